@@ -1,0 +1,51 @@
+#pragma once
+
+#include "media/tools.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace korvel::cli {
+
+// Exit codes shared by every subcommand.
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FAILED = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// A command line that cannot be understood; what() is the message, the exit code is 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Context {
+    QTextStream& out;
+    QTextStream& err;
+    ProgramLocation location;
+};
+
+struct Command {
+    QString name;
+    QString synopsis; // the arguments, as shown in the help
+    QString summary;  // one line
+    int (*run)(Context& context, const QStringList& args);
+};
+
+const std::vector<Command>& commands();
+
+// Runs the program with its arguments (without the program name) and gives the exit code.
+int run(const QStringList& args, Context& context);
+
+// Subcommands.
+int cmd_tools(Context& context, const QStringList& args);
+
+// Option reading shared by the subcommands: takes "--name VALUE" or "--name=VALUE" out of args.
+bool take_flag(QStringList& args, const QString& name);
+std::optional<QString> take_option(QStringList& args, const QString& name);
+void reject_unknown_options(const QStringList& args);
+
+} // namespace korvel::cli

@@ -1,0 +1,18 @@
+#include "cli/cli.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+    korvel::cli::Context context{out, err, korvel::current_program_location()};
+    const int code = korvel::cli::run(QCoreApplication::arguments().mid(1), context);
+    out.flush();
+    err.flush();
+    return code;
+}

@@ -1,0 +1,170 @@
+#include "media/process.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <filesystem>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// Every child starts here: argument list, never a shell; no console window; standard input
+// at end of file, so that a child never reads the user's terminal.
+void start(QProcess& process, const QStringList& args, QProcess::ProcessChannelMode mode) {
+    if (args.isEmpty())
+        throw ProcessError("无法启动程序：参数列表为空");
+    hidden_spawn_options(process);
+    process.setProcessChannelMode(mode);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(args.first(), args.mid(1), QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) {
+        throw ProcessError(utf8(u"无法启动程序 %1：%2"_s.arg(args.first(), process.errorString())));
+    }
+}
+
+void check_exit(const QProcess& process, const QStringList& args) {
+    if (process.exitStatus() != QProcess::NormalExit)
+        throw ProcessError(utf8(u"程序 %1 异常结束"_s.arg(args.first())));
+    if (process.exitCode() != 0)
+        throw ProcessError(
+            utf8(u"程序 %1 返回了非零退出码 %2"_s.arg(args.first()).arg(process.exitCode())));
+}
+
+} // namespace
+
+QByteArray run_check_output(const QStringList& args) {
+    QProcess process;
+    start(process, args, QProcess::MergedChannels);
+    QByteArray output;
+    while (process.waitForReadyRead(-1))
+        output += process.readAll();
+    process.waitForFinished(-1);
+    output += process.readAll();
+    check_exit(process, args);
+    return output;
+}
+
+void run_check_call(const QStringList& args) {
+    QProcess process;
+    start(process, args, QProcess::ForwardedChannels);
+    process.waitForFinished(-1);
+    check_exit(process, args);
+}
+
+void LineSplitter::feed(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return;
+    if (skip_lf_ && buffer_.isEmpty()) {
+        skip_lf_ = false;
+        if (bytes.front() == '\n') {
+            buffer_ += bytes.sliced(1);
+            return;
+        }
+    }
+    buffer_ += bytes;
+}
+
+std::optional<QString> LineSplitter::next_line() {
+    for (qsizetype i = scan_from_; i < buffer_.size(); ++i) {
+        const char c = buffer_[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        QString line = QString::fromUtf8(buffer_.constData(), i);
+        line += u'\n';
+        qsizetype consumed = i + 1;
+        if (c == '\r') {
+            if (consumed < buffer_.size()) {
+                if (buffer_[consumed] == '\n')
+                    ++consumed;
+            } else {
+                skip_lf_ = true; // a LF may still follow in the next chunk
+            }
+        }
+        buffer_.remove(0, consumed);
+        scan_from_ = 0;
+        return line;
+    }
+    scan_from_ = buffer_.size();
+    return std::nullopt;
+}
+
+std::optional<QString> LineSplitter::finish() {
+    if (auto line = next_line())
+        return line;
+    if (buffer_.isEmpty())
+        return std::nullopt;
+    QString rest = QString::fromUtf8(buffer_);
+    buffer_.clear();
+    scan_from_ = 0;
+    return rest;
+}
+
+ChildProcess::ChildProcess(const QStringList& args) : process_(std::make_unique<QProcess>()) {
+    start(*process_, args, QProcess::MergedChannels);
+}
+
+ChildProcess::~ChildProcess() {
+    if (process_->state() != QProcess::NotRunning) {
+        terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(-1);
+        }
+    }
+}
+
+std::optional<QString> ChildProcess::read_line() {
+    while (true) {
+        if (auto line = splitter_.next_line())
+            return line;
+        if (eof_)
+            return splitter_.finish();
+        if (process_->bytesAvailable() > 0) {
+            splitter_.feed(process_->readAll());
+            continue;
+        }
+        if (!process_->waitForReadyRead(-1)) {
+            // The child closed its output (it ended, or was stopped): take what is left.
+            process_->waitForFinished(-1);
+            splitter_.feed(process_->readAll());
+            eof_ = true;
+        }
+    }
+}
+
+bool ChildProcess::running() const { return process_->state() != QProcess::NotRunning; }
+
+qint64 ChildProcess::pid() const { return process_->processId(); }
+
+int ChildProcess::wait() {
+    process_->waitForFinished(-1);
+    if (process_->exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process_->exitCode();
+}
+
+std::unique_ptr<ChildProcess> run_popen(const QStringList& args) {
+    return std::make_unique<ChildProcess>(args);
+}
+
+void safe_mkdir(const QString& path) {
+    if (path.isEmpty())
+        throw FileError("无法创建文件夹：路径为空");
+    std::error_code ec;
+    const std::filesystem::path fs_path(path.toStdU16String());
+    std::filesystem::create_directories(fs_path, ec);
+    if (ec || !QFileInfo(path).isDir()) {
+        const QString reason = ec ? QString::fromLocal8Bit(ec.message())
+                                  : u"同名的文件已存在"_s;
+        throw FileError(utf8(u"无法创建文件夹 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason)));
+    }
+}
+
+} // namespace korvel

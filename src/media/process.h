@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QProcess;
+
+namespace korvel {
+
+// A child that could not be started or that ended with a failure; what() is the user's text.
+class ProcessError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Applies the options every child process starts with: on Windows a hidden start-up window and
+// CREATE_NO_WINDOW, so that no console flashes up; nothing elsewhere.
+void hidden_spawn_options(QProcess& process);
+
+// Runs the program (args[0]) with the other elements as its arguments, standard error merged
+// into standard output, and returns every byte written. Throws ProcessError when the program
+// cannot start or exits with a code other than 0.
+QByteArray run_check_output(const QStringList& args);
+
+// Runs the program with its output not captured; throws as run_check_output does.
+void run_check_call(const QStringList& args);
+
+// Splits a byte stream into text lines: LF, CR LF and a lone CR each end a line, undecodable
+// UTF-8 becomes U+FFFD, and every complete line ends with a single LF. A CR is delivered at once;
+// an LF that follows it in a later chunk is then skipped.
+class LineSplitter {
+public:
+    void feed(const QByteArray& bytes);
+    std::optional<QString> next_line(); // a complete line, if one is waiting
+    std::optional<QString> finish();    // the unterminated rest at the end of the stream
+
+private:
+    QByteArray buffer_;
+    qsizetype scan_from_ = 0;
+    bool skip_lf_ = false;
+};
+
+// A running child whose merged output is read line by line (see LineSplitter). Belongs to the
+// thread that started it; destroying it stops a child that still runs and reaps it.
+class ChildProcess {
+public:
+    explicit ChildProcess(const QStringList& args);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The next line, each as soon as the child has written it; nullopt once the output is closed.
+    std::optional<QString> read_line();
+    // Stops the child: at once on Windows, by SIGTERM elsewhere. Does not wait.
+    void terminate();
+    // Waits for the end and gives the exit code (-1 when the child crashed or was killed).
+    int wait();
+    bool running() const;
+    qint64 pid() const;
+
+private:
+    std::unique_ptr<QProcess> process_;
+    LineSplitter splitter_;
+    bool eof_ = false;
+};
+
+// A folder that could not be created; what() is the user's text.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Starts the program and returns at once.
+std::unique_ptr<ChildProcess> run_popen(const QStringList& args);
+
+// Creates the folder with every missing parent; an existing folder is no error. Throws
+// FileError with the reason otherwise.
+void safe_mkdir(const QString& path);
+
+} // namespace korvel

@@ -1,0 +1,138 @@
+#include "app/app.h"
+#include "app/dialogs.h"
+#include "app/startup.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+struct Shown {
+    QString kind;
+    QString title;
+    QString text;
+};
+
+class RecordingDialogs : public Dialogs {
+public:
+    std::vector<Shown> shown;
+    void info(QWidget*, const QString& t, const QString& x) override { shown.push_back({u"info"_s, t, x}); }
+    void warning(QWidget*, const QString& t, const QString& x) override {
+        shown.push_back({u"warning"_s, t, x});
+    }
+    void error(QWidget*, const QString& t, const QString& x) override { shown.push_back({u"error"_s, t, x}); }
+    bool ask_yes_no(QWidget*, const QString& t, const QString& x) override {
+        shown.push_back({u"ask"_s, t, x});
+        return true;
+    }
+};
+
+// A start-up on an imagined machine: these files exist and the search path finds these names.
+AppStartup startup_with(bool packaged, QSet<QString> files, QMap<QString, QString> on_path) {
+    AppStartup startup;
+    startup.location = {packaged, u"/app/res"_s, u"/app"_s, u"/home/u"_s};
+    startup.tool_search.platform = Platform::Other;
+    startup.tool_search.getenv = [](const char*) { return QString(); };
+    startup.tool_search.roots = tool_search_roots(startup.location);
+    startup.tool_search.is_file = [files](const QString& p) { return files.contains(p); };
+    startup.tool_search.which = [on_path](const QString& n) { return on_path.value(n); };
+    return startup;
+}
+
+TEST(App, WindowTitleSizeAndSettings) {
+    QMainWindow window;
+    RecordingDialogs dialogs;
+    App app(&window, dialogs, startup_with(false, {}, {}));
+    EXPECT_EQ(window.windowTitle(), u"Korvel视频时间戳添加工具-批量版"_s);
+    EXPECT_EQ(window.size(), QSize(1030, 850));
+    EXPECT_EQ(window.minimumSize(), QSize(980, 720));
+    EXPECT_EQ(app.root, &window);
+    EXPECT_EQ(app.settings.var_time_size.get_int(), 32);
+    EXPECT_TRUE(app.outdir_auto);
+    EXPECT_TRUE(app.files.isEmpty());
+    EXPECT_EQ(app.deb_preview.delay_ms(), 350);
+    EXPECT_EQ(app.deb_preview_fast.delay_ms(), 33);
+}
+
+struct WarningCase {
+    const char* what;
+    bool packaged;
+    QSet<QString> files;
+    QMap<QString, QString> on_path;
+    ToolPair tools;
+    bool warned;
+    friend void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class MissingToolsTest : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(MissingToolsTest, WarnsOnlyThePackagedProgram) {
+    const WarningCase& c = GetParam();
+    QMainWindow window;
+    RecordingDialogs dialogs;
+    App app(&window, dialogs, startup_with(c.packaged, c.files, c.on_path));
+    EXPECT_EQ(app.ffmpeg, c.tools.ffmpeg) << c.what;
+    EXPECT_EQ(app.ffprobe, c.tools.ffprobe) << c.what;
+    if (c.warned) {
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.shown[0].kind, u"warning"_s);
+        EXPECT_EQ(dialogs.shown[0].title, u"提示"_s);
+        EXPECT_EQ(dialogs.shown[0].text,
+                  u"未检测到内置 FFmpeg/FFprobe。\n\n如果你运行的是【打包后的批量版】，请用新的打包脚本把 "
+                  "ffmpeg.exe 与 ffprobe.exe 一并打包进去。\n推荐放置结构：\n  "
+                  ".\\ffmpeg\\bin\\ffmpeg.exe\n  .\\ffmpeg\\bin\\ffprobe.exe\n"_s);
+    } else {
+        EXPECT_TRUE(dialogs.shown.empty()) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, MissingToolsTest,
+    testing::Values(
+        WarningCase{"packaged, ffmpeg beside the program, ffprobe nowhere", true,
+                    {u"/app/ffmpeg/ffmpeg"_s}, {}, {u"/app/ffmpeg/ffmpeg"_s, u"ffprobe"_s}, true},
+        WarningCase{"packaged, both on the search path",
+                    true,
+                    {},
+                    {{u"ffmpeg"_s, u"/usr/bin/ffmpeg"_s}, {u"ffprobe"_s, u"/usr/bin/ffprobe"_s}},
+                    {u"/usr/bin/ffmpeg"_s, u"/usr/bin/ffprobe"_s},
+                    false},
+        WarningCase{"packaged, both bundled",
+                    true,
+                    {u"/app/res/ffmpeg/bin/ffmpeg"_s, u"/app/res/ffmpeg/bin/ffprobe"_s},
+                    {},
+                    {u"/app/res/ffmpeg/bin/ffmpeg"_s, u"/app/res/ffmpeg/bin/ffprobe"_s},
+                    false},
+        WarningCase{"packaged, nothing anywhere", true, {}, {}, {u"ffmpeg"_s, u"ffprobe"_s}, true},
+        WarningCase{"not packaged, nothing anywhere", false, {}, {}, {u"ffmpeg"_s, u"ffprobe"_s},
+                    false}));
+
+TEST(App, ToolFoldersGoFirstOnThePathFfprobeFolderFirst) {
+    QTemporaryDir root;
+    const QString one = QDir(root.path()).filePath(u"one"_s);
+    const QString two = QDir(root.path()).filePath(u"two"_s);
+    test::write_file(one + u"/ffmpeg"_s, "x");
+    test::write_file(two + u"/ffprobe"_s, "x");
+    qputenv("PATH", "/usr/bin");
+    AppStartup startup = startup_with(false, {}, {});
+    startup.tool_search.getenv = [&](const char* name) {
+        const QByteArray n(name);
+        return n == "FFMPEG" ? one + u"/ffmpeg"_s : n == "FFPROBE" ? two + u"/ffprobe"_s : QString();
+    };
+    startup.tool_search.is_file = [](const QString& p) { return QFileInfo(p).isFile(); };
+    QMainWindow window;
+    RecordingDialogs dialogs;
+    App app(&window, dialogs, startup);
+    EXPECT_EQ(app.ffmpeg, one + u"/ffmpeg"_s);
+    EXPECT_EQ(app.ffprobe, two + u"/ffprobe"_s);
+    EXPECT_EQ(qEnvironmentVariable("PATH"), two + u':' + one + u":/usr/bin"_s);
+}
+
+} // namespace

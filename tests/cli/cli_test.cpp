@@ -1,0 +1,45 @@
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using korvel::test::run_cli;
+
+namespace {
+
+TEST(Cli, HelpListsTheCommands) {
+    const auto result = run_cli({u"--help"_s});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.out.toStdString(), testing::HasSubstr("tools"));
+    EXPECT_THAT(result.out.toStdString(), testing::HasSubstr("Usage: korvel-stamp-cli"));
+}
+
+TEST(Cli, VersionPrintsTheVersion) {
+    const auto result = run_cli({u"--version"_s});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, QByteArray("korvel-stamp-cli " KORVEL_VERSION "\n"));
+}
+
+TEST(Cli, ToolsPrintsWhatTheSearchFound) {
+    QTemporaryDir dir;
+    korvel::test::write_file(dir.filePath(u"my ffmpeg"_s), "x");
+    korvel::test::write_file(dir.filePath(u"ffprobe"_s), "x");
+    const auto result = run_cli({u"tools"_s}, {u"FFMPEG_EXE="_s + dir.filePath(u"my ffmpeg"_s)});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(QString::fromUtf8(result.out), u"ffmpeg: %1\nffprobe: %2\n"_s.arg(
+                                                 dir.filePath(u"my ffmpeg"_s),
+                                                 dir.filePath(u"ffprobe"_s)));
+}
+
+TEST(Cli, UnknownCommandsAndOptionsExitWithTwo) {
+    for (const QStringList& args : {QStringList{u"stamp-all"_s}, QStringList{u"--frobnicate"_s},
+                                    QStringList{u"tools"_s, u"--all"_s}, QStringList{}}) {
+        const auto result = run_cli(args);
+        EXPECT_EQ(result.exit_code, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_THAT(result.err.toStdString(), testing::StartsWith("korvel-stamp-cli: "));
+    }
+}
+
+} // namespace

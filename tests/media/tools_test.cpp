@@ -1,0 +1,289 @@
+#include "media/tools.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+// A tool search over an imagined machine: these files exist, these variables are set, the
+// search path finds these names.
+struct Machine {
+    Platform platform = Platform::Other;
+    QMap<QString, QString> env;
+    QStringList roots;
+    QSet<QString> files;
+    QMap<QString, QString> on_path;
+
+    ToolPair search() const {
+        ToolSearch s;
+        s.platform = platform;
+        s.getenv = [this](const char* name) { return env.value(QString::fromLatin1(name)); };
+        s.roots = roots;
+        s.is_file = [this](const QString& path) { return files.contains(path); };
+        s.which = [this](const QString& name) { return on_path.value(name); };
+        return find_ffmpeg(s);
+    }
+};
+
+struct SearchCase {
+    const char* what;
+    Machine machine;
+    ToolPair expected;
+    friend void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ToolSearchTest : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(ToolSearchTest, FindsThePair) {
+    const SearchCase& c = GetParam();
+    EXPECT_EQ(c.machine.search(), c.expected) << c.what;
+}
+
+const QStringList linux_roots{u"/opt/korvel"_s, u"/home/u/work"_s};
+const QStringList windows_roots{u"C:\\Program Files\\Korvel"_s, u"D:\\clips"_s};
+
+INSTANTIATE_TEST_SUITE_P(
+    Linux, ToolSearchTest,
+    testing::Values(
+        SearchCase{"both named in the environment",
+                   {Platform::Other,
+                    {{u"FFMPEG_EXE"_s, u"/x/ffmpeg"_s}, {u"FFPROBE"_s, u"/y/ffprobe"_s}},
+                    linux_roots,
+                    {u"/x/ffmpeg"_s, u"/y/ffprobe"_s, u"/opt/korvel/ffmpeg/ffmpeg"_s},
+                    {}},
+                   {u"/x/ffmpeg"_s, u"/y/ffprobe"_s}},
+        SearchCase{"FFMPEG_EXE naming a missing file hides FFMPEG",
+                   {Platform::Other,
+                    {{u"FFMPEG_EXE"_s, u"/gone/ffmpeg"_s}, {u"FFMPEG"_s, u"/x/ffmpeg"_s}},
+                    linux_roots,
+                    {u"/x/ffmpeg"_s, u"/home/u/work/bin/ffmpeg"_s, u"/home/u/work/bin/ffprobe"_s},
+                    {}},
+                   {u"/home/u/work/bin/ffmpeg"_s, u"/home/u/work/bin/ffprobe"_s}},
+        SearchCase{"an empty FFMPEG_EXE lets FFMPEG through",
+                   {Platform::Other,
+                    {{u"FFMPEG_EXE"_s, QString()}, {u"FFMPEG"_s, u"/x/ffmpeg"_s}},
+                    linux_roots,
+                    {u"/x/ffmpeg"_s, u"/x/ffprobe"_s},
+                    {}},
+                   {u"/x/ffmpeg"_s, u"/x/ffprobe"_s}},
+        SearchCase{"environment ffmpeg alone: its partner is not searched for elsewhere",
+                   {Platform::Other,
+                    {{u"FFMPEG"_s, u"/x/ffmpeg"_s}},
+                    linux_roots,
+                    {u"/x/ffmpeg"_s, u"/opt/korvel/ffmpeg/ffprobe"_s},
+                    {{u"ffprobe"_s, u"/usr/bin/ffprobe"_s}}},
+                   {u"/x/ffmpeg"_s, u"ffprobe"_s}},
+        SearchCase{"environment ffprobe alone, ffmpeg beside it",
+                   {Platform::Other,
+                    {{u"FFPROBE_EXE"_s, u"/y/ffprobe"_s}},
+                    linux_roots,
+                    {u"/y/ffprobe"_s, u"/y/ffmpeg"_s},
+                    {}},
+                   {u"/y/ffmpeg"_s, u"/y/ffprobe"_s}},
+        SearchCase{"environment ffprobe alone, nothing beside it",
+                   {Platform::Other, {{u"FFPROBE_EXE"_s, u"/y/ffprobe"_s}}, linux_roots,
+                    {u"/y/ffprobe"_s}, {}},
+                   {u"ffmpeg"_s, u"/y/ffprobe"_s}},
+        SearchCase{"bundle folder of the first root",
+                   {Platform::Other,
+                    {},
+                    linux_roots,
+                    {u"/opt/korvel/ffmpeg/ffmpeg"_s, u"/opt/korvel/ffmpeg/ffprobe"_s,
+                     u"/home/u/work/ffmpeg"_s, u"/home/u/work/ffprobe"_s},
+                    {}},
+                   {u"/opt/korvel/ffmpeg/ffmpeg"_s, u"/opt/korvel/ffmpeg/ffprobe"_s}},
+        SearchCase{"half a pair ends the search although the next place has both",
+                   {Platform::Other,
+                    {},
+                    linux_roots,
+                    {u"/opt/korvel/ffmpeg/ffmpeg"_s, u"/opt/korvel/ffmpeg/bin/ffmpeg"_s,
+                     u"/opt/korvel/ffmpeg/bin/ffprobe"_s},
+                    {}},
+                   {u"/opt/korvel/ffmpeg/ffmpeg"_s, u"ffprobe"_s}},
+        SearchCase{"ffprobe alone in a root's bin folder",
+                   {Platform::Other, {}, linux_roots, {u"/opt/korvel/bin/ffprobe"_s},
+                    {{u"ffmpeg"_s, u"/usr/bin/ffmpeg"_s}}},
+                   {u"ffmpeg"_s, u"/opt/korvel/bin/ffprobe"_s}},
+        SearchCase{"the second root after the first holds nothing",
+                   {Platform::Other,
+                    {},
+                    linux_roots,
+                    {u"/home/u/work/ffmpeg"_s, u"/home/u/work/ffprobe"_s},
+                    {}},
+                   {u"/home/u/work/ffmpeg"_s, u"/home/u/work/ffprobe"_s}},
+        SearchCase{"search path finds both",
+                   {Platform::Other,
+                    {},
+                    linux_roots,
+                    {},
+                    {{u"ffmpeg"_s, u"/usr/bin/ffmpeg"_s}, {u"ffprobe"_s, u"/usr/bin/ffprobe"_s}}},
+                   {u"/usr/bin/ffmpeg"_s, u"/usr/bin/ffprobe"_s}},
+        SearchCase{"search path finds only ffprobe",
+                   {Platform::Other, {}, linux_roots, {}, {{u"ffprobe"_s, u"/usr/bin/ffprobe"_s}}},
+                   {u"ffmpeg"_s, u"/usr/bin/ffprobe"_s}},
+        SearchCase{"nothing anywhere", {Platform::Other, {}, linux_roots, {}, {}},
+                   {u"ffmpeg"_s, u"ffprobe"_s}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ToolSearchTest,
+    testing::Values(
+        SearchCase{"environment ffmpeg with ffprobe.exe beside it",
+                   {Platform::Windows,
+                    {{u"FFMPEG_EXE"_s, u"E:\\tools\\ffmpeg.exe"_s}},
+                    windows_roots,
+                    {u"E:\\tools\\ffmpeg.exe"_s, u"E:\\tools\\ffprobe.exe"_s},
+                    {}},
+                   {u"E:\\tools\\ffmpeg.exe"_s, u"E:\\tools\\ffprobe.exe"_s}},
+        SearchCase{"bundle with a bin folder",
+                   {Platform::Windows,
+                    {},
+                    windows_roots,
+                    {u"C:\\Program Files\\Korvel\\ffmpeg\\bin\\ffmpeg.exe"_s,
+                     u"C:\\Program Files\\Korvel\\ffmpeg\\bin\\ffprobe.exe"_s},
+                    {}},
+                   {u"C:\\Program Files\\Korvel\\ffmpeg\\bin\\ffmpeg.exe"_s,
+                    u"C:\\Program Files\\Korvel\\ffmpeg\\bin\\ffprobe.exe"_s}},
+        SearchCase{"names without .exe do not count on Windows",
+                   {Platform::Windows,
+                    {},
+                    windows_roots,
+                    {u"D:\\clips\\ffmpeg"_s, u"D:\\clips\\ffprobe.exe"_s},
+                    {}},
+                   {u"ffmpeg"_s, u"D:\\clips\\ffprobe.exe"_s}},
+        SearchCase{"search path: the plain name is looked up after the .exe name",
+                   {Platform::Windows,
+                    {},
+                    windows_roots,
+                    {},
+                    {{u"ffmpeg"_s, u"C:\\bin\\ffmpeg.BAT"_s},
+                     {u"ffprobe.exe"_s, u"C:\\bin\\ffprobe.exe"_s}}},
+                   {u"C:\\bin\\ffmpeg.BAT"_s, u"C:\\bin\\ffprobe.exe"_s}},
+        SearchCase{"nothing anywhere gives the bare names without .exe",
+                   {Platform::Windows, {}, windows_roots, {}, {}},
+                   {u"ffmpeg"_s, u"ffprobe"_s}}));
+
+TEST(ToolSearchRoots, PackagedProgramSearchesItsResourcesFirst) {
+    ProgramLocation packaged{true, u"/app/res"_s, u"/app/bin"_s, u"/home/u"_s};
+    EXPECT_EQ(tool_search_roots(packaged), (QStringList{u"/app/res"_s, u"/app/bin"_s, u"/home/u"_s}));
+    ProgramLocation development{false, QString(), u"/src/build/bin"_s, u"/src"_s};
+    EXPECT_EQ(tool_search_roots(development), (QStringList{u"/src/build/bin"_s, u"/src"_s}));
+    ProgramLocation no_cwd{false, QString(), u"/src/build/bin"_s, QString()};
+    EXPECT_EQ(tool_search_roots(no_cwd), QStringList{u"/src/build/bin"_s});
+}
+
+TEST(ToolSearchOnDisk, FolderNamedLikeTheToolDoesNotCount) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(u"ffmpeg/ffmpeg"_s)); // a folder, not a program
+    test::write_file(root.filePath(u"ffmpeg/bin/ffmpeg"_s), "#!/bin/sh\n");
+    test::write_file(root.filePath(u"ffmpeg/bin/ffprobe"_s), "#!/bin/sh\n");
+    ProgramLocation location{false, QString(), root.path(), QString()};
+    ToolSearch search = system_tool_search(location);
+    search.getenv = [](const char*) { return QString(); };
+    const ToolPair found = find_ffmpeg(search);
+    EXPECT_EQ(found.ffmpeg, root.filePath(u"ffmpeg/bin/ffmpeg"_s));
+    EXPECT_EQ(found.ffprobe, root.filePath(u"ffmpeg/bin/ffprobe"_s));
+}
+
+TEST(ToolSearchOnDisk, LinkToTheProgramCounts) {
+    QTemporaryDir root;
+    test::write_file(root.filePath(u"real/ffmpeg"_s), "x");
+    ASSERT_TRUE(QFile::link(root.filePath(u"real/ffmpeg"_s), root.filePath(u"ffmpeg-link"_s)));
+    ToolSearch search = system_tool_search({false, QString(), root.filePath(u"none"_s), QString()});
+    search.getenv = [&](const char* name) {
+        return QByteArray(name) == "FFMPEG" ? root.filePath(u"ffmpeg-link"_s) : QString();
+    };
+    EXPECT_EQ(find_ffmpeg(search).ffmpeg, root.filePath(u"ffmpeg-link"_s));
+}
+
+// The command search of each system.
+struct LookupCase {
+    const char* what;
+    Platform platform;
+    QString path_value;
+    QSet<QString> executables;
+    QString name;
+    QString expected;
+    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ExecutableLookupTest : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(ExecutableLookupTest, Finds) {
+    const LookupCase& c = GetParam();
+    ExecutableLookup lookup{c.platform, c.path_value, QString(),
+                            [&](const QString& p) { return c.executables.contains(p); }};
+    EXPECT_EQ(find_executable(lookup, c.name), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ExecutableLookupTest,
+    testing::Values(
+        LookupCase{"PATH order", Platform::Other, u"/a:/b"_s,
+                   {u"/a/ffmpeg"_s, u"/b/ffmpeg"_s}, u"ffmpeg"_s, u"/a/ffmpeg"_s},
+        LookupCase{"later entry", Platform::Other, u"/a::/b/"_s, {u"/b/ffmpeg"_s}, u"ffmpeg"_s,
+                   u"/b/ffmpeg"_s},
+        LookupCase{"not on PATH", Platform::Other, u"/a"_s, {u"/c/ffmpeg"_s}, u"ffmpeg"_s,
+                   QString()},
+        LookupCase{"empty PATH", Platform::Other, QString(), {u"/a/ffmpeg"_s}, u"ffmpeg"_s,
+                   QString()},
+        LookupCase{"Windows: current folder before PATH", Platform::Windows, u"C:\\bin"_s,
+                   {u".\\ffmpeg.exe"_s, u"C:\\bin\\ffmpeg.exe"_s}, u"ffmpeg.exe"_s,
+                   u".\\ffmpeg.exe"_s},
+        LookupCase{"Windows: a name with an executable extension is tried as it is",
+                   Platform::Windows, u"C:\\bin;D:\\x\\"_s, {u"D:\\x\\ffmpeg.exe"_s},
+                   u"ffmpeg.exe"_s, u"D:\\x\\ffmpeg.exe"_s},
+        LookupCase{"Windows: a plain name is tried with each extension", Platform::Windows,
+                   u"C:\\bin"_s, {u"C:\\bin\\ffmpeg.CMD"_s, u"C:\\bin\\ffmpeg"_s}, u"ffmpeg"_s,
+                   u"C:\\bin\\ffmpeg.CMD"_s}));
+
+struct PathCase {
+    QString old_value;
+    QString folder;
+    QChar separator;
+    QString expected;
+    friend void PrintTo(const PathCase& c, std::ostream* os) {
+        *os << c.old_value.toStdString() << " + " << c.folder.toStdString();
+    }
+};
+
+class PathPrefixTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathPrefixTest, PutsTheFolderFirstOnce) {
+    const PathCase& c = GetParam();
+    EXPECT_EQ(path_with_folder_first(c.old_value, c.folder, c.separator), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PathPrefixTest,
+    testing::Values(
+        PathCase{u"/usr/bin:/bin"_s, u"/opt/ff"_s, u':', u"/opt/ff:/usr/bin:/bin"_s},
+        PathCase{u"/usr/bin:/opt/ff"_s, u"/opt/ff"_s, u':', u"/usr/bin:/opt/ff"_s},
+        PathCase{u"/usr/bin:/opt/ff/"_s, u"/opt/ff"_s, u':', u"/opt/ff:/usr/bin:/opt/ff/"_s},
+        PathCase{QString(), u"/opt/ff"_s, u':', u"/opt/ff"_s},
+        PathCase{u"C:\\Windows;c:\\ff"_s, u"C:\\ff"_s, u';', u"C:\\ff;C:\\Windows;c:\\ff"_s},
+        PathCase{u"C:\\Windows;C:\\ff"_s, u"C:\\ff"_s, u';', u"C:\\Windows;C:\\ff"_s}));
+
+TEST(PrependToPath, ChangesThisProcessPathForExistingFoldersOnly) {
+    QTemporaryDir folder;
+    qputenv("PATH", "/usr/bin:/bin");
+    _prepend_to_path(folder.filePath(u"missing"_s));
+    _prepend_to_path(QString());
+    EXPECT_EQ(qEnvironmentVariable("PATH"), u"/usr/bin:/bin"_s);
+    _prepend_to_path(folder.path());
+    EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path() + u":/usr/bin:/bin"_s);
+    _prepend_to_path(folder.path());
+    EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path() + u":/usr/bin:/bin"_s);
+    qunsetenv("PATH");
+    _prepend_to_path(folder.path());
+    EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path());
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }
+void PrintTo(const QByteArray& value, std::ostream* os) {
+    *os << "bytes \"" << value.toStdString() << '"';
+}
+void PrintTo(const QStringList& value, std::ostream* os) {
+    *os << '[';
+    for (qsizetype i = 0; i < value.size(); ++i)
+        *os << (i ? ", \"" : "\"") << value[i].toStdString() << '"';
+    *os << ']';
+}
+QT_END_NAMESPACE
+
+namespace korvel::test {
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+RunResult run_program(const QString& program, const QStringList& args,
+                      const QStringList& extra_env) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : extra_env) {
+        const qsizetype eq = entry.indexOf(u'=');
+        env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    RunResult result;
+    if (!process.waitForStarted(-1) || !process.waitForFinished(120000))
+        return result;
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+RunResult run_cli(const QStringList& args, const QStringList& extra_env) {
+    return run_program(QStringLiteral(KORVEL_CLI_PATH), args, extra_env);
+}
+
+} // namespace korvel::test
