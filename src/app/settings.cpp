@@ -50,7 +50,8 @@ bool parse_decimal(const QString& text, double& value, bool& is_integer) {
     }
     if (i != s.size())
         return false;
-    const auto [end, ec] = std::from_chars(s.constData() + mantissa_start, s.constData() + s.size(), value);
+    const auto [end, ec] =
+        std::from_chars(s.constData() + mantissa_start, s.constData() + s.size(), value);
     if (ec == std::errc::result_out_of_range && tiny_exponent)
         value = 0.0; // too small to hold: reads as zero
     else if (ec != std::errc() || end != s.constData() + s.size())
@@ -100,9 +101,13 @@ double read_real(const QString& text) {
     return value;
 }
 
-QString bool_text(bool value) { return value ? u"1"_s : u"0"_s; }
+QString bool_text(bool value) {
+    return value ? u"1"_s : u"0"_s;
+}
 
-QString int_text(long long value) { return QString::number(value); }
+QString int_text(long long value) {
+    return QString::number(value);
+}
 
 QString real_text(double value) {
     char buffer[64];

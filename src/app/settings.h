@@ -119,7 +119,9 @@ public:
 #undef KORVEL_SETTING_MEMBER
 
     // Every setting in creation order.
-    const std::vector<SettingVar*>& all() const { return all_; }
+    const std::vector<SettingVar*>& all() const {
+        return all_;
+    }
     // The setting of that member name, or nullptr.
     SettingVar* find(const QString& member_name) const;
 

@@ -46,12 +46,12 @@ int run(const QStringList& args, Context& context) {
             return EXIT_OK;
         }
         if (first.startsWith(u'-'))
-            throw UsageError(u"unknown option '%1'; see 'korvel-stamp-cli --help'"_s.arg(first)
-                                 .toStdString());
+            throw UsageError(
+                u"unknown option '%1'; see 'korvel-stamp-cli --help'"_s.arg(first).toStdString());
         const Command* command = find_command(first);
         if (command == nullptr)
-            throw UsageError(u"unknown command '%1'; see 'korvel-stamp-cli --help'"_s.arg(first)
-                                 .toStdString());
+            throw UsageError(
+                u"unknown command '%1'; see 'korvel-stamp-cli --help'"_s.arg(first).toStdString());
         QStringList rest = args.mid(1);
         if (rest.contains(u"--help"_s) || rest.contains(u"-h"_s)) {
             context.out << u"Usage: korvel-stamp-cli "_s

@@ -11,7 +11,8 @@ int cmd_tools(Context& context, const QStringList& args) {
     if (!args.isEmpty())
         throw UsageError("tools takes no arguments");
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
-    context.out << u"ffmpeg: "_s << tools.ffmpeg << u'\n' << u"ffprobe: "_s << tools.ffprobe << u'\n';
+    context.out << u"ffmpeg: "_s << tools.ffmpeg << u'\n' << u"ffprobe: "_s << tools.ffprobe
+                << u'\n';
     return EXIT_OK;
 }
 

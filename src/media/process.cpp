@@ -13,7 +13,9 @@ namespace korvel {
 
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
 // Every child starts here: argument list, never a shell; no console window; standard input
 // at end of file, so that a child never reads the user's terminal.
@@ -139,9 +141,13 @@ std::optional<QString> ChildProcess::read_line() {
     }
 }
 
-bool ChildProcess::running() const { return process_->state() != QProcess::NotRunning; }
+bool ChildProcess::running() const {
+    return process_->state() != QProcess::NotRunning;
+}
 
-qint64 ChildProcess::pid() const { return process_->processId(); }
+qint64 ChildProcess::pid() const {
+    return process_->processId();
+}
 
 int ChildProcess::wait() {
     process_->waitForFinished(-1);
@@ -161,9 +167,9 @@ void safe_mkdir(const QString& path) {
     const std::filesystem::path fs_path(path.toStdU16String());
     std::filesystem::create_directories(fs_path, ec);
     if (ec || !QFileInfo(path).isDir()) {
-        const QString reason = ec ? QString::fromLocal8Bit(ec.message())
-                                  : u"同名的文件已存在"_s;
-        throw FileError(utf8(u"无法创建文件夹 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason)));
+        const QString reason = ec ? QString::fromLocal8Bit(ec.message()) : u"同名的文件已存在"_s;
+        throw FileError(
+            utf8(u"无法创建文件夹 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason)));
     }
 }
 

@@ -43,7 +43,9 @@ ToolSearch system_tool_search(const ProgramLocation& location) {
     search.platform = host_platform();
     search.getenv = [](const char* name) { return qEnvironmentVariable(name); };
     search.roots = tool_search_roots(location);
-    search.is_file = [](const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); };
+    search.is_file = [](const QString& path) {
+        return !path.isEmpty() && QFileInfo(path).isFile();
+    };
     search.which = [](const QString& name) { return find_executable(name); };
     return search;
 }
@@ -102,7 +104,8 @@ ToolPair find_ffmpeg(const ToolSearch& search, const QString& ffmpeg_name,
             const bool found_ffmpeg = exists(search, ffmpeg);
             const bool found_ffprobe = exists(search, ffprobe);
             if (found_ffmpeg || found_ffprobe)
-                return {found_ffmpeg ? ffmpeg : ffmpeg_name, found_ffprobe ? ffprobe : ffprobe_name};
+                return {found_ffmpeg ? ffmpeg : ffmpeg_name,
+                        found_ffprobe ? ffprobe : ffprobe_name};
         }
     }
 
@@ -166,8 +169,7 @@ QString find_executable(const QString& name) {
     return find_executable(lookup, name);
 }
 
-QString path_with_folder_first(const QString& path_value, const QString& folder,
-                               QChar separator) {
+QString path_with_folder_first(const QString& path_value, const QString& folder, QChar separator) {
     if (!path_value.isEmpty() && path_value.split(separator).contains(folder))
         return path_value;
     return path_value.isEmpty() ? folder : folder + separator + path_value;

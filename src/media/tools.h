@@ -46,7 +46,8 @@ ToolSearch system_tool_search(const ProgramLocation& location);
 // "ffmpeg.exe" for "ffmpeg" on Windows, the name itself elsewhere.
 QString executable_name(Platform platform, const QString& name);
 
-ToolPair find_ffmpeg(const ToolSearch& search, const QString& ffmpeg_name = QStringLiteral("ffmpeg"),
+ToolPair find_ffmpeg(const ToolSearch& search,
+                     const QString& ffmpeg_name = QStringLiteral("ffmpeg"),
                      const QString& ffprobe_name = QStringLiteral("ffprobe"));
 
 // The operating system's command search, as data.

@@ -23,11 +23,15 @@ struct Shown {
 class RecordingDialogs : public Dialogs {
 public:
     std::vector<Shown> shown;
-    void info(QWidget*, const QString& t, const QString& x) override { shown.push_back({u"info"_s, t, x}); }
+    void info(QWidget*, const QString& t, const QString& x) override {
+        shown.push_back({u"info"_s, t, x});
+    }
     void warning(QWidget*, const QString& t, const QString& x) override {
         shown.push_back({u"warning"_s, t, x});
     }
-    void error(QWidget*, const QString& t, const QString& x) override { shown.push_back({u"error"_s, t, x}); }
+    void error(QWidget*, const QString& t, const QString& x) override {
+        shown.push_back({u"error"_s, t, x});
+    }
     bool ask_yes_no(QWidget*, const QString& t, const QString& x) override {
         shown.push_back({u"ask"_s, t, x});
         return true;
@@ -85,7 +89,8 @@ TEST_P(MissingToolsTest, WarnsOnlyThePackagedProgram) {
         EXPECT_EQ(dialogs.shown[0].kind, u"warning"_s);
         EXPECT_EQ(dialogs.shown[0].title, u"提示"_s);
         EXPECT_EQ(dialogs.shown[0].text,
-                  u"未检测到内置 FFmpeg/FFprobe。\n\n如果你运行的是【打包后的批量版】，请用新的打包脚本把 "
+                  u"未检测到内置 "
+                  u"FFmpeg/FFprobe。\n\n如果你运行的是【打包后的批量版】，请用新的打包脚本把 "
                   "ffmpeg.exe 与 ffprobe.exe 一并打包进去。\n推荐放置结构：\n  "
                   ".\\ffmpeg\\bin\\ffmpeg.exe\n  .\\ffmpeg\\bin\\ffprobe.exe\n"_s);
     } else {
@@ -96,8 +101,12 @@ TEST_P(MissingToolsTest, WarnsOnlyThePackagedProgram) {
 INSTANTIATE_TEST_SUITE_P(
     All, MissingToolsTest,
     testing::Values(
-        WarningCase{"packaged, ffmpeg beside the program, ffprobe nowhere", true,
-                    {u"/app/ffmpeg/ffmpeg"_s}, {}, {u"/app/ffmpeg/ffmpeg"_s, u"ffprobe"_s}, true},
+        WarningCase{"packaged, ffmpeg beside the program, ffprobe nowhere",
+                    true,
+                    {u"/app/ffmpeg/ffmpeg"_s},
+                    {},
+                    {u"/app/ffmpeg/ffmpeg"_s, u"ffprobe"_s},
+                    true},
         WarningCase{"packaged, both on the search path",
                     true,
                     {},
@@ -111,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"/app/res/ffmpeg/bin/ffmpeg"_s, u"/app/res/ffmpeg/bin/ffprobe"_s},
                     false},
         WarningCase{"packaged, nothing anywhere", true, {}, {}, {u"ffmpeg"_s, u"ffprobe"_s}, true},
-        WarningCase{"not packaged, nothing anywhere", false, {}, {}, {u"ffmpeg"_s, u"ffprobe"_s},
-                    false}));
+        WarningCase{
+            "not packaged, nothing anywhere", false, {}, {}, {u"ffmpeg"_s, u"ffprobe"_s}, false}));
 
 TEST(App, ToolFoldersGoFirstOnThePathFfprobeFolderFirst) {
     QTemporaryDir root;
@@ -124,7 +133,9 @@ TEST(App, ToolFoldersGoFirstOnThePathFfprobeFolderFirst) {
     AppStartup startup = startup_with(false, {}, {});
     startup.tool_search.getenv = [&](const char* name) {
         const QByteArray n(name);
-        return n == "FFMPEG" ? one + u"/ffmpeg"_s : n == "FFPROBE" ? two + u"/ffprobe"_s : QString();
+        return n == "FFMPEG"    ? one + u"/ffmpeg"_s
+               : n == "FFPROBE" ? two + u"/ffprobe"_s
+                                : QString();
     };
     startup.tool_search.is_file = [](const QString& p) { return QFileInfo(p).isFile(); };
     QMainWindow window;

@@ -13,7 +13,9 @@ namespace {
 struct IntCase {
     QString text;
     std::optional<long long> value; // nullopt: the read fails
-    friend void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.text.toStdString() << '"'; }
+    friend void PrintTo(const IntCase& c, std::ostream* os) {
+        *os << '"' << c.text.toStdString() << '"';
+    }
 };
 
 class ReadIntTest : public testing::TestWithParam<IntCase> {};
@@ -104,18 +106,39 @@ TEST(Settings, AllSettingsInCreationOrder) {
     QStringList names;
     for (const SettingVar* var : settings.all())
         names << var->name();
-    EXPECT_EQ(names,
-              (QStringList{u"var_txt"_s, u"var_outdir"_s, u"var_mode"_s, u"var_start"_s,
-                           u"var_gap"_s, u"var_time_kind"_s, u"var_fmt"_s, u"var_weekday"_s,
-                           u"var_weekday_pos"_s, u"var_output_mode"_s, u"var_keep_ext"_s,
-                           u"var_keep_structure"_s, u"var_parallel"_s, u"var_time_font"_s,
-                           u"var_font_cn_only"_s, u"var_time_size"_s, u"var_time_color"_s,
-                           u"var_time_outline"_s, u"var_time_outline_w"_s, u"var_time_scale"_s,
-                           u"var_time_opacity"_s, u"var_jagged"_s, u"var_jagged_strength"_s,
-                           u"var_time_spacing_en"_s, u"var_time_spacing"_s, u"var_time_x"_s,
-                           u"var_time_y"_s, u"pos_time"_s, u"var_custom_enable"_s,
-                           u"var_custom_text"_s, u"var_custom_sep"_s, u"var_custom_density"_s,
-                           u"var_preset_sel"_s}));
+    EXPECT_EQ(names, (QStringList{u"var_txt"_s,
+                                  u"var_outdir"_s,
+                                  u"var_mode"_s,
+                                  u"var_start"_s,
+                                  u"var_gap"_s,
+                                  u"var_time_kind"_s,
+                                  u"var_fmt"_s,
+                                  u"var_weekday"_s,
+                                  u"var_weekday_pos"_s,
+                                  u"var_output_mode"_s,
+                                  u"var_keep_ext"_s,
+                                  u"var_keep_structure"_s,
+                                  u"var_parallel"_s,
+                                  u"var_time_font"_s,
+                                  u"var_font_cn_only"_s,
+                                  u"var_time_size"_s,
+                                  u"var_time_color"_s,
+                                  u"var_time_outline"_s,
+                                  u"var_time_outline_w"_s,
+                                  u"var_time_scale"_s,
+                                  u"var_time_opacity"_s,
+                                  u"var_jagged"_s,
+                                  u"var_jagged_strength"_s,
+                                  u"var_time_spacing_en"_s,
+                                  u"var_time_spacing"_s,
+                                  u"var_time_x"_s,
+                                  u"var_time_y"_s,
+                                  u"pos_time"_s,
+                                  u"var_custom_enable"_s,
+                                  u"var_custom_text"_s,
+                                  u"var_custom_sep"_s,
+                                  u"var_custom_density"_s,
+                                  u"var_preset_sel"_s}));
     EXPECT_EQ(settings.find(u"var_time_size"_s), &settings.var_time_size);
     EXPECT_EQ(settings.find(u"time_size"_s), nullptr);
 }

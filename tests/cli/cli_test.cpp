@@ -27,8 +27,8 @@ TEST(Cli, ToolsPrintsWhatTheSearchFound) {
     korvel::test::write_file(dir.filePath(u"ffprobe"_s), "x");
     const auto result = run_cli({u"tools"_s}, {u"FFMPEG_EXE="_s + dir.filePath(u"my ffmpeg"_s)});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(QString::fromUtf8(result.out), u"ffmpeg: %1\nffprobe: %2\n"_s.arg(
-                                                 dir.filePath(u"my ffmpeg"_s),
+    EXPECT_EQ(QString::fromUtf8(result.out),
+              u"ffmpeg: %1\nffprobe: %2\n"_s.arg(dir.filePath(u"my ffmpeg"_s),
                                                  dir.filePath(u"ffprobe"_s)));
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 const QString child = QStringLiteral(KORVEL_TEST_HELPER_PATH);
 
-QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()); }
+QString hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex());
+}
 
 TEST(RunCheckOutput, GivesStandardOutputWithErrorsMergedAndUndecoded) {
     const QByteArray output = run_check_output(

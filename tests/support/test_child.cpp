@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         const std::string step = argv[i];
         const auto colon = step.find(':');
         const std::string verb = step.substr(0, colon);
-        const std::string value = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+        const std::string value =
+            colon == std::string::npos ? std::string() : step.substr(colon + 1);
         if (verb == "out" || verb == "err") {
             const std::string bytes = from_hex(value);
             std::FILE* stream = verb == "out" ? stdout : stderr;

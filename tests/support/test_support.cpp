@@ -6,7 +6,9 @@
 #include <QProcess>
 
 QT_BEGIN_NAMESPACE
-void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }
+void PrintTo(const QString& value, std::ostream* os) {
+    *os << '"' << value.toStdString() << '"';
+}
 void PrintTo(const QByteArray& value, std::ostream* os) {
     *os << "bytes \"" << value.toStdString() << '"';
 }

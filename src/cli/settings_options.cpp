@@ -1,0 +1,63 @@
+#include "cli/settings_options.h"
+
+#include "cli/cli.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::cli {
+
+QString option_name(const SettingVar& var) {
+    return var.name().startsWith(u"var_"_s) ? var.name().mid(4) : var.name();
+}
+
+namespace {
+
+SettingVar& setting_named(Settings& settings, const QString& name) {
+    QStringList names;
+    for (SettingVar* var : settings.all()) {
+        if (option_name(*var) == name)
+            return *var;
+        names << option_name(*var);
+    }
+    throw UsageError(u"unknown setting '%1'; the settings are: %2"_s.arg(name, names.join(u", "_s))
+                         .toStdString());
+}
+
+} // namespace
+
+void take_settings_options(QStringList& args, Settings& settings) {
+    for (qsizetype i = 0; i < args.size();) {
+        if (args[i] == u"--"_s)
+            return;
+        QString assignment;
+        if (args[i] == u"--set"_s) {
+            if (i + 1 >= args.size())
+                throw UsageError("option --set needs NAME=VALUE");
+            assignment = args[i + 1];
+            args.remove(i, 2);
+        } else if (args[i].startsWith(u"--set="_s)) {
+            assignment = args[i].mid(6);
+            args.remove(i);
+        } else {
+            ++i;
+            continue;
+        }
+        const qsizetype eq = assignment.indexOf(u'=');
+        if (eq <= 0)
+            throw UsageError(u"--set needs NAME=VALUE, got '%1'"_s.arg(assignment).toStdString());
+        SettingVar& var = setting_named(settings, assignment.left(eq));
+        const QString value = assignment.mid(eq + 1);
+        if (var.kind() == SettingKind::Boolean) {
+            const QString v = value.toLower();
+            if (v != u"true"_s && v != u"false"_s && v != u"1"_s && v != u"0"_s)
+                throw UsageError(u"setting '%1' takes true, false, 1 or 0, got '%2'"_s
+                                     .arg(option_name(var), value)
+                                     .toStdString());
+            var.set_bool(v == u"true"_s || v == u"1"_s);
+        } else {
+            var.set(value);
+        }
+    }
+}
+
+} // namespace korvel::cli
