@@ -51,4 +51,21 @@ QString path_dirname(Platform platform, const QString& path) {
     return head;
 }
 
+QString path_basename(Platform platform, const QString& path) {
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (is_separator(platform, path[i]))
+            return path.mid(i + 1);
+    return path;
+}
+
+NameParts split_extension(const QString& file_name) {
+    const qsizetype dot = file_name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {file_name, QString()};
+    for (qsizetype i = 0; i < dot; ++i)
+        if (file_name[i] != u'.')
+            return {file_name.left(dot), file_name.mid(dot)};
+    return {file_name, QString()};
+}
+
 } // namespace korvel

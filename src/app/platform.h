@@ -23,4 +23,15 @@ QString path_join(Platform platform, const QString& folder, const QString& name)
 // The folder part of a path in the platform's notation ("" when there is none).
 QString path_dirname(Platform platform, const QString& path);
 
+// The last name component of a path ("/" and, on Windows, "\\" separate components).
+QString path_basename(Platform platform, const QString& path);
+
+// A file name split at its last dot: the extension is that dot and what follows, provided some
+// character other than a dot stands before it (".mp4" and "..mp4" have no extension).
+struct NameParts {
+    QString stem;
+    QString extension; // dot included, as written; "" when there is none
+};
+NameParts split_extension(const QString& file_name);
+
 } // namespace korvel

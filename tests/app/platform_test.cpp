@@ -29,4 +29,22 @@ TEST(Platform, JoinsAndSplitsPathsInEachNotation) {
     EXPECT_EQ(line_break(Platform::Other), QByteArray("\n"));
 }
 
+TEST(Platform, SplitsTheExtensionOfAName) {
+    struct Case {
+        QString name, stem, extension;
+    };
+    const Case cases[] = {
+        {u"clip.MP4"_s, u"clip"_s, u".MP4"_s},   {u"a.b.mkv"_s, u"a.b"_s, u".mkv"_s},
+        {u".mp4"_s, u".mp4"_s, QString()},       {u"..mp4"_s, u"..mp4"_s, QString()},
+        {u"..a.mp4"_s, u"..a"_s, u".mp4"_s},     {u"noext"_s, u"noext"_s, QString()},
+        {u"trailing."_s, u"trailing"_s, u"."_s}, {u"视频 1.mov"_s, u"视频 1"_s, u".mov"_s}};
+    for (const Case& c : cases) {
+        const NameParts parts = split_extension(c.name);
+        EXPECT_EQ(parts.stem, c.stem) << c.name.toStdString();
+        EXPECT_EQ(parts.extension, c.extension) << c.name.toStdString();
+    }
+    EXPECT_EQ(path_basename(Platform::Windows, u"D:\\clips/a.mp4"_s), u"a.mp4"_s);
+    EXPECT_EQ(path_basename(Platform::Other, u"/x/a\\b.mp4"_s), u"a\\b.mp4"_s);
+}
+
 } // namespace

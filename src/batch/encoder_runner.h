@@ -1,0 +1,31 @@
+#pragma once
+
+#include "batch/progress.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace korvel {
+
+struct EncoderRunResult {
+    bool ok = false;
+    QString tail; // the last lines of ffmpeg's merged output, joined with LF
+};
+
+inline constexpr int TAIL_LINES = 60;
+
+// The percentage of a file that a progress value stands for: ffmpeg's "out_time_ms" counts
+// microseconds (the same number as "out_time_us"), so it is scaled against the duration in
+// milliseconds times 1000, floored and clamped to 0..100. nullopt for a value that is no integer.
+std::optional<int> progress_percent(const QString& value, long long duration_ms);
+
+// Runs one ffmpeg command (which carries "-progress pipe:1"), posts each change of the file's
+// percentage as a `file` message, keeps the tail of the output for the error report, and stops the
+// child after the next line once `stop` is set (then gives ok false and an empty tail, without a
+// final message). Throws ProcessError when ffmpeg cannot be started.
+EncoderRunResult _run_ffmpeg_progress(const QStringList& args, long long duration_ms,
+                                      std::optional<int> index, const QString& name,
+                                      MessageQueue& queue, const Flag& stop);
+
+} // namespace korvel

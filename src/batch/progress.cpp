@@ -1,0 +1,51 @@
+#include "batch/progress.h"
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+QString message_kind_name(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::init_total:
+        return u"init_total"_s;
+    case MessageKind::total:
+        return u"total"_s;
+    case MessageKind::file:
+        return u"file"_s;
+    case MessageKind::done:
+        return u"done"_s;
+    case MessageKind::error:
+        return u"error"_s;
+    case MessageKind::canceled:
+        return u"canceled"_s;
+    }
+    return {};
+}
+
+void MessageQueue::post(ProgressMessage message) {
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(std::move(message));
+    }
+    ready_.notify_one();
+}
+
+std::optional<ProgressMessage> MessageQueue::try_take() {
+    return take_for(0);
+}
+
+std::optional<ProgressMessage> MessageQueue::take_for(int timeout_ms) {
+    std::unique_lock lock(mutex_);
+    if (timeout_ms > 0)
+        ready_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                        [this] { return !messages_.empty(); });
+    if (messages_.empty())
+        return std::nullopt;
+    ProgressMessage message = std::move(messages_.front());
+    messages_.pop_front();
+    return message;
+}
+
+} // namespace korvel

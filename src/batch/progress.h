@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+namespace korvel {
+
+// What a run tells its front end. Workers and the controller never touch a window.
+enum class MessageKind { init_total, total, file, done, error, canceled };
+
+QString message_kind_name(MessageKind kind);
+
+struct RunAnnouncement {
+    int count = 0;
+    std::map<int, QString> names; // index from 1 -> base name with extension
+};
+
+struct FileProgress {
+    std::optional<int> index; // absent when the runner was given none
+    int percent = 0;
+    QString name;
+};
+
+struct ProgressMessage {
+    MessageKind kind = MessageKind::done;
+    // init_total: RunAnnouncement; total: int; file: FileProgress; error: QString; else nothing.
+    std::variant<std::monostate, RunAnnouncement, int, FileProgress, QString> payload;
+};
+
+// An unbounded first-in first-out queue that any thread may post to.
+class MessageQueue {
+public:
+    void post(ProgressMessage message);
+    std::optional<ProgressMessage> try_take();
+    // Waits up to timeout_ms for a message.
+    std::optional<ProgressMessage> take_for(int timeout_ms);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<ProgressMessage> messages_;
+};
+
+// A thread-safe flag: the stop request and a run's error flag.
+class Flag {
+public:
+    void set() { value_.store(true); }
+    void clear() { value_.store(false); }
+    bool is_set() const { return value_.load(); }
+
+private:
+    std::atomic<bool> value_{false};
+};
+
+} // namespace korvel

@@ -1,0 +1,147 @@
+#include "batch/encoder_runner.h"
+
+#include "media/process.h"
+#include "support/test_support.h"
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+const QString child = QStringLiteral(KORVEL_TEST_HELPER_PATH);
+
+// A child step that writes these lines (each ends with LF).
+QString lines(const QStringList& text) {
+    QByteArray bytes;
+    for (const QString& line : text)
+        bytes += line.toUtf8() + '\n';
+    return u"out:"_s + QString::fromLatin1(bytes.toHex());
+}
+
+std::vector<FileProgress> drain_files(MessageQueue& queue) {
+    std::vector<FileProgress> files;
+    while (auto message = queue.try_take()) {
+        EXPECT_EQ(message->kind, MessageKind::file);
+        files.push_back(std::get<FileProgress>(message->payload));
+    }
+    return files;
+}
+
+std::vector<int> percents(const std::vector<FileProgress>& files) {
+    std::vector<int> result;
+    for (const FileProgress& f : files)
+        result.push_back(f.percent);
+    return result;
+}
+
+struct PercentCase {
+    QString value;
+    long long duration_ms;
+    std::optional<int> percent;
+    friend void PrintTo(const PercentCase& c, std::ostream* os) {
+        *os << c.value.toStdString() << " of " << c.duration_ms << " ms";
+    }
+};
+
+class ProgressPercentTest : public testing::TestWithParam<PercentCase> {};
+
+TEST_P(ProgressPercentTest, ReadsMicroseconds) {
+    EXPECT_EQ(progress_percent(GetParam().value, GetParam().duration_ms), GetParam().percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ProgressPercentTest,
+    testing::Values(PercentCase{u"500000"_s, 1000, 50}, PercentCase{u"999999"_s, 1000, 99},
+                    PercentCase{u" +1000000 "_s, 1000, 100}, PercentCase{u"-1"_s, 1000, 0},
+                    PercentCase{u"99000000000"_s, 1000, 100}, PercentCase{u"1234567"_s, 10000, 12},
+                    PercentCase{u"N/A"_s, 1000, std::nullopt},
+                    PercentCase{u"5=6"_s, 1000, std::nullopt},
+                    PercentCase{u""_s, 1000, std::nullopt},
+                    PercentCase{u"500000"_s, 0, std::nullopt}));
+
+TEST(EncoderRunner, PostsEachChangeAndAFinalHundred) {
+    MessageQueue queue;
+    Flag stop;
+    const auto result = _run_ffmpeg_progress(
+        {child, lines({u"frame=1"_s, u"out_time_ms=0"_s, u"out_time_ms=250000"_s,
+                       u"  out_time_ms=250999  "_s, u"out_time_ms=N/A"_s, u"out_time_ms=5=5"_s,
+                       u"out_time_ms=600000"_s, u"progress=end"_s})},
+        1000, 3, u"clip"_s, queue, stop);
+    EXPECT_TRUE(result.ok);
+    const auto files = drain_files(queue);
+    EXPECT_EQ(percents(files), (std::vector<int>{25, 60, 100}));
+    for (const FileProgress& f : files) {
+        EXPECT_EQ(f.index, 3);
+        EXPECT_EQ(f.name, u"clip"_s);
+    }
+    EXPECT_THAT(result.tail.toStdString(), testing::StartsWith("frame=1\nout_time_ms=0\n"));
+    EXPECT_THAT(result.tail.toStdString(),
+                testing::EndsWith("  out_time_ms=250999\nout_time_ms=N/A\n"
+                                  "out_time_ms=5=5\nout_time_ms=600000\n"
+                                  "progress=end"));
+}
+
+TEST(EncoderRunner, FailureKeepsTheLastPercentAndTheLastSixtyLines) {
+    QStringList output;
+    for (int i = 1; i <= 70; ++i)
+        output << u"line %1 "_s.arg(i);
+    output << u"out_time_ms=400000"_s;
+    MessageQueue queue;
+    Flag stop;
+    const auto result = _run_ffmpeg_progress(
+        {child, lines(output),
+         u"err:"_s + QString::fromLatin1(QByteArray("Conversion failed!\r\n").toHex()),
+         u"exit:1"_s},
+        1000, std::nullopt, QString(), queue, stop);
+    EXPECT_FALSE(result.ok);
+    const auto files = drain_files(queue);
+    EXPECT_EQ(percents(files), (std::vector<int>{40, 40}));
+    EXPECT_EQ(files.back().index, std::nullopt);
+    const QStringList tail = result.tail.split(u'\n');
+    ASSERT_EQ(tail.size(), TAIL_LINES);
+    EXPECT_EQ(tail.first(), u"line 13"_s); // 72 lines written, the first 12 dropped
+    EXPECT_EQ(tail.last(), u"Conversion failed!"_s);
+}
+
+TEST(EncoderRunner, UnknownDurationPostsOnlyTheFinalMessage) {
+    for (const bool succeed : {true, false}) {
+        MessageQueue queue;
+        Flag stop;
+        const auto result = _run_ffmpeg_progress(
+            {child, lines({u"out_time_ms=700000"_s}), succeed ? u"exit:0"_s : u"exit:2"_s}, 0, 1,
+            u"x"_s, queue, stop);
+        EXPECT_EQ(result.ok, succeed);
+        EXPECT_EQ(percents(drain_files(queue)), std::vector<int>{succeed ? 100 : 0});
+    }
+}
+
+TEST(EncoderRunner, NoOutputGivesAnEmptyTail) {
+    MessageQueue queue;
+    Flag stop;
+    stop.set(); // a child that writes nothing is judged by its exit code alone
+    const auto result = _run_ffmpeg_progress({child, u"exit:0"_s}, 1000, 1, u"x"_s, queue, stop);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.tail, QString());
+}
+
+TEST(EncoderRunner, StopEndsTheChildAfterTheNextLine) {
+    MessageQueue queue;
+    Flag stop;
+    stop.set();
+    const auto result = _run_ffmpeg_progress(
+        {child, lines({u"out_time_ms=100000"_s}), u"sleep:30000"_s, lines({u"late"_s})}, 1000, 1,
+        u"x"_s, queue, stop);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.tail, QString());
+    EXPECT_EQ(percents(drain_files(queue)), std::vector<int>{10}); // no final message
+}
+
+TEST(EncoderRunner, MissingProgramFailsAtStart) {
+    MessageQueue queue;
+    Flag stop;
+    EXPECT_THROW(_run_ffmpeg_progress({u"/no/ffmpeg"_s}, 1000, 1, u"x"_s, queue, stop),
+                 ProcessError);
+    EXPECT_FALSE(queue.try_take().has_value());
+}
+
+} // namespace
