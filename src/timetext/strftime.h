@@ -1,0 +1,49 @@
+#pragma once
+
+#include "timetext/instant.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace korvel {
+
+// A date-time format with a directive the formatter does not know; what() is the user's text.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A strftime-style format read once and applied to many instants. Besides the POSIX directives it
+// knows %f (microseconds, six digits); %z and %Z give the offset ("+0800", "UTC+08:00") and are
+// empty for an instant without one. The words and layouts of %a %A %b %B %h %p %c %x %X %r (and
+// the E and O forms) come from the C library in the process's locale. Every other character is
+// copied as it stands.
+class CompiledFormat {
+public:
+    CompiledFormat() = default;                     // the empty format
+    explicit CompiledFormat(const QString& format); // throws FormatError
+
+    // Appends the formatted instant to out.
+    void append_to(QString& out, const Instant& instant) const;
+    QString format(const Instant& instant) const;
+
+    // An upper bound of the text's length, except for the locale's words.
+    qsizetype size_hint() const { return size_hint_; }
+
+    struct Piece {
+        char16_t directive = 0; // 0: literal text
+        char16_t modifier = 0;  // 'E' or 'O' for the locale's alternative forms
+        QString literal;
+    };
+
+private:
+    std::vector<Piece> pieces_;
+    qsizetype size_hint_ = 0;
+};
+
+// One-off formatting; throws FormatError.
+QString format_instant(const Instant& instant, const QString& format);
+
+} // namespace korvel
