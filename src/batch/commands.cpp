@@ -1,0 +1,61 @@
+#include "batch/commands.h"
+
+#include "app/platform.h"
+#include "batch/output_plan.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+QString lower_ext(const QString& path) {
+    return split_extension(path_basename(host_platform(), path)).extension.toLower();
+}
+
+bool is_mp4_family(const QString& path) {
+    const QString ext = lower_ext(path);
+    return ext == u".mp4"_s || ext == u".m4v"_s || ext == u".mov"_s;
+}
+
+const QStringList progress_options{u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u"-loglevel"_s,
+                                   u"error"_s};
+
+} // namespace
+
+QStringList burn_in_command(const QString& ffmpeg, const QString& source, const QString& filter,
+                            const VideoEncode& video, const QString& out_path) {
+    QStringList args{ffmpeg,       u"-y"_s,     u"-i"_s,   source,
+                     u"-vf"_s,     filter,      u"-c:v"_s, video.encoder,
+                     u"-preset"_s, u"medium"_s, u"-crf"_s, QString::number(video.crf)};
+    // Apple players open HEVC in MP4/MOV only under the hvc1 tag.
+    if (video.encoder == u"libx265"_s && is_mp4_family(out_path))
+        args << u"-tag:v"_s << u"hvc1"_s;
+    args << _audio_opts_for_out(out_path);
+    if (is_mp4_family(out_path))
+        args << u"-movflags"_s << u"+faststart"_s;
+    args << progress_options << out_path;
+    return args;
+}
+
+QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
+                                  const QString& ass_path, const VideoEncode* reencode,
+                                  const QString& out_path) {
+    QStringList args{ffmpeg, u"-y"_s};
+    if (lower_ext(source) == u".avi"_s)
+        args << u"-fflags"_s << u"+genpts"_s;
+    args << u"-i"_s << source << u"-i"_s << ass_path;
+    args << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"0:a?"_s << u"-map"_s << u"1:0"_s;
+    if (reencode)
+        args << u"-c:v"_s << reencode->encoder << u"-preset"_s << u"medium"_s << u"-crf"_s
+             << QString::number(reencode->crf);
+    else
+        args << u"-c:v"_s << u"copy"_s;
+    args << u"-c:a"_s << u"copy"_s << u"-c:s"_s << u"ass"_s;
+    args << u"-disposition:v:0"_s << u"default"_s << u"-disposition:a:0"_s << u"default"_s;
+    args << u"-disposition:s:0"_s << u"default"_s << u"-metadata:s:s:0"_s << u"language=chi"_s
+         << u"-max_interleave_delta"_s << u"0"_s << progress_options << out_path;
+    return args;
+}
+
+} // namespace korvel

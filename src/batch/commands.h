@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace korvel {
+
+// The re-encode of a file's video: the encoder name and its constant-rate factor.
+struct VideoEncode {
+    QString encoder;
+    int crf = 23;
+};
+
+// ffmpeg command lines of the per-file pipeline. Every command reports progress as key=value lines
+// on standard output and only errors on the error stream.
+
+// Burns the subtitle into the picture with `filter` (the `ass` filter argument).
+QStringList burn_in_command(const QString& ffmpeg, const QString& source, const QString& filter,
+                            const VideoEncode& video, const QString& out_path);
+
+// Muxes the ASS file as the default subtitle: the video copied, or re-encoded when `reencode` is
+// given (an AVI source whose video cannot be muxed as it is). The first video and audio tracks are
+// marked default too, since setting the subtitle's disposition turns ffmpeg's automatic defaults
+// off.
+QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
+                                  const QString& ass_path, const VideoEncode* reencode,
+                                  const QString& out_path);
+
+} // namespace korvel

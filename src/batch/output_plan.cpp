@@ -1,0 +1,93 @@
+#include "batch/output_plan.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+bool is_burn_in_mode(const QString& output_mode) {
+    return output_mode == QString::fromUtf16(BURN_IN_MODE);
+}
+
+QString _decide_out_ext(const QString& source_ext, const QString& output_mode, bool keep_ext) {
+    if (output_mode.contains(u"MKV"_s))
+        return u".mkv"_s;
+    if (!keep_ext)
+        return u".mp4"_s;
+    const QString ext = source_ext.toLower();
+    const QStringList kept = is_burn_in_mode(output_mode)
+                                 ? QStringList{u".avi"_s, u".mkv"_s, u".mov"_s, u".mp4"_s}
+                                 : QStringList{u".mov"_s, u".mp4"_s};
+    return kept.contains(ext) ? ext : u".mp4"_s;
+}
+
+QStringList _audio_opts_for_out(const QString& out_path) {
+    const QString ext =
+        split_extension(path_basename(host_platform(), out_path)).extension.toLower();
+    if (ext == u".mp4"_s || ext == u".m4v"_s || ext == u".mov"_s)
+        return {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s};
+    if (ext == u".avi"_s)
+        return {u"-c:a"_s, u"mp3"_s, u"-b:a"_s, u"192k"_s};
+    return {u"-c:a"_s, u"copy"_s};
+}
+
+QString _ascii_ass_path(int index, const QString& temp_dir) {
+    return QDir(temp_dir).filePath(u"TS_%1.ass"_s.arg(index, 3, 10, QLatin1Char('0')));
+}
+
+namespace {
+
+struct SplitPath {
+    QString drive; // "C:" or "\\server\share" on Windows; "" elsewhere
+    QStringList parts;
+};
+
+SplitPath split_path(Platform platform, const QString& path) {
+    QString rest = path;
+    SplitPath split;
+    if (platform == Platform::Windows) {
+        rest.replace(u'\\', u'/');
+        if (rest.startsWith(u"//"_s)) {
+            const QStringList unc = rest.mid(2).split(u'/');
+            split.drive = u"//"_s + unc.mid(0, 2).join(u'/');
+            rest = unc.mid(2).join(u'/');
+        } else if (rest.size() >= 2 && rest[1] == u':') {
+            split.drive = rest.left(2);
+            rest = rest.mid(2);
+        }
+    }
+    split.parts = rest.split(u'/', Qt::SkipEmptyParts);
+    split.parts.removeAll(u"."_s);
+    return split;
+}
+
+} // namespace
+
+QStringList keep_structure_subfolders(Platform platform, const QStringList& all_files,
+                                      const QString& source) {
+    if (all_files.isEmpty())
+        return {};
+    const Qt::CaseSensitivity cs =
+        platform == Platform::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const SplitPath first = split_path(platform, all_files.first());
+    qsizetype common = first.parts.size();
+    for (const QString& file : all_files) {
+        const SplitPath other = split_path(platform, file);
+        if (QString::compare(other.drive, first.drive, cs) != 0)
+            return {};
+        qsizetype shared = 0;
+        while (shared < common && shared < other.parts.size() &&
+               QString::compare(other.parts[shared], first.parts[shared], cs) == 0)
+            ++shared;
+        common = shared;
+    }
+    const SplitPath src = split_path(platform, source);
+    // The source's folder components below the shared root; none when the source lies in it.
+    const qsizetype folder_parts = src.parts.size() - 1;
+    if (folder_parts <= common)
+        return {};
+    return src.parts.mid(common, folder_parts - common);
+}
+
+} // namespace korvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/platform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace korvel {
+
+inline constexpr char16_t BURN_IN_MODE[] = u"硬字幕（烧录）";
+inline constexpr char16_t SOFT_SUBTITLE_MODE[] = u"内封 MKV（ASS）";
+
+bool is_burn_in_mode(const QString& output_mode);
+
+// The output's extension, dot included, for a source extension and an output mode.
+QString _decide_out_ext(const QString& source_ext, const QString& output_mode, bool keep_ext);
+
+// Audio arguments by the output's container: AAC for MP4/M4V/MOV (they cannot take every source
+// codec as it is), MP3 for AVI, a plain copy otherwise.
+QStringList _audio_opts_for_out(const QString& out_path);
+
+// "TS_001.ass" and so on in the given folder: ASCII whatever the source is called.
+QString _ascii_ass_path(int index, const QString& temp_dir);
+
+// The folder components of `source` below the deepest folder shared by all files of the run
+// (every path absolute, in the platform's notation). Empty when the source lies in that folder,
+// when the run has one file, or when the files share nothing (Windows drives differ). On Windows
+// either slash separates and letter case does not count.
+QStringList keep_structure_subfolders(Platform platform, const QStringList& all_files,
+                                      const QString& source);
+
+} // namespace korvel

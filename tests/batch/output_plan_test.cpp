@@ -1,0 +1,174 @@
+#include "batch/commands.h"
+#include "batch/output_plan.h"
+
+#include "support/test_support.h"
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+const QString burn = QString::fromUtf16(BURN_IN_MODE);
+const QString soft = QString::fromUtf16(SOFT_SUBTITLE_MODE);
+
+struct ExtCase {
+    QString source_ext;
+    QString mode;
+    bool keep_ext;
+    QString expected;
+    friend void PrintTo(const ExtCase& c, std::ostream* os) {
+        *os << c.source_ext.toStdString() << (c.keep_ext ? " kept " : " not kept ")
+            << c.mode.toStdString();
+    }
+};
+
+class DecideOutExtTest : public testing::TestWithParam<ExtCase> {};
+
+TEST_P(DecideOutExtTest, Decides) {
+    const ExtCase& c = GetParam();
+    EXPECT_EQ(_decide_out_ext(c.source_ext, c.mode, c.keep_ext), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DecideOutExtTest,
+                         testing::Values(ExtCase{u".AVI"_s, soft, true, u".mkv"_s},
+                                         ExtCase{u".mp4"_s, soft, false, u".mkv"_s},
+                                         ExtCase{u".mov"_s, burn, false, u".mp4"_s},
+                                         ExtCase{u".AVI"_s, burn, true, u".avi"_s},
+                                         ExtCase{u".mkv"_s, burn, true, u".mkv"_s},
+                                         ExtCase{u".MOV"_s, burn, true, u".mov"_s},
+                                         ExtCase{u".webm"_s, burn, true, u".mp4"_s},
+                                         ExtCase{QString(), burn, true, u".mp4"_s},
+                                         ExtCase{u".mov"_s, u"something else"_s, true, u".mov"_s},
+                                         ExtCase{u".mkv"_s, u"something else"_s, true, u".mp4"_s},
+                                         ExtCase{u".avi"_s, u"mkv lower case"_s, true, u".mp4"_s}));
+
+TEST(AudioOptions, FollowTheOutputContainer) {
+    const QStringList aac{u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s};
+    const QStringList mp3{u"-c:a"_s, u"mp3"_s, u"-b:a"_s, u"192k"_s};
+    const QStringList copy{u"-c:a"_s, u"copy"_s};
+    EXPECT_EQ(_audio_opts_for_out(u"/o/a.MP4"_s), aac);
+    EXPECT_EQ(_audio_opts_for_out(u"/o/a.m4v"_s), aac);
+    EXPECT_EQ(_audio_opts_for_out(u"/o/a.mov"_s), aac);
+    EXPECT_EQ(_audio_opts_for_out(u"/o/a.avi"_s), mp3);
+    EXPECT_EQ(_audio_opts_for_out(u"/o/a.mkv"_s), copy);
+    EXPECT_EQ(_audio_opts_for_out(u"/o.mp4/noext"_s), copy);
+}
+
+TEST(AssPath, IsAsciiAndZeroPadded) {
+    EXPECT_EQ(_ascii_ass_path(1, u"/tmp"_s), u"/tmp/TS_001.ass"_s);
+    EXPECT_EQ(_ascii_ass_path(42, u"/tmp/"_s), u"/tmp/TS_042.ass"_s);
+    EXPECT_EQ(_ascii_ass_path(1234, u"/tmp"_s), u"/tmp/TS_1234.ass"_s);
+}
+
+struct StructureCase {
+    const char* what;
+    Platform platform;
+    QStringList files;
+    QString source;
+    QStringList expected;
+    friend void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class KeepStructureTest : public testing::TestWithParam<StructureCase> {};
+
+TEST_P(KeepStructureTest, MirrorsTheSourceFolders) {
+    const StructureCase& c = GetParam();
+    EXPECT_EQ(keep_structure_subfolders(c.platform, c.files, c.source), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, KeepStructureTest,
+    testing::Values(
+        StructureCase{"two folders",
+                      Platform::Other,
+                      {u"/P/a/1.mp4"_s, u"/P/b/c/2.mp4"_s},
+                      u"/P/b/c/2.mp4"_s,
+                      {u"b"_s, u"c"_s}},
+        StructureCase{
+            "one folder", Platform::Other, {u"/P/a/1.mp4"_s, u"/P/a/2.mp4"_s}, u"/P/a/2.mp4"_s, {}},
+        StructureCase{"a single file", Platform::Other, {u"/P/a/1.mp4"_s}, u"/P/a/1.mp4"_s, {}},
+        StructureCase{"source in the root",
+                      Platform::Other,
+                      {u"/P/1.mp4"_s, u"/P/a/2.mp4"_s},
+                      u"/P/1.mp4"_s,
+                      {}},
+        StructureCase{"names sharing a prefix are different folders",
+                      Platform::Other,
+                      {u"/P/ab/1.mp4"_s, u"/P/abc/2.mp4"_s},
+                      u"/P/abc/2.mp4"_s,
+                      {u"abc"_s}},
+        StructureCase{"letter case counts on Linux",
+                      Platform::Other,
+                      {u"/P/A/1.mp4"_s, u"/p/a/2.mp4"_s},
+                      u"/p/a/2.mp4"_s,
+                      {u"p"_s, u"a"_s}},
+        StructureCase{"Windows: case and slashes do not count",
+                      Platform::Windows,
+                      {u"D:\\Clips\\a\\1.mp4"_s, u"d:/clips/B/2.mp4"_s},
+                      u"d:/clips/B/2.mp4"_s,
+                      {u"B"_s}},
+        StructureCase{"Windows: two drives share nothing",
+                      Platform::Windows,
+                      {u"C:\\v\\a\\1.mp4"_s, u"D:\\v\\a\\2.mp4"_s},
+                      u"C:\\v\\a\\1.mp4"_s,
+                      {}}));
+
+TEST(Commands, BurnIn) {
+    const VideoEncode x264{u"libx264"_s, 23};
+    EXPECT_EQ(
+        burn_in_command(u"ffmpeg"_s, u"in.avi"_s, u"ass='x.ass'"_s, x264, u"/o/a.avi"_s),
+        (QStringList{u"ffmpeg"_s,      u"-y"_s,        u"-i"_s,      u"in.avi"_s,   u"-vf"_s,
+                     u"ass='x.ass'"_s, u"-c:v"_s,      u"libx264"_s, u"-preset"_s,  u"medium"_s,
+                     u"-crf"_s,        u"23"_s,        u"-c:a"_s,    u"mp3"_s,      u"-b:a"_s,
+                     u"192k"_s,        u"-progress"_s, u"pipe:1"_s,  u"-nostats"_s, u"-loglevel"_s,
+                     u"error"_s,       u"/o/a.avi"_s}));
+    const VideoEncode x265{u"libx265"_s, 28};
+    EXPECT_EQ(
+        burn_in_command(u"ffmpeg"_s, u"in.mkv"_s, u"f"_s, x265, u"/o/a.MOV"_s),
+        (QStringList{u"ffmpeg"_s,    u"-y"_s,     u"-i"_s,       u"in.mkv"_s,    u"-vf"_s,
+                     u"f"_s,         u"-c:v"_s,   u"libx265"_s,  u"-preset"_s,   u"medium"_s,
+                     u"-crf"_s,      u"28"_s,     u"-tag:v"_s,   u"hvc1"_s,      u"-c:a"_s,
+                     u"aac"_s,       u"-b:a"_s,   u"192k"_s,     u"-movflags"_s, u"+faststart"_s,
+                     u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u"-loglevel"_s, u"error"_s,
+                     u"/o/a.MOV"_s}));
+    // HEVC into Matroska needs no tag.
+    EXPECT_FALSE(
+        burn_in_command(u"ffmpeg"_s, u"in.mkv"_s, u"f"_s, x265, u"/o/a.mkv"_s).contains(u"hvc1"_s));
+}
+
+TEST(Commands, SoftSubtitle) {
+    const QStringList tail{u"-c:a"_s,
+                           u"copy"_s,
+                           u"-c:s"_s,
+                           u"ass"_s,
+                           u"-disposition:v:0"_s,
+                           u"default"_s,
+                           u"-disposition:a:0"_s,
+                           u"default"_s,
+                           u"-disposition:s:0"_s,
+                           u"default"_s,
+                           u"-metadata:s:s:0"_s,
+                           u"language=chi"_s,
+                           u"-max_interleave_delta"_s,
+                           u"0"_s,
+                           u"-progress"_s,
+                           u"pipe:1"_s,
+                           u"-nostats"_s,
+                           u"-loglevel"_s,
+                           u"error"_s,
+                           u"/o/a.mkv"_s};
+    EXPECT_EQ(
+        soft_subtitle_command(u"ff"_s, u"in.mp4"_s, u"/t/TS_001.ass"_s, nullptr, u"/o/a.mkv"_s),
+        QStringList({u"ff"_s, u"-y"_s, u"-i"_s, u"in.mp4"_s, u"-i"_s, u"/t/TS_001.ass"_s, u"-map"_s,
+                     u"0:v:0"_s, u"-map"_s, u"0:a?"_s, u"-map"_s, u"1:0"_s, u"-c:v"_s, u"copy"_s}) +
+            tail);
+    const VideoEncode x264{u"libx264"_s, 23};
+    EXPECT_EQ(soft_subtitle_command(u"ff"_s, u"in.AVI"_s, u"/t/TS_001.ass"_s, &x264, u"/o/a.mkv"_s),
+              QStringList({u"ff"_s,      u"-y"_s,      u"-fflags"_s,       u"+genpts"_s, u"-i"_s,
+                           u"in.AVI"_s,  u"-i"_s,      u"/t/TS_001.ass"_s, u"-map"_s,    u"0:v:0"_s,
+                           u"-map"_s,    u"0:a?"_s,    u"-map"_s,          u"1:0"_s,     u"-c:v"_s,
+                           u"libx264"_s, u"-preset"_s, u"medium"_s,        u"-crf"_s,    u"23"_s}) +
+                  tail);
+}
+
+} // namespace
