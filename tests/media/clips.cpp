@@ -1,0 +1,41 @@
+#include "media/clips.h"
+
+#include "support/test_support.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::test {
+
+QString run_ffmpeg(const QStringList& args) {
+    const RunResult result =
+        run_program(u"ffmpeg"_s, QStringList{u"-y"_s, u"-v"_s, u"error"_s} + args);
+    if (result.exit_code == 0)
+        return QString();
+    return u"ffmpeg failed (%1): "_s.arg(result.exit_code) + QString::fromUtf8(result.err);
+}
+
+QString make_clip(const QString& path, double seconds, bool video, bool audio,
+                  const QStringList& output_options) {
+    const QString duration = QString::number(seconds);
+    QStringList args;
+    if (video)
+        args << u"-f"_s << u"lavfi"_s << u"-i"_s
+             << u"testsrc=size=64x48:rate=10:duration="_s + duration;
+    if (audio)
+        args << u"-f"_s << u"lavfi"_s << u"-i"_s << u"sine=frequency=440:duration="_s + duration;
+    return run_ffmpeg(args + output_options + QStringList{path});
+}
+
+QString probe_entries(const QString& path, const QString& entries, const QString& streams) {
+    QStringList args{u"-v"_s, u"error"_s};
+    if (!streams.isEmpty())
+        args << u"-select_streams"_s << streams;
+    args << u"-show_entries"_s << entries << u"-of"_s << u"default=noprint_wrappers=1:nokey=1"_s
+         << path;
+    const RunResult result = run_program(u"ffprobe"_s, args);
+    if (result.exit_code != 0)
+        return QString();
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+} // namespace korvel::test

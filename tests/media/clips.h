@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Tiny media files made by the real ffmpeg, and answers of the real ffprobe, for media tests.
+namespace korvel::test {
+
+// Runs ffmpeg -y -v error with the arguments; gives its error output, "" on success.
+QString run_ffmpeg(const QStringList& args);
+
+// Writes a clip from ffmpeg's test sources: a 64x48 picture at 10 frames a second and a sine tone
+// (either may be left out), then the output options, e.g. {"-c:v", "libx265"}.
+QString make_clip(const QString& path, double seconds, bool video, bool audio,
+                  const QStringList& output_options = {});
+
+// ffprobe's plain answer for one entry, e.g. ("stream=codec_type", "s") lists the subtitle
+// streams' types. Lines are joined by "\n"; "" when ffprobe fails.
+QString probe_entries(const QString& path, const QString& entries, const QString& streams = {});
+
+} // namespace korvel::test
