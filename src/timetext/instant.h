@@ -30,8 +30,12 @@ struct Instant {
     friend bool operator==(const Instant&, const Instant&) = default;
 };
 
+// Midnight of a date (not checked).
+Instant date_instant(int year, int month, int day);
+
 bool is_leap_year(int year);
 int days_in_month(int year, int month);
+int iso_weeks_in_year(int year); // 52 or 53
 // Whether the fields form a real date and time (years 1 to 9999, seconds 0 to 59).
 bool is_valid(const Instant& instant);
 

@@ -8,19 +8,45 @@
 
 namespace korvel {
 
-// The weekday word of an instant: "星期" and 一 ... 日, Monday first.
+// The weekday characters, Monday first.
+inline constexpr char16_t WEEKDAY_CN[] = u"一二三四五六日";
+
+// The weekday word of an instant: "星期" and 一 ... 日.
 QString weekday_word(const Instant& instant);
 
-// The instant in the user's format, with the weekday word when show_weekday is set: after the
-// date when weekday_pos is "右侧", otherwise before it. A format with a time directive is split at
-// its first blank (or, without a blank, at its first "T") and the word goes between the halves.
-// Throws FormatError.
+// The calendar text: the instant in the user's format, with the weekday word when show_weekday
+// is set, after the date when weekday_pos is "右侧" and before it otherwise. A format with a time
+// directive (%H %I %M %S %p) is split at its first blank, or without a blank at its first "T", and
+// the two halves are formatted on their own, the word going between them (or before both); the
+// separator itself is replaced by blanks. The format is read once; throws FormatError.
+class CalendarFormat {
+public:
+    CalendarFormat(bool show_weekday, const QString& weekday_pos, const QString& fmt);
+
+    QString format(const Instant& instant) const;
+
+    bool is_bounded() const { return first_.is_bounded() && second_.is_bounded(); }
+    qsizetype max_length() const;
+    // As CompiledFormat::write and append_to.
+    qsizetype write(char16_t* dst, const Instant& instant) const;
+    void append_to(QString& out, const Instant& instant) const;
+
+private:
+    template <typename Sink> void compose(Sink& sink, const Instant& instant) const;
+
+    bool weekday_ = false;
+    bool weekday_first_ = false;
+    bool split_ = false;
+    CompiledFormat first_, second_; // the whole format in first_ when it is not split
+};
+
 QString format_calendar(const Instant& instant, bool show_weekday, const QString& weekday_pos,
                         const QString& fmt);
 
 // Composes the stamp text of many instants with one set of stamp settings: the calendar text and
-// the optional custom text repeated and placed before or after it. The settings are read once, in
-// the constructor, which throws FormatError for a bad format.
+// the optional custom text, repeated and placed before or after it. The settings are read once,
+// in the constructor, which throws FormatError for a bad format. A density that is no number
+// counts as 0 and a placement flag that is no boolean as false.
 class StampComposer {
 public:
     explicit StampComposer(const JobSettings& settings);
@@ -28,18 +54,9 @@ public:
     QString text(const Instant& instant) const;
 
 private:
-    enum class Layout {
-        Whole,
-        WholeWeekdayFirst,
-        WholeWeekdayLast,
-        SplitWeekdayFirst,
-        SplitWeekdayMiddle
-    };
-    Layout layout_ = Layout::Whole;
-    CompiledFormat whole_, left_, right_;
-    QString custom_prefix_; // custom block and separator, when the custom text comes first
-    QString custom_suffix_; // separator and custom block, when it comes last
-    qsizetype size_hint_ = 0;
+    CalendarFormat calendar_;
+    QString prefix_; // custom block and separator, when the custom text comes first
+    QString suffix_; // separator and custom block, when it comes last
 };
 
 // The stamp text of one instant; the same as StampComposer(settings).text(instant).

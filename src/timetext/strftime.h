@@ -25,22 +25,23 @@ public:
     CompiledFormat() = default;                     // the empty format
     explicit CompiledFormat(const QString& format); // throws FormatError
 
-    // Appends the formatted instant to out.
-    void append_to(QString& out, const Instant& instant) const;
     QString format(const Instant& instant) const;
+    void append_to(QString& out, const Instant& instant) const;
 
-    // An upper bound of the text's length, except for the locale's words.
-    qsizetype size_hint() const { return size_hint_; }
-
-    struct Piece {
-        char16_t directive = 0; // 0: literal text
-        char16_t modifier = 0;  // 'E' or 'O' for the locale's alternative forms
-        QString literal;
-    };
+    // Without words of the locale the text has at most max_length() units, and write() puts it
+    // into dst (room for max_length() units) and gives its length.
+    bool is_bounded() const { return bounded_; }
+    qsizetype max_length() const { return max_length_; }
+    qsizetype write(char16_t* dst, const Instant& instant) const;
 
 private:
+    struct Piece {
+        char16_t directive = 0; // 0: the literal text
+        QString literal;
+    };
     std::vector<Piece> pieces_;
-    qsizetype size_hint_ = 0;
+    qsizetype max_length_ = 0;
+    bool bounded_ = true;
 };
 
 // One-off formatting; throws FormatError.

@@ -1,0 +1,199 @@
+#include "timetext/stamp_text.h"
+
+#include "timetext/unicode_text.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+constexpr char16_t WEEKDAY_PREFIX[] = u"星期";
+constexpr qsizetype WEEKDAY_WORD_LENGTH = 3;
+
+bool has_time_directive(const QString& fmt) {
+    for (const QString& directive : {u"%H"_s, u"%I"_s, u"%M"_s, u"%S"_s, u"%p"_s})
+        if (fmt.contains(directive))
+            return true;
+    return false;
+}
+
+// Writes into a buffer that is known to be large enough.
+struct BufferSink {
+    char16_t* p;
+    void put(char16_t c) { *p++ = c; }
+    void put(const char16_t* text, qsizetype length) {
+        std::char_traits<char16_t>::copy(p, text, length);
+        p += length;
+    }
+    void put(const CompiledFormat& format, const Instant& instant) {
+        p += format.write(p, instant);
+    }
+};
+
+struct StringSink {
+    QString& out;
+    void put(char16_t c) { out += QChar(c); }
+    void put(const char16_t* text, qsizetype length) {
+        out.append(reinterpret_cast<const QChar*>(text), length);
+    }
+    void put(const CompiledFormat& format, const Instant& instant) {
+        format.append_to(out, instant);
+    }
+};
+
+template <typename Sink> void put_weekday(Sink& sink, const Instant& instant) {
+    sink.put(WEEKDAY_PREFIX, 2);
+    sink.put(WEEKDAY_CN[instant.weekday()]);
+}
+
+template <typename Sink> void put_text(Sink& sink, const QString& text) {
+    sink.put(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+} // namespace
+
+QString weekday_word(const Instant& instant) {
+    QString word;
+    StringSink sink{word};
+    put_weekday(sink, instant);
+    return word;
+}
+
+CalendarFormat::CalendarFormat(bool show_weekday, const QString& weekday_pos, const QString& fmt)
+    : weekday_(show_weekday), weekday_first_(weekday_pos != u"右侧"_s) {
+    if (!weekday_) {
+        first_ = CompiledFormat(fmt);
+        return;
+    }
+    const bool has_time = has_time_directive(fmt);
+    qsizetype at = -1;
+    if (has_time)
+        at = fmt.contains(u' ') ? fmt.indexOf(u' ') : fmt.indexOf(u'T');
+    split_ = at >= 0;
+    if (split_) {
+        first_ = CompiledFormat(fmt.left(at));
+        second_ = CompiledFormat(fmt.mid(at + 1));
+    } else {
+        first_ = CompiledFormat(fmt);
+    }
+}
+
+qsizetype CalendarFormat::max_length() const {
+    qsizetype length = first_.max_length() + second_.max_length();
+    if (weekday_)
+        length += WEEKDAY_WORD_LENGTH + (split_ ? 2 : 1);
+    return length;
+}
+
+template <typename Sink> void CalendarFormat::compose(Sink& sink, const Instant& instant) const {
+    if (!weekday_) {
+        sink.put(first_, instant);
+    } else if (weekday_first_) {
+        put_weekday(sink, instant);
+        sink.put(u' ');
+        sink.put(first_, instant);
+        if (split_) {
+            sink.put(u' ');
+            sink.put(second_, instant);
+        }
+    } else {
+        sink.put(first_, instant);
+        sink.put(u' ');
+        put_weekday(sink, instant);
+        if (split_) {
+            sink.put(u' ');
+            sink.put(second_, instant);
+        }
+    }
+}
+
+qsizetype CalendarFormat::write(char16_t* dst, const Instant& instant) const {
+    BufferSink sink{dst};
+    compose(sink, instant);
+    return sink.p - dst;
+}
+
+void CalendarFormat::append_to(QString& out, const Instant& instant) const {
+    StringSink sink{out};
+    compose(sink, instant);
+}
+
+QString CalendarFormat::format(const Instant& instant) const {
+    QString out;
+    append_to(out, instant);
+    return out;
+}
+
+QString format_calendar(const Instant& instant, bool show_weekday, const QString& weekday_pos,
+                        const QString& fmt) {
+    return CalendarFormat(show_weekday, weekday_pos, fmt).format(instant);
+}
+
+namespace {
+
+CalendarFormat calendar_of(const JobSettings& settings) {
+    return CalendarFormat(read_bool(settings.var_weekday), settings.var_weekday_pos,
+                          trim_white_space(settings.var_fmt));
+}
+
+long long density_of(const QString& text) {
+    try {
+        return read_int(text);
+    } catch (const SettingReadError&) {
+        return 0;
+    }
+}
+
+bool custom_after(const QString& text) {
+    try {
+        return read_bool(text);
+    } catch (const SettingReadError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+StampComposer::StampComposer(const JobSettings& settings) : calendar_(calendar_of(settings)) {
+    const QString& custom = settings.var_custom_text;
+    if (custom.isEmpty())
+        return;
+    const QString separator = settings.var_custom_sep.isEmpty() ? u" "_s : settings.var_custom_sep;
+    const long long copies =
+        std::max(1LL, std::clamp(density_of(settings.var_custom_density), 0LL, 10LL));
+    QStringList block;
+    for (long long i = 0; i < copies; ++i)
+        block << custom;
+    if (custom_after(settings.var_custom_enable))
+        suffix_ = separator + block.join(separator);
+    else
+        prefix_ = block.join(separator) + separator;
+}
+
+QString StampComposer::text(const Instant& instant) const {
+    QString out;
+    if (calendar_.is_bounded()) {
+        // One allocation: the longest text the format can give, cut to what was written.
+        out.resize(prefix_.size() + calendar_.max_length() + suffix_.size());
+        BufferSink sink{reinterpret_cast<char16_t*>(out.data())};
+        put_text(sink, prefix_);
+        sink.p += calendar_.write(sink.p, instant);
+        put_text(sink, suffix_);
+        out.truncate(sink.p - reinterpret_cast<const char16_t*>(out.constData()));
+    } else {
+        StringSink sink{out};
+        put_text(sink, prefix_);
+        calendar_.append_to(out, instant);
+        put_text(sink, suffix_);
+    }
+    return out;
+}
+
+QString build_timestamp_text(const Instant& instant, const JobSettings& settings) {
+    return StampComposer(settings).text(instant);
+}
+
+} // namespace korvel
