@@ -1,0 +1,46 @@
+#include "timetext/start_times.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+long long duration_microseconds(double seconds) {
+    // Whole seconds and the fraction apart, so that only the fraction is scaled and rounded.
+    double whole = 0;
+    const double fraction = std::modf(seconds, &whole);
+    if (!std::isfinite(seconds) || std::abs(whole) > 1e12)
+        throw InstantRangeError(u"视频时长超出可表示的范围"_s.toStdString());
+    // nearbyint rounds ties to even in the default rounding mode.
+    return static_cast<long long>(whole) * 1'000'000 +
+           static_cast<long long>(std::nearbyint(fraction * 1e6));
+}
+
+std::vector<TimedFile> align_times(const QString& mode, const QStringList& files,
+                                   const Instant& base, long long gap_seconds,
+                                   const std::vector<Instant>& txt_instants,
+                                   const DurationProbe& probe) {
+    std::vector<TimedFile> pairs;
+    if (mode == CHAIN_MODE) {
+        Instant current = base;
+        for (const QString& video : files) {
+            pairs.push_back({video, current});
+            const std::optional<double> duration = probe(video);
+            current = current.plus_microseconds(duration ? duration_microseconds(*duration) : 0)
+                          .plus_seconds(gap_seconds);
+        }
+    } else if (mode == FIXED_START_MODE) {
+        for (const QString& video : files)
+            pairs.push_back({video, base});
+    } else {
+        const size_t count = std::min(static_cast<size_t>(files.size()), txt_instants.size());
+        for (size_t i = 0; i < count; ++i)
+            pairs.push_back({files[static_cast<qsizetype>(i)], txt_instants[i]});
+    }
+    return pairs;
+}
+
+} // namespace korvel

@@ -1,0 +1,118 @@
+#include "timetext/time_txt.h"
+
+#include "timetext/dtparse.h"
+#include "timetext/unicode_text.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+// Decodes all bytes with an ICU converter: strictly (nothing when a byte sequence is refused) or
+// dropping what does not decode.
+std::optional<QString> decode(const char* encoding, const QByteArray& bytes, bool strict) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(encoding, &status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    ucnv_setToUCallBack(converter.get(), strict ? UCNV_TO_U_CALLBACK_STOP : UCNV_TO_U_CALLBACK_SKIP,
+                        nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    // No encoding here gives more UTF-16 units than it reads bytes.
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
+                                         static_cast<int32_t>(text.size()), bytes.constData(),
+                                         static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
+
+std::optional<QString> decode_strictly(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        if (auto text = decode("UTF-8", bytes.mid(3), true))
+            return text;
+    for (const char* encoding : {"UTF-8", "GB18030", "GBK", "cp936"})
+        if (auto text = decode(encoding, bytes, true))
+            return text;
+    return std::nullopt;
+}
+
+QStringList split_lines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !is_line_break(text[i].unicode()))
+            continue;
+        const QString line = trim_white_space(text.sliced(start, i - start));
+        if (!line.isEmpty())
+            lines << line;
+        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList time_list_lines(const QByteArray& bytes) {
+    if (auto text = decode_strictly(bytes))
+        return split_lines(*text);
+    return split_lines(decode("UTF-8", bytes, false).value_or(QString()));
+}
+
+QString normalise_time_line(const QString& line) {
+    QString text = line;
+    text.replace(u'：', u':');
+    text.replace(u'／', u'/');
+    text.replace(u'－', u'-');
+    text.replace(u'年', u'-');
+    text.replace(u'月', u'-');
+    text.remove(u'日');
+    return text;
+}
+
+std::vector<Instant> parse_time_txt(const QString& path) {
+    return parse_time_txt(path, QDate::currentDate());
+}
+
+std::vector<Instant> parse_time_txt(const QString& path, QDate today) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TimeListReadError(
+            u"%1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TimeListReadError(
+            u"%1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
+    std::vector<Instant> instants;
+    for (const QString& line : time_list_lines(bytes)) {
+        Instant t = dtparse(normalise_time_line(line));
+        if (t.year <= 1900) {
+            // A line with a time of day only: it happens today.
+            t.year = today.year();
+            t.month = today.month();
+            t.day = today.day();
+        }
+        instants.push_back(t);
+    }
+    return instants;
+}
+
+} // namespace korvel
