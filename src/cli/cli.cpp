@@ -7,6 +7,8 @@ namespace korvel::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> list{
         {u"tools"_s, QString(), u"show where ffmpeg and ffprobe were found"_s, cmd_tools},
+        {u"presets"_s, u"list | save NAME [SETTINGS] | delete NAME"_s,
+         u"list, save or delete the stored parameter presets"_s, cmd_presets},
     };
     return list;
 }

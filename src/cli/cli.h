@@ -42,6 +42,7 @@ int run(const QStringList& args, Context& context);
 
 // Subcommands.
 int cmd_tools(Context& context, const QStringList& args);
+int cmd_presets(Context& context, const QStringList& args);
 
 // Option reading shared by the subcommands: takes "--name VALUE" or "--name=VALUE" out of args.
 bool take_flag(QStringList& args, const QString& name);

@@ -1,6 +1,12 @@
 #include "cli/settings_options.h"
 
 #include "cli/cli.h"
+#include "presets/param_config.h"
+#include "presets/preset_store.h"
+
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
@@ -23,9 +29,55 @@ SettingVar& setting_named(Settings& settings, const QString& name) {
                          .toStdString());
 }
 
+// The path of a preset file as given, else the stored preset of that name.
+QString preset_file(const QString& file_or_name, const PresetStore& store) {
+    if (QFileInfo(file_or_name).isFile())
+        return file_or_name;
+    const QString stored = store._preset_path(file_or_name);
+    if (QFileInfo::exists(stored))
+        return stored;
+    throw UsageError(u"未找到方案：%1"_s.arg(file_or_name).toStdString());
+}
+
+void apply_preset(const QString& file_or_name, Settings& settings, const PresetStore& store) {
+    try {
+        _apply_param_config(read_preset_file(preset_file(file_or_name, store)), settings);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw UsageError(u"加载方案失败：%1"_s.arg(QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+QStringList take_presets(QStringList& args) {
+    QStringList presets;
+    for (qsizetype i = 0; i < args.size();) {
+        if (args[i] == u"--"_s)
+            break;
+        if (args[i] == u"--preset"_s) {
+            if (i + 1 >= args.size())
+                throw UsageError("option --preset needs a preset file or name");
+            presets << args[i + 1];
+            args.remove(i, 2);
+        } else if (args[i].startsWith(u"--preset="_s)) {
+            presets << args[i].mid(9);
+            args.remove(i);
+        } else {
+            ++i;
+        }
+    }
+    return presets;
+}
+
 } // namespace
 
 void take_settings_options(QStringList& args, Settings& settings) {
+    take_settings_options(args, settings, PresetStore(system_state_location()));
+}
+
+void take_settings_options(QStringList& args, Settings& settings, const PresetStore& store) {
+    for (const QString& preset : take_presets(args))
+        apply_preset(preset, settings, store);
     for (qsizetype i = 0; i < args.size();) {
         if (args[i] == u"--"_s)
             return;

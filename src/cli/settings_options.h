@@ -4,13 +4,20 @@
 
 #include <QStringList>
 
+namespace korvel {
+class PresetStore;
+}
+
 namespace korvel::cli {
 
 // The name a setting goes by on the command line: the member name without "var_".
 QString option_name(const SettingVar& var);
 
-// Takes every "--set NAME=VALUE" out of args and writes it into the settings, in order.
-// Booleans take true, false, 1 or 0. Throws UsageError for an unknown name or a bad boolean.
+// Takes every "--preset FILE_OR_NAME" and "--set NAME=VALUE" out of args. The presets are applied
+// first, in their order, then the --set writes, in theirs. A preset is the path of a preset file
+// or the name of a preset in the store. Booleans take true, false, 1 or 0. Throws UsageError for
+// an unknown name, a bad boolean, or a preset that is missing or cannot be applied.
 void take_settings_options(QStringList& args, Settings& settings);
+void take_settings_options(QStringList& args, Settings& settings, const PresetStore& store);
 
 } // namespace korvel::cli

@@ -1,6 +1,9 @@
 #include "cli/cli.h"
 #include "cli/settings_options.h"
 
+#include "app/json_text.h"
+#include "presets/preset_store.h"
+
 #include "support/test_support.h"
 
 using namespace Qt::StringLiterals;
@@ -39,6 +42,35 @@ TEST(SettingsOptions, RefusesUnknownNamesAndBadBooleans) {
     } catch (const cli::UsageError& e) {
         EXPECT_THAT(e.what(), testing::HasSubstr("time_size"));
         EXPECT_THAT(e.what(), testing::HasSubstr("pos_time"));
+    }
+}
+
+TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
+    QTemporaryDir dir;
+    StateLocation location = system_state_location();
+    location.getenv = [state = dir.filePath(u"state"_s)](const char* name) {
+        return qstrcmp(name, STATE_DIR_VARIABLE) == 0 ? state : QString();
+    };
+    const PresetStore store(location);
+    Settings stored;
+    stored.var_fmt.set(u"%H"_s);
+    stored.var_custom_text.set(u"店"_s);
+    store.save(u"夜班"_s, stored);
+    test::write_file(dir.filePath(u"file.json"_s), R"({"custom": {"text": "文件"}})");
+
+    Settings settings;
+    QStringList args{u"--set"_s,    u"fmt=%M"_s, u"clip.mp4"_s,
+                     u"--preset"_s, u"夜班"_s,   u"--preset="_s + dir.filePath(u"file.json"_s)};
+    cli::take_settings_options(args, settings, store);
+    EXPECT_EQ(args, QStringList{u"clip.mp4"_s});
+    EXPECT_EQ(settings.var_fmt.text(), u"%M"_s);
+    EXPECT_EQ(settings.var_custom_text.text(), u"文件"_s);
+
+    for (const QStringList& bad : {QStringList{u"--preset"_s}, QStringList{u"--preset"_s, u"无"_s},
+                                   QStringList{u"--preset="_s + dir.filePath(u"state"_s)}}) {
+        QStringList rest = bad;
+        EXPECT_THROW(cli::take_settings_options(rest, settings, store), cli::UsageError)
+            << bad.join(u' ').toStdString();
     }
 }
 

@@ -1,0 +1,108 @@
+#include "app/state_file.h"
+
+#include "app/json_text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+QString state_folder(const StateLocation& location) {
+    const QString override_dir = location.getenv(STATE_DIR_VARIABLE);
+    if (!override_dir.isEmpty())
+        return override_dir;
+    QString base;
+    QStringList names;
+    switch (location.platform) {
+    case Platform::Windows:
+        base = location.getenv("APPDATA");
+        if (base.isEmpty())
+            base = location.home;
+        names = {u"Ambrix"_s, u"Lumacord"_s};
+        break;
+    case Platform::MacOS:
+        base = location.home;
+        names = {u"Library"_s, u"Application Support"_s, u"Ambrix"_s, u"Lumacord"_s};
+        break;
+    case Platform::Other:
+        base = location.home;
+        names = {u".config"_s, u"ambrix"_s, u"lumacord"_s};
+        break;
+    }
+    if (base.isEmpty())
+        return {};
+    for (const QString& name : names)
+        base = path_join(location.platform, base, name);
+    return base;
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
+}
+
+std::filesystem::path fs_path(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+} // namespace
+
+StateLocation system_state_location() {
+    StateLocation location;
+    location.platform = host_platform();
+    location.getenv = [](const char* name) { return qEnvironmentVariable(name); };
+    location.home = QDir::homePath();
+    location.program_dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    location.make_folders = [](const QString& folder) { return QDir().mkpath(folder); };
+    return location;
+}
+
+QString _state_file_path(const StateLocation& location) {
+    const QString folder = state_folder(location);
+    if (!folder.isEmpty() && location.make_folders(folder))
+        return path_join(location.platform, folder, u"state.json"_s);
+    return path_join(location.platform, location.program_dir, u"state.json"_s);
+}
+
+nlohmann::ordered_json _load_state(const StateLocation& location) {
+    try {
+        nlohmann::ordered_json record = read_json_file(_state_file_path(location));
+        if (record.is_object())
+            return record;
+    } catch (const JsonFileError&) {
+        // A missing or damaged state file counts as no state.
+    }
+    return nlohmann::ordered_json::object();
+}
+
+void _save_state(const StateLocation& location, const nlohmann::ordered_json& record) {
+    const QString path = _state_file_path(location);
+    location.make_folders(path_dirname(location.platform, path));
+    const QByteArray text = json_file_text(record, location.platform);
+    const QString temporary = path + u".tmp"_s;
+    if (!write_bytes(temporary, text))
+        return;
+    std::error_code error;
+    std::filesystem::rename(fs_path(temporary), fs_path(path), error);
+    if (error)
+        write_bytes(path, text);
+}
+
+void record_last_preset(const StateLocation& location, const QString& name) {
+    nlohmann::ordered_json record = _load_state(location);
+    record["last_preset"] = name.toStdString();
+    _save_state(location, record);
+}
+
+} // namespace korvel

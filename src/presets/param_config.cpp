@@ -1,0 +1,254 @@
+#include "presets/param_config.h"
+
+#include "app/json_text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using json = nlohmann::ordered_json;
+
+namespace korvel {
+
+namespace {
+
+// Where each setting stands in the record, in the order of writing and of applying.
+struct Field {
+    const char* section; // nullptr: a member of the record itself
+    const char* key;
+    SettingVar Settings::*var;
+};
+
+constexpr Field FIELDS[] = {
+    {nullptr, "mode", &Settings::var_mode},
+    {nullptr, "start", &Settings::var_start},
+    {nullptr, "gap", &Settings::var_gap},
+    {"time", "kind", &Settings::var_time_kind},
+    {"time", "fmt", &Settings::var_fmt},
+    {"time", "weekday", &Settings::var_weekday},
+    {"time", "weekday_pos", &Settings::var_weekday_pos},
+    {"time_style", "pos_mode", &Settings::pos_time},
+    {"time_style", "x", &Settings::var_time_x},
+    {"time_style", "y", &Settings::var_time_y},
+    {"time_style", "font", &Settings::var_time_font},
+    {"time_style", "size", &Settings::var_time_size},
+    {"time_style", "color", &Settings::var_time_color},
+    {"time_style", "outline", &Settings::var_time_outline},
+    {"time_style", "outline_w", &Settings::var_time_outline_w},
+    {"time_style", "opacity", &Settings::var_time_opacity},
+    {"time_style", "scale", &Settings::var_time_scale},
+    {"time_style", "jagged", &Settings::var_jagged},
+    {"time_style", "jagged_strength", &Settings::var_jagged_strength},
+    {"time_style", "spacing_en", &Settings::var_time_spacing_en},
+    {"time_style", "spacing", &Settings::var_time_spacing},
+    {"custom", "enable", &Settings::var_custom_enable},
+    {"custom", "text", &Settings::var_custom_text},
+    {"custom", "sep", &Settings::var_custom_sep},
+    {"custom", "density", &Settings::var_custom_density},
+    {nullptr, "output_mode", &Settings::var_output_mode},
+    {nullptr, "keep_ext", &Settings::var_keep_ext},
+    {nullptr, "keep_structure", &Settings::var_keep_structure},
+};
+
+QString field_path(const Field& field) {
+    const QString key = QString::fromLatin1(field.key);
+    return field.section ? QString::fromLatin1(field.section) + u'.' + key : key;
+}
+
+[[noreturn]] void fail(const QString& what, const QString& problem) {
+    throw PresetFormatError((what + u' ' + problem).toStdString());
+}
+
+[[noreturn]] void fail_value(const Field& field, const QString& expected, const json& value) {
+    fail(field_path(field), u"%1，但得到 %2"_s.arg(expected, json_value_preview(value)));
+}
+
+// Empty things count as false, everything else as true: a text "false" is true.
+bool truthy(const json& value) {
+    switch (value.type()) {
+    case json::value_t::null:
+        return false;
+    case json::value_t::boolean:
+        return value.get<bool>();
+    case json::value_t::number_integer:
+        return value.get<long long>() != 0;
+    case json::value_t::number_unsigned:
+        return value.get<unsigned long long>() != 0;
+    case json::value_t::number_float:
+        return value.get<double>() != 0.0;
+    case json::value_t::string:
+        return !value.get_ref<const std::string&>().empty();
+    case json::value_t::array:
+    case json::value_t::object:
+    case json::value_t::binary:
+        return !value.empty();
+    case json::value_t::discarded:
+        return false;
+    }
+    return false;
+}
+
+// A decimal integer with an optional sign and blanks around it; nothing else.
+std::optional<long long> integer_in_text(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype digits_from = (t.startsWith(u'+') || t.startsWith(u'-')) ? 1 : 0;
+    if (t.size() <= digits_from)
+        return std::nullopt;
+    for (qsizetype i = digits_from; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const long long value = t.toLongLong(&ok);
+    return ok ? std::optional<long long>(value) : std::nullopt;
+}
+
+long long integer_value(const Field& field, const json& value) {
+    switch (value.type()) {
+    case json::value_t::boolean:
+        return value.get<bool>() ? 1 : 0;
+    case json::value_t::number_integer:
+        return value.get<long long>();
+    case json::value_t::number_unsigned:
+        if (value.get<unsigned long long>() <=
+            static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            return static_cast<long long>(value.get<unsigned long long>());
+        break;
+    case json::value_t::number_float: {
+        const double truncated = std::trunc(value.get<double>());
+        if (truncated >= -9.2e18 && truncated <= 9.2e18)
+            return static_cast<long long>(truncated);
+        break;
+    }
+    case json::value_t::string:
+        if (const auto number = integer_in_text(QString::fromStdString(value.get<std::string>())))
+            return *number;
+        break;
+    default:
+        break;
+    }
+    fail_value(field, u"需要整数"_s, value);
+}
+
+double real_value(const Field& field, const json& value) {
+    if (value.is_boolean())
+        return value.get<bool>() ? 1.0 : 0.0;
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string()) {
+        try {
+            return read_real(QString::fromStdString(value.get<std::string>()));
+        } catch (const SettingReadError&) {
+        }
+    }
+    fail_value(field, u"需要数字"_s, value);
+}
+
+QString text_value(const json& value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// The object that holds the field's key, or nullptr when its section counts as empty.
+const json* holder_of(const json& record, const Field& field) {
+    if (field.section == nullptr)
+        return &record;
+    const auto it = record.find(field.section);
+    if (it == record.end() || !truthy(*it))
+        return nullptr;
+    if (!it->is_object())
+        fail(QString::fromLatin1(field.section),
+             u"需要 JSON 对象，但得到 %1"_s.arg(json_value_preview(*it)));
+    return &*it;
+}
+
+const json* value_of(const json& record, const Field& field) {
+    const json* holder = holder_of(record, field);
+    if (holder == nullptr)
+        return nullptr;
+    const auto it = holder->find(field.key);
+    return it == holder->end() ? nullptr : &*it;
+}
+
+// Writes the record's value, or the setting's own value read as its kind when the key is absent.
+void write_field(const Field& field, SettingVar& var, const json* value) {
+    try {
+        switch (var.kind()) {
+        case SettingKind::Text:
+            var.set(value ? text_value(*value) : var.text());
+            break;
+        case SettingKind::Boolean:
+            var.set_bool(value ? truthy(*value) : var.get_bool());
+            break;
+        case SettingKind::Integer:
+            var.set_int(value ? integer_value(field, *value) : var.get_int());
+            break;
+        case SettingKind::Real:
+            var.set_real(value ? real_value(field, *value) : var.get_real());
+            break;
+        }
+    } catch (const SettingReadError& e) {
+        fail(field_path(field), QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+json _collect_param_config(const Settings& settings, const QString& saved_at) {
+    json record = json::object();
+    record["version"] = PRESET_VERSION;
+    record["saved_at"] = saved_at.toStdString();
+    for (const Field& field : FIELDS) {
+        json& holder = field.section ? record[field.section] : record;
+        const SettingVar& var = settings.*field.var;
+        try {
+            switch (var.kind()) {
+            case SettingKind::Text:
+                holder[field.key] = var.text().toStdString();
+                break;
+            case SettingKind::Boolean:
+                holder[field.key] = var.get_bool();
+                break;
+            case SettingKind::Integer:
+                holder[field.key] = var.get_int();
+                break;
+            case SettingKind::Real:
+                holder[field.key] = var.get_real();
+                break;
+            }
+        } catch (const SettingReadError& e) {
+            throw SettingReadError(
+                (field_path(field) + u' ' + QString::fromUtf8(e.what())).toStdString());
+        }
+    }
+    return record;
+}
+
+void _apply_param_config(const json& record, Settings& settings,
+                         const std::function<void()>& on_applied) {
+    if (!record.is_object())
+        throw PresetFormatError(QString::fromUtf16(PRESET_NOT_AN_OBJECT).toStdString());
+    bool spacing_en_given = false;
+    for (const Field& field : FIELDS) {
+        const json* value = value_of(record, field);
+        SettingVar& var = settings.*field.var;
+        if (field.var == &Settings::var_time_spacing_en) {
+            // Presence counts, whatever the value; older records lack the key (see below).
+            if (value) {
+                var.set_bool(truthy(*value));
+                spacing_en_given = true;
+            }
+            continue;
+        }
+        write_field(field, var, value);
+        if (field.var == &Settings::var_time_spacing && !spacing_en_given)
+            settings.var_time_spacing_en.set_bool(var.get_int() > 0);
+    }
+    if (on_applied)
+        on_applied();
+}
+
+} // namespace korvel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/settings.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+#include <stdexcept>
+
+namespace korvel {
+
+// The version written into every preset record; it is never read back.
+inline constexpr int PRESET_VERSION = 2;
+
+inline constexpr char16_t PRESET_NOT_AN_OBJECT[] = u"配置文件格式不正确（不是 JSON 对象）";
+
+// A preset record that cannot be applied; what() is the user's text.
+class PresetFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The preset record of the stamp and output settings, in the order in which it is written.
+// Integer and real settings are read as their kind; one that holds no number throws
+// SettingReadError naming the record's key.
+nlohmann::ordered_json _collect_param_config(const Settings& settings,
+                                             const QString& saved_at = local_time_now_text());
+
+// Writes a record's values into the settings, in the record's order. A setting whose key is absent
+// is read and written back, so its listeners still run. A record without "spacing_en" turns letter
+// spacing on exactly when the spacing is above 0. Throws PresetFormatError at the first value that
+// cannot be converted; the settings written before it keep their new values. On success,
+// on_applied runs last (the window refreshes its controls and the preview there).
+void _apply_param_config(const nlohmann::ordered_json& record, Settings& settings,
+                         const std::function<void()>& on_applied = {});
+
+} // namespace korvel

@@ -1,0 +1,165 @@
+#include "app/state_file.h"
+
+#include "app/json_text.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct PathCase {
+    const char* label;
+    Platform platform;
+    QString appdata;
+    QString override_dir;
+    QString home;
+    bool folders_can_be_made;
+    QString expected;
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class StateFilePath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(StateFilePath, FollowsThePlatformAndFallsBackBesideTheProgram) {
+    const PathCase& c = GetParam();
+    QStringList made;
+    StateLocation location;
+    location.platform = c.platform;
+    location.getenv = [&c](const char* name) {
+        if (qstrcmp(name, "APPDATA") == 0)
+            return c.appdata;
+        if (qstrcmp(name, STATE_DIR_VARIABLE) == 0)
+            return c.override_dir;
+        return QString();
+    };
+    location.home = c.home;
+    location.program_dir =
+        c.platform == Platform::Windows ? u"D:\\Apps\\Korvel"_s : u"/opt/korvel"_s;
+    location.make_folders = [&](const QString& folder) {
+        made << folder;
+        return c.folders_can_be_made;
+    };
+    EXPECT_EQ(_state_file_path(location), c.expected);
+    // The folder is created, never the fallback.
+    const bool fell_back = c.expected.startsWith(location.program_dir);
+    if (!fell_back)
+        EXPECT_EQ(made, QStringList{path_dirname(c.platform, c.expected)});
+    else
+        EXPECT_FALSE(made.contains(location.program_dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, StateFilePath,
+    testing::Values(
+        PathCase{"windows_appdata",
+                 Platform::Windows,
+                 u"C:\\Users\\li\\AppData\\Roaming"_s,
+                 {},
+                 u"C:\\Users\\li"_s,
+                 true,
+                 u"C:\\Users\\li\\AppData\\Roaming\\Ambrix\\Lumacord\\state.json"_s},
+        PathCase{"windows_no_appdata",
+                 Platform::Windows,
+                 {},
+                 {},
+                 u"C:\\Users\\li"_s,
+                 true,
+                 u"C:\\Users\\li\\Ambrix\\Lumacord\\state.json"_s},
+        PathCase{"windows_nothing_known",
+                 Platform::Windows,
+                 {},
+                 {},
+                 {},
+                 true,
+                 u"D:\\Apps\\Korvel\\state.json"_s},
+        PathCase{"windows_cannot_create",
+                 Platform::Windows,
+                 u"C:\\Roaming"_s,
+                 {},
+                 {},
+                 false,
+                 u"D:\\Apps\\Korvel\\state.json"_s},
+        PathCase{"macos",
+                 Platform::MacOS,
+                 u"/ignored"_s,
+                 {},
+                 u"/Users/li"_s,
+                 true,
+                 u"/Users/li/Library/Application Support/Ambrix/Lumacord/state.json"_s},
+        PathCase{"other",
+                 Platform::Other,
+                 u"/ignored"_s,
+                 {},
+                 u"/home/li"_s,
+                 true,
+                 u"/home/li/.config/ambrix/lumacord/state.json"_s},
+        PathCase{"other_cannot_create",
+                 Platform::Other,
+                 {},
+                 {},
+                 u"/home/li"_s,
+                 false,
+                 u"/opt/korvel/state.json"_s},
+        PathCase{"other_no_home", Platform::Other, {}, {}, {}, true, u"/opt/korvel/state.json"_s},
+        PathCase{"override",
+                 Platform::Other,
+                 {},
+                 u"/tmp/k state"_s,
+                 u"/home/li"_s,
+                 true,
+                 u"/tmp/k state/state.json"_s}),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.label); });
+
+class StateRecord : public testing::Test {
+protected:
+    StateLocation location() const {
+        StateLocation l = system_state_location();
+        l.getenv = [this](const char* name) {
+            return qstrcmp(name, STATE_DIR_VARIABLE) == 0 ? dir.filePath(u"state"_s) : QString();
+        };
+        return l;
+    }
+    QString state_path() const { return dir.filePath(u"state/state.json"_s); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(StateRecord, MissingDamagedOrEmptyStateLoadsAsAnEmptyRecord) {
+    EXPECT_EQ(_load_state(location()), json::object());
+    for (const QByteArray& bytes : {QByteArray("{\"a\": "), QByteArray("[1]"), QByteArray("{}"),
+                                    QByteArray("\xEF\xBB\xBF{\"a\": 1}"), QByteArray("\xFF")}) {
+        test::write_file(state_path(), bytes);
+        EXPECT_EQ(_load_state(location()), json::object()) << bytes.toStdString();
+    }
+}
+
+TEST_F(StateRecord, LastPresetKeepsOtherKeysInTheirPlaces) {
+    test::write_file(state_path(), "{\"compliance_accepted\": true, \"last_preset\": \"old\", "
+                                   "\"compliance_version\": 1}");
+    record_last_preset(location(), u"夏天"_s);
+    const QByteArray expected = "{\n  \"compliance_accepted\": true,\n  \"last_preset\": "
+                                "\"\xE5\xA4\x8F\xE5\xA4\xA9\",\n  \"compliance_version\": 1\n}";
+    EXPECT_EQ(test::read_file(state_path()), expected);
+    EXPECT_FALSE(QFile::exists(state_path() + u".tmp"_s));
+    EXPECT_EQ(_load_state(location())["last_preset"], "夏天");
+}
+
+TEST_F(StateRecord, ASaveThatCannotReplaceTheFileLeavesTheTemporaryFile) {
+    // A folder in the state file's place makes both the rename and the direct write fail.
+    ASSERT_TRUE(QDir().mkpath(state_path() + u"/inside"_s));
+    json record = json::object();
+    record["last_preset"] = "a";
+    _save_state(location(), record);
+    EXPECT_EQ(test::read_file(state_path() + u".tmp"_s), json_file_text(record, host_platform()));
+    EXPECT_TRUE(QFileInfo(state_path()).isDir());
+}
+
+} // namespace
