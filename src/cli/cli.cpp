@@ -7,6 +7,12 @@ namespace korvel::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> list{
         {u"tools"_s, QString(), u"show where ffmpeg and ffprobe were found"_s, cmd_tools},
+        {u"parse-time"_s, u"TEXT"_s, u"read a start time and print the instant"_s,
+         cmd_parse_time},
+        {u"parse-txt"_s, u"FILE"_s, u"read a TXT time list and print its instants"_s,
+         cmd_parse_txt},
+        {u"text"_s, u"[SETTINGS] INSTANT"_s, u"print the stamp text of an instant"_s, cmd_text},
+        {u"gap"_s, u"TEXT"_s, u"read a gap (HH:MM:SS) and print it in seconds"_s, cmd_gap},
         {u"presets"_s, u"list | save NAME [SETTINGS] | delete NAME"_s,
          u"list, save or delete the stored parameter presets"_s, cmd_presets},
     };

@@ -42,6 +42,10 @@ int run(const QStringList& args, Context& context);
 
 // Subcommands.
 int cmd_tools(Context& context, const QStringList& args);
+int cmd_parse_time(Context& context, const QStringList& args);
+int cmd_parse_txt(Context& context, const QStringList& args);
+int cmd_text(Context& context, const QStringList& args);
+int cmd_gap(Context& context, const QStringList& args);
 int cmd_presets(Context& context, const QStringList& args);
 
 // Option reading shared by the subcommands: takes "--name VALUE" or "--name=VALUE" out of args.

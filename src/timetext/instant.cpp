@@ -101,11 +101,15 @@ Instant Instant::plus_microseconds(long long span) const {
         (static_cast<long long>(hour) * 3600 + minute * 60 + second) * MICROS_PER_SECOND +
         microsecond;
     const long long micros = start_of_day + span;
-    const long long days = days_from_civil(year, month, day) + floor_div(micros, MICROS_PER_DAY);
-    if (days < FIRST_DAY || days > LAST_DAY)
-        out_of_range();
     Instant result = *this;
-    civil_from_days(days, result.year, result.month, result.day);
+    // Most moves stay within the day; only the others need the calendar.
+    if (micros < 0 || micros >= MICROS_PER_DAY) {
+        const long long days =
+            days_from_civil(year, month, day) + floor_div(micros, MICROS_PER_DAY);
+        if (days < FIRST_DAY || days > LAST_DAY)
+            out_of_range();
+        civil_from_days(days, result.year, result.month, result.day);
+    }
     long long rest = micros - floor_div(micros, MICROS_PER_DAY) * MICROS_PER_DAY;
     result.microsecond = static_cast<int>(rest % MICROS_PER_SECOND);
     rest /= MICROS_PER_SECOND;

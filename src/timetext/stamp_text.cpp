@@ -50,7 +50,7 @@ template <typename Sink> void put_weekday(Sink& sink, const Instant& instant) {
 }
 
 template <typename Sink> void put_text(Sink& sink, const QString& text) {
-    sink.put(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+    sink.put(reinterpret_cast<const char16_t*>(text.constData()), text.size());
 }
 
 } // namespace
@@ -174,21 +174,21 @@ StampComposer::StampComposer(const JobSettings& settings) : calendar_(calendar_o
 }
 
 QString StampComposer::text(const Instant& instant) const {
-    QString out;
     if (calendar_.is_bounded()) {
         // One allocation: the longest text the format can give, cut to what was written.
-        out.resize(prefix_.size() + calendar_.max_length() + suffix_.size());
+        QString out(prefix_.size() + calendar_.max_length() + suffix_.size(), Qt::Uninitialized);
         BufferSink sink{reinterpret_cast<char16_t*>(out.data())};
         put_text(sink, prefix_);
         sink.p += calendar_.write(sink.p, instant);
         put_text(sink, suffix_);
         out.truncate(sink.p - reinterpret_cast<const char16_t*>(out.constData()));
-    } else {
-        StringSink sink{out};
-        put_text(sink, prefix_);
-        calendar_.append_to(out, instant);
-        put_text(sink, suffix_);
+        return out;
     }
+    QString out;
+    StringSink sink{out};
+    put_text(sink, prefix_);
+    calendar_.append_to(out, instant);
+    put_text(sink, suffix_);
     return out;
 }
 

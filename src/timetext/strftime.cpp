@@ -227,7 +227,8 @@ qsizetype CompiledFormat::write(char16_t* dst, const Instant& instant) const {
     for (const Piece& piece : pieces_) {
         if (piece.directive == 0) {
             std::char_traits<char16_t>::copy(
-                p, reinterpret_cast<const char16_t*>(piece.literal.utf16()), piece.literal.size());
+                p, reinterpret_cast<const char16_t*>(piece.literal.constData()),
+                piece.literal.size());
             p += piece.literal.size();
         } else {
             p = put_directive(p, piece.directive, instant);
