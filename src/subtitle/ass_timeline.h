@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/platform.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace korvel {
+
+inline constexpr char16_t DEFAULT_ASS_FONT[] = u"Microsoft YaHei";
+
+// The look of the stamp in the subtitle file.
+struct TimeStyle {
+    QString font = QString::fromUtf16(DEFAULT_ASS_FONT); // family name; "" writes the default
+    int size = 36;
+    QString color = QStringLiteral("#FFFFFF");   // #RRGGBB
+    QString outline = QStringLiteral("#000000"); // #RRGGBB
+    int outline_w = 2;                           // below 0 is written as 0
+    int spacing = 0;
+    double scale = 1.0;   // 1.0 = 100 %
+    double opacity = 1.0; // 1.0 opaque, 0.0 invisible
+    int x = 20;           // top-left corner of the stamp, video pixels
+    int y = 20;
+};
+
+// One dialogue line: the stamp text shown from start to end (milliseconds; equal for an event
+// of zero length).
+struct TimeEvent {
+    long long start = 0;
+    long long end = 0;
+    QString text;
+    friend bool operator==(const TimeEvent&, const TimeEvent&) = default;
+};
+
+// The subtitle file could not be written; what() names the file and the system's reason.
+class AssWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "#RRGGBB" as the ASS colour "&HBBGGRR&". Any text that is not six characters after the
+// leading "#"s becomes white; the characters themselves are copied as they are.
+QString _bgr(const QString& color);
+
+// Milliseconds as H:MM:SS.cc; the last digit of the milliseconds is dropped, not rounded.
+QString _ass_time(long long ms);
+
+// The whole file: byte-order mark, script info, the one style and a dialogue line per event,
+// lines joined by the platform's line break with none after the last.
+QByteArray ass_timeline_bytes(int width, int height, const TimeStyle& style,
+                              const std::vector<TimeEvent>& events, Platform platform);
+
+// Writes ass_timeline_bytes to the path, replacing any file there. The file appears whole or not
+// at all. Throws AssWriteError.
+void build_ass_timeline(const QString& path, int width, int height, const TimeStyle& style,
+                        const std::vector<TimeEvent>& events, Platform platform = host_platform());
+
+} // namespace korvel

@@ -1,0 +1,111 @@
+#include "subtitle/font_resolution.h"
+
+#include "support/test_support.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+// A font folder with two readable files; the family lookup is a stand-in that records its calls.
+class FontResolution : public testing::Test {
+protected:
+    void SetUp() override {
+        korvel::test::write_file(msyh, "x");
+        korvel::test::write_file(pixel, "x");
+        all = {{u"系统默认"_s, QString()},
+               {u"msyh"_s, msyh},
+               {u"VonwaonBitmap-16px"_s, pixel},
+               {u"gone"_s, dir.filePath(u"gone.ttf"_s)}};
+    }
+    ResolvedFont resolve(const QString& choice, const QString& size = u"32"_s) {
+        return resolve_output_font(choice, size, all, [this](const QString& path, int size) {
+            asked.push_back({path, size});
+            if (path == pixel)
+                throw std::runtime_error("unreadable");
+            return families.value(path);
+        });
+    }
+
+    QTemporaryDir dir;
+    const QString msyh = dir.filePath(u"msyh.ttc"_s);
+    const QString pixel = dir.filePath(u"VonwaonBitmap-16px.ttf"_s);
+    FontChoices all;
+    QMap<QString, QString> families{{msyh, u"Microsoft YaHei"_s}};
+    std::vector<std::pair<QString, int>> asked;
+};
+
+TEST_F(FontResolution, SystemDefaultHasNoFile) {
+    for (const QString& choice : {u"系统默认"_s, u"  系统默认 "_s, QString(), u"  "_s}) {
+        EXPECT_EQ(resolve(choice), (ResolvedFont{u"Microsoft YaHei"_s, QString()}))
+            << choice.toStdString();
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(FontResolution, ListedFileGivesItsFamilyName) {
+    EXPECT_EQ(resolve(u" msyh "_s), (ResolvedFont{u"Microsoft YaHei"_s, msyh}));
+    EXPECT_EQ(asked, (std::vector<std::pair<QString, int>>{{msyh, 32}}));
+}
+
+TEST_F(FontResolution, SizeZeroAsksAt36) {
+    resolve(u"msyh"_s, u"0"_s);
+    EXPECT_EQ(asked, (std::vector<std::pair<QString, int>>{{msyh, 36}}));
+}
+
+TEST_F(FontResolution, WithoutAFamilyTheChoiceNameStays) {
+    families[msyh] = QString(); // a font with no family name
+    EXPECT_EQ(resolve(u"msyh"_s), (ResolvedFont{u"msyh"_s, msyh}));
+    EXPECT_EQ(resolve(u"VonwaonBitmap-16px"_s), (ResolvedFont{u"VonwaonBitmap-16px"_s, pixel}));
+    EXPECT_EQ(resolve(u"msyh"_s, u"big"_s), (ResolvedFont{u"msyh"_s, msyh}));
+}
+
+TEST_F(FontResolution, UnlistedOrMissingFilesGiveOnlyAName) {
+    EXPECT_EQ(resolve(u"MyFont.ttf"_s), (ResolvedFont{u"MyFont"_s, QString()}));
+    EXPECT_EQ(resolve(u"Font 1.5.otf"_s), (ResolvedFont{u"Font 1.5"_s, QString()}));
+    EXPECT_EQ(resolve(u".hidden"_s), (ResolvedFont{u".hidden"_s, QString()}));
+    EXPECT_EQ(resolve(u"gone"_s), (ResolvedFont{u"gone"_s, QString()}));
+    EXPECT_EQ(resolve(u"MSYH"_s), (ResolvedFont{u"MSYH"_s, QString()})); // exact names only
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST(TimeStyleFromSettings, TakesEveryStyleSetting) {
+    JobSettings settings;
+    settings.var_time_size = u"48"_s;
+    settings.var_time_color = u" #abc "_s;
+    settings.var_time_outline = u"#102030"_s;
+    settings.var_time_outline_w = u"-3"_s;
+    settings.var_time_spacing = u"4"_s;
+    settings.var_time_scale = u"1.25"_s;
+    settings.var_time_opacity = u"0.5"_s;
+    settings.var_time_x = u"100"_s;
+    settings.var_time_y = u"200.9"_s;
+    TimeStyle style = time_style_from_settings(settings, u"Noto Sans CJK SC"_s);
+    EXPECT_EQ(style.font, u"Noto Sans CJK SC"_s);
+    EXPECT_EQ(style.size, 48);
+    EXPECT_EQ(style.color, u" #abc "_s);
+    EXPECT_EQ(style.outline, u"#102030"_s);
+    EXPECT_EQ(style.outline_w, -3);
+    EXPECT_EQ(style.spacing, 0); // letter spacing is off
+    EXPECT_EQ(style.scale, 1.25);
+    EXPECT_EQ(style.opacity, 0.5);
+    EXPECT_EQ(style.x, 100);
+    EXPECT_EQ(style.y, 200);
+
+    settings.var_time_spacing_en = u"1"_s;
+    EXPECT_EQ(time_style_from_settings(settings, QString()).spacing, 4);
+}
+
+TEST(TimeStyleFromSettings, NumbersThatAreNoNumbersFail) {
+    for (auto member : {&JobSettings::var_time_size, &JobSettings::var_time_scale,
+                        &JobSettings::var_time_x, &JobSettings::var_time_opacity}) {
+        JobSettings settings;
+        settings.*member = u"abc"_s;
+        EXPECT_THROW(time_style_from_settings(settings, QString()), SettingReadError);
+    }
+}
+
+} // namespace
