@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   # libraries
   qt6-base-dev libicu-dev libfreetype-dev libfontconfig-dev nlohmann-json3-dev
+  # compiled into the program as its built-in font
+  fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # at run time: the FFmpeg programs and a Chinese font

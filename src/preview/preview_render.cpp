@@ -1,0 +1,166 @@
+#include "preview/preview_render.h"
+
+#include "fonts/font_catalogue.h"
+#include "timetext/dtparse.h"
+#include "timetext/stamp_text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+// Positions, spacings and strengths far outside any frame draw alike; the bound keeps the pixel
+// arithmetic from overflowing.
+int bounded(long long value) {
+    constexpr long long limit = 100'000'000;
+    return static_cast<int>(std::clamp(value, -limit, limit));
+}
+
+int floor_div(int a, int b) {
+    return static_cast<int>(std::floor(static_cast<double>(a) / b));
+}
+
+} // namespace
+
+StampSpec preview_stamp_spec(const JobSettings& settings, const FontChoices& on_offer,
+                             const Instant& fallback_now) {
+    Instant instant = fallback_now;
+    try {
+        instant = dtparse(settings.var_start.trimmed());
+    } catch (const TimeParseError&) {
+    } catch (const InstantRangeError&) {
+    }
+    StampSpec spec;
+    spec.text = build_timestamp_text(instant, settings);
+    spec.font_path = _font_path_from_choice(on_offer, settings.var_time_font);
+    spec.font_size = bounded(read_int(settings.var_time_size));
+    spec.fill = hex_to_rgba(settings.var_time_color.trimmed(),
+                            opacity_alpha(read_real(settings.var_time_opacity)));
+    spec.outline = hex_to_rgba(settings.var_time_outline.trimmed(), 255);
+    spec.x = bounded(read_int(settings.var_time_x));
+    spec.y = bounded(read_int(settings.var_time_y));
+    spec.spacing =
+        read_bool(settings.var_time_spacing_en) ? bounded(read_int(settings.var_time_spacing)) : 0;
+    spec.outline_width = bounded(read_int(settings.var_time_outline_w));
+    if (read_bool(settings.var_jagged)) {
+        spec.strength = bounded(read_int(settings.var_jagged_strength));
+        spec.jagged = spec.strength > 1;
+    }
+    return spec;
+}
+
+StampSpec preview_stamp_spec(const JobSettings& settings, const FontChoices& on_offer) {
+    return preview_stamp_spec(settings, on_offer, local_now());
+}
+
+CanvasFit fit_to_canvas(QSize frame, QSize canvas) {
+    if (frame.width() <= 0 || frame.height() <= 0)
+        throw PreviewError("首帧图像为空");
+    const double k = std::min(static_cast<double>(canvas.width()) / frame.width(),
+                              static_cast<double>(canvas.height()) / frame.height());
+    const int width = static_cast<int>(frame.width() * k);
+    const int height = static_cast<int>(frame.height() * k);
+    if (width <= 0 || height <= 0)
+        throw PreviewError(
+            u"画面缩放后尺寸为 %1×%2 像素，无法显示"_s.arg(width).arg(height).toStdString());
+    CanvasFit fit;
+    fit.displayed = QSize(width, height);
+    fit.mapping = {k, floor_div(canvas.width() - width, 2), floor_div(canvas.height() - height, 2),
+                   frame.width(), frame.height()};
+    return fit;
+}
+
+QString coordinate_label(int x, int y) {
+    return u"坐标：（%1,%2）"_s.arg(x).arg(y);
+}
+
+StampLayer stamp_layer(const StampSpec& stamp, const Font& font) {
+    if (stamp.jagged)
+        return render_text_layer_jagged(stamp.x, stamp.y, stamp.text, font, stamp.fill,
+                                        stamp.outline, stamp.outline_width, stamp.strength,
+                                        stamp.spacing);
+    return render_text_layer(stamp.x, stamp.y, stamp.text, font, stamp.fill, stamp.outline,
+                             stamp.outline_width, stamp.spacing);
+}
+
+PreviewRenderer::PreviewRenderer() : PreviewRenderer(system_font_sources()) {}
+
+PreviewRenderer::PreviewRenderer(FontSources sources) : sources_(std::move(sources)) {}
+
+const Font& PreviewRenderer::font_for(const StampSpec& stamp) {
+    if (!font_ || font_path_ != stamp.font_path || font_size_ != stamp.font_size) {
+        font_ = load_font(stamp.font_path, stamp.font_size, sources_);
+        font_path_ = stamp.font_path;
+        font_size_ = stamp.font_size;
+    }
+    return *font_;
+}
+
+void PreviewRenderer::set_frame(const QImage& frame) {
+    if (frame.isNull())
+        throw PreviewError("首帧图像为空");
+    if (frame.cacheKey() == frame_key_ && !frame_.isNull())
+        return;
+    frame_ = frame.format() == QImage::Format_RGBA8888
+                 ? frame
+                 : frame.convertToFormat(QImage::Format_RGBA8888);
+    frame_key_ = frame.cacheKey();
+    fitted_ = QImage();
+    fitted_size_ = QSize();
+}
+
+std::optional<PreviewFrame> PreviewRenderer::render(const QImage& frame, const StampSpec& stamp,
+                                                    QSize canvas) {
+    const StampLayer layer = stamp_layer(stamp, font_for(stamp));
+    if (canvas.width() < MIN_CANVAS_SIDE || canvas.height() < MIN_CANVAS_SIDE)
+        return std::nullopt;
+    set_frame(frame);
+    const CanvasFit fit = fit_to_canvas(frame_.size(), canvas);
+    if (fitted_.isNull() || fit.displayed != fitted_size_) {
+        ax_.emplace(frame_.width(), fit.displayed.width(), ResampleFilter::Lanczos3);
+        ay_.emplace(frame_.height(), fit.displayed.height(), ResampleFilter::Lanczos3);
+        QImage fitted = new_rgba_image(fit.displayed.width(), fit.displayed.height());
+        resample_rect(view_of(frame_), *ax_, *ay_, fitted.rect(), fitted);
+        fitted_ = fitted;
+        fitted_size_ = fit.displayed;
+    }
+
+    // Only the outputs whose filter window reaches the stamp differ from the fitted frame.
+    QImage out = fitted_;
+    const QRect ink = layer.rect() & frame_.rect();
+    if (!ink.isEmpty()) {
+        const auto [dx0, dx1] = ax_->outputs_touching(ink.left(), ink.right() + 1);
+        const auto [dy0, dy1] = ay_->outputs_touching(ink.top(), ink.bottom() + 1);
+        const QRect dirty(dx0, dy0, dx1 - dx0, dy1 - dy0);
+        if (!dirty.isEmpty()) {
+            const auto [sx0, sx1] = ax_->inputs_of(dx0, dx1);
+            const auto [sy0, sy1] = ay_->inputs_of(dy0, dy1);
+            const QRect source(sx0, sy0, sx1 - sx0, sy1 - sy0);
+            QImage block = frame_.copy(source);
+            composite_layer(block, {layer.pixels, layer.origin - source.topLeft()});
+            resample_rect({block.constBits(), block.bytesPerLine(), source}, *ax_, *ay_, dirty,
+                          out);
+        }
+    }
+    return PreviewFrame{out, fit.mapping, coordinate_label(stamp.x, stamp.y)};
+}
+
+QImage draw_and_fit(const QImage& frame, const StampSpec& stamp, const Font& font,
+                    QSize displayed) {
+    QImage copy = frame.convertToFormat(QImage::Format_RGBA8888);
+    if (stamp.jagged)
+        draw_text_with_outline_jagged(copy, stamp.x, stamp.y, stamp.text, font, stamp.fill,
+                                      stamp.outline, stamp.outline_width, stamp.strength,
+                                      stamp.spacing);
+    else
+        draw_text_with_outline(copy, stamp.x, stamp.y, stamp.text, font, stamp.fill, stamp.outline,
+                               stamp.outline_width, stamp.spacing);
+    return resample(copy, displayed, ResampleFilter::Lanczos3);
+}
+
+} // namespace korvel
