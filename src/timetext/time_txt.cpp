@@ -8,6 +8,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -97,6 +98,10 @@ std::vector<Instant> parse_time_txt(const QString& path, QDate today) {
     if (!file.open(QIODevice::ReadOnly))
         throw TimeListReadError(
             u"%1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
+    // The decoders take 32-bit lengths; a time list is never near that.
+    if (file.size() >= std::numeric_limits<int32_t>::max())
+        throw TimeListReadError(
+            u"%1：文件过大，不是时间列表"_s.arg(QDir::toNativeSeparators(path)).toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TimeListReadError(
