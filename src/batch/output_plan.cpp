@@ -1,6 +1,7 @@
 #include "batch/output_plan.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -88,6 +89,48 @@ QStringList keep_structure_subfolders(Platform platform, const QStringList& all_
     if (folder_parts <= common)
         return {};
     return src.parts.mid(common, folder_parts - common);
+}
+
+OutputPaths plan_output_paths(const QString& source, const QString& outdir,
+                              const QStringList& all_files, const QString& output_mode,
+                              bool keep_ext, bool keep_structure) {
+    OutputPaths paths;
+    paths.folder = outdir;
+    if (keep_structure) {
+        QStringList absolute;
+        for (const QString& file : all_files)
+            absolute << QFileInfo(file).absoluteFilePath();
+        const QStringList sub = keep_structure_subfolders(host_platform(), absolute,
+                                                          QFileInfo(source).absoluteFilePath());
+        if (!sub.isEmpty())
+            paths.folder = QDir(outdir).filePath(sub.join(u'/'));
+    }
+    const NameParts name = split_extension(path_basename(host_platform(), source));
+    auto path_for = [&](const QString& mode) {
+        return QDir::toNativeSeparators(
+            QDir(paths.folder)
+                .filePath(name.stem + _decide_out_ext(name.extension, mode, keep_ext)));
+    };
+    paths.primary = path_for(output_mode);
+    if (!is_burn_in_mode(output_mode))
+        paths.fallback = path_for(QString::fromUtf16(BURN_IN_MODE));
+    return paths;
+}
+
+QString path_identity(const QString& path) {
+    const QFileInfo info(path);
+    QString resolved = info.canonicalFilePath();
+    if (resolved.isEmpty()) {
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        resolved = folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                                    : QDir(folder).filePath(info.fileName());
+    }
+    const Platform p = host_platform();
+    return p == Platform::Other ? resolved : resolved.toCaseFolded();
+}
+
+bool same_file_path(const QString& a, const QString& b) {
+    return path_identity(a) == path_identity(b);
 }
 
 } // namespace korvel

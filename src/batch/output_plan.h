@@ -31,4 +31,22 @@ QString _ascii_ass_path(int index, const QString& temp_dir);
 QStringList keep_structure_subfolders(Platform platform, const QStringList& all_files,
                                       const QString& source);
 
+// Where a file's output goes: its folder (the run's output folder, or a mirrored subfolder), the
+// output path, and in the soft-subtitle mode the burn-in path used when muxing fails.
+struct OutputPaths {
+    QString folder;
+    QString primary;
+    std::optional<QString> fallback;
+};
+
+OutputPaths plan_output_paths(const QString& source, const QString& outdir,
+                              const QStringList& all_files, const QString& output_mode,
+                              bool keep_ext, bool keep_structure);
+
+// Whether two paths name the same file (links resolved where the file or its folder exists;
+// letter case ignored on Windows and macOS).
+bool same_file_path(const QString& a, const QString& b);
+// The form in which same_file_path compares a path.
+QString path_identity(const QString& path);
+
 } // namespace korvel

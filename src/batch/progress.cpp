@@ -20,6 +20,10 @@ QString message_kind_name(MessageKind kind) {
         return u"error"_s;
     case MessageKind::canceled:
         return u"canceled"_s;
+    case MessageKind::probing:
+        return u"probing"_s;
+    case MessageKind::file_done:
+        return u"file_done"_s;
     }
     return {};
 }

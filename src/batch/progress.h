@@ -13,7 +13,9 @@
 namespace korvel {
 
 // What a run tells its front end. Workers and the controller never touch a window.
-enum class MessageKind { init_total, total, file, done, error, canceled };
+// `probing` tells that the run is reading the durations of its files (payload: their number)
+// before it can announce itself; `file_done` that a file is complete (payload: its index).
+enum class MessageKind { init_total, total, file, done, error, canceled, probing, file_done };
 
 QString message_kind_name(MessageKind kind);
 
@@ -30,7 +32,9 @@ struct FileProgress {
 
 struct ProgressMessage {
     MessageKind kind = MessageKind::done;
-    // init_total: RunAnnouncement; total: int; file: FileProgress; error: QString; else nothing.
+    // init_total: RunAnnouncement; total, probing, file_done: int; file: FileProgress;
+    // error: QString;
+    // else nothing.
     std::variant<std::monostate, RunAnnouncement, int, FileProgress, QString> payload;
 };
 

@@ -36,7 +36,7 @@ void check_exit(const QProcess& process, const QStringList& args) {
         throw ProcessError(utf8(u"程序 %1 异常结束"_s.arg(args.first())));
     if (process.exitCode() != 0)
         throw ProcessError(
-            utf8(u"程序 %1 返回了非零退出码 %2"_s.arg(args.first()).arg(process.exitCode())));
+            utf8(u"程序 %1 返回了非零退出码 %2"_s.arg(args.first(), QString::number(process.exitCode()))));
 }
 
 } // namespace

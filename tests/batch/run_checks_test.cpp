@@ -1,0 +1,128 @@
+#include "batch/output_plan.h"
+#include "batch/run_checks.h"
+#include "timetext/start_times.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+class RunChecks : public testing::Test {
+protected:
+    QTemporaryDir root;
+    JobSettings settings;
+    QStringList videos;
+
+    void SetUp() override {
+        settings.var_start = u"2024-05-13 08:00:00"_s;
+        settings.var_outdir = at(u"out"_s);
+        videos = {at(u"a/1.mp4"_s), at(u"a/2.mkv"_s)};
+        for (const QString& v : videos)
+            test::write_file(v, "x");
+    }
+    QString at(const QString& relative) const { return QDir(root.path()).filePath(relative); }
+
+    QString refusal(const QStringList& files) {
+        try {
+            const RunInputs inputs = check_run_inputs(files, settings);
+            check_output_paths(inputs, settings);
+        } catch (const RunRefused& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+};
+
+TEST_F(RunChecks, ReadsTheInputs) {
+    settings.var_gap = u" 1:2:3 "_s;
+    const RunInputs inputs = check_run_inputs(videos, settings);
+    EXPECT_EQ(inputs.files, videos);
+    EXPECT_EQ(inputs.outdir, at(u"out"_s));
+    EXPECT_TRUE(QFileInfo(at(u"out"_s)).isDir());
+    EXPECT_EQ(inputs.base.hour, 8);
+    EXPECT_EQ(inputs.gap_seconds, 3723);
+    EXPECT_TRUE(inputs.txt_instants.empty());
+}
+
+TEST_F(RunChecks, RefusesInOrder) {
+    EXPECT_EQ(refusal({}), u"请先添加要处理的视频文件。"_s);
+    EXPECT_FALSE(QFileInfo::exists(at(u"out"_s))); // nothing was created
+
+    settings.var_outdir = u"   "_s;
+    EXPECT_EQ(refusal(videos), u"请先指定输出文件夹。"_s);
+
+    settings.var_outdir = at(u"out"_s);
+    settings.var_start = u"2024.05.13 08:30"_s;
+    settings.var_mode = TXT_MODE; // the start time is read in every mode, and first
+    EXPECT_EQ(refusal(videos), u"起始时间格式不正确。"_s);
+    EXPECT_TRUE(QFileInfo(at(u"out"_s)).isDir()); // created before the start time was read
+
+    settings.var_start = u"2024-05-13 08:00"_s;
+    for (const QString& gap : {u"00:05"_s, u"00:05:00:00"_s, u"a:b:c"_s, QString()}) {
+        settings.var_gap = gap;
+        EXPECT_EQ(refusal(videos), u"间隔格式应为 HH:MM:SS"_s) << gap.toStdString();
+    }
+}
+
+TEST_F(RunChecks, TxtModeNeedsAReadableFile) {
+    settings.var_mode = TXT_MODE;
+    for (const QString& txt : {QString(), u"  "_s, at(u"a"_s), at(u"missing.txt"_s)}) {
+        settings.var_txt = txt;
+        EXPECT_EQ(refusal(videos), u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s);
+    }
+    test::write_file(at(u"bad.txt"_s), "2024-05-13 08:00:00\nnot a time\n");
+    settings.var_txt = at(u"bad.txt"_s);
+    EXPECT_EQ(refusal(videos), u"读取 TXT 失败：无法解析时间：'not a time'"_s);
+
+    test::write_file(at(u"one.txt"_s), "2024-05-13 08:00:00\n");
+    settings.var_txt = u" "_s + at(u"one.txt"_s) + u" "_s;
+    const RunInputs inputs = check_run_inputs(videos, settings);
+    ASSERT_EQ(inputs.txt_instants.size(), 1u);
+    EXPECT_EQ(inputs.txt_instants[0].year, 2024);
+}
+
+TEST_F(RunChecks, OutputFolderThatCannotBeCreatedRefusesTheRun) {
+    test::write_file(at(u"blocked"_s), "a file where the folder should go");
+    settings.var_outdir = at(u"blocked/out"_s);
+    EXPECT_THAT(refusal(videos).toStdString(), testing::StartsWith("无法创建输出文件夹："));
+}
+
+TEST_F(RunChecks, RefusesToOverwriteASource) {
+    settings.var_outdir = at(u"a"_s); // the sources' own folder
+    settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
+    EXPECT_THAT(refusal(videos).toStdString(), testing::HasSubstr("1.mp4"));
+    settings.var_keep_ext = bool_text(false); // 2.mkv -> 2.mp4, 1.mp4 -> 1.mp4: still the source
+    EXPECT_THAT(refusal(videos).toStdString(), testing::HasSubstr("覆盖源文件"));
+    // Soft subtitles: 2.mkv would mux into itself.
+    settings.var_output_mode = QString::fromUtf16(SOFT_SUBTITLE_MODE);
+    EXPECT_THAT(refusal({at(u"a/2.mkv"_s)}).toStdString(), testing::HasSubstr("2.mkv"));
+}
+
+TEST_F(RunChecks, RefusesTwoFilesWritingOneOutput) {
+    test::write_file(at(u"b/1.mp4"_s), "x");
+    settings.var_keep_structure = bool_text(false);
+    const QString text = refusal({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)});
+    EXPECT_THAT(text.toStdString(), testing::HasSubstr("a/1.mp4"));
+    EXPECT_THAT(text.toStdString(), testing::HasSubstr("b/1.mp4"));
+    EXPECT_THAT(refusal({at(u"a/1.mp4"_s), at(u"a/1.mp4"_s)}).toStdString(),
+                testing::HasSubstr("出现了两次"));
+    settings.var_keep_structure = bool_text(true); // mirrored folders keep them apart
+    EXPECT_EQ(refusal({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)}), QString());
+}
+
+TEST_F(RunChecks, TxtModeChecksOnlyTheFilesThatGetATime) {
+    test::write_file(at(u"one.txt"_s), "08:00\n");
+    settings.var_mode = TXT_MODE;
+    settings.var_txt = at(u"one.txt"_s);
+    settings.var_keep_structure = bool_text(false);
+    test::write_file(at(u"b/1.mp4"_s), "x");
+    EXPECT_EQ(refusal({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)}), QString());
+}
+
+} // namespace
