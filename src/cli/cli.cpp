@@ -13,8 +13,18 @@ const std::vector<Command>& commands() {
          cmd_parse_txt},
         {u"text"_s, u"[SETTINGS] INSTANT"_s, u"print the stamp text of an instant"_s, cmd_text},
         {u"gap"_s, u"TEXT"_s, u"read a gap (HH:MM:SS) and print it in seconds"_s, cmd_gap},
+        {u"probe"_s, u"VIDEO"_s, u"print duration, size, codec and encoder of a video as JSON"_s,
+         cmd_probe},
+        {u"ass"_s, u"[SETTINGS] --width W --height H --duration SECONDS --start INSTANT -o FILE"_s,
+         u"write the subtitle file of a video as a run would"_s, cmd_ass},
+        {u"filter"_s, u"ASS_PATH [FONTS_DIR]"_s,
+         u"print the -vf value that burns a subtitle file in"_s, cmd_filter},
         {u"presets"_s, u"list | save NAME [SETTINGS] | delete NAME"_s,
          u"list, save or delete the stored parameter presets"_s, cmd_presets},
+        {u"fonts"_s, u"[--all]"_s, u"list the fonts on offer (Chinese ones; --all for every font)"_s,
+         cmd_fonts},
+        {u"preview"_s, u"[SETTINGS] VIDEO -o FILE.png [--canvas WxH]"_s,
+         u"draw the preview of a video's first frame with the stamp"_s, cmd_preview},
     };
     return list;
 }
@@ -107,6 +117,17 @@ void reject_unknown_options(const QStringList& args) {
         if (arg.startsWith(u'-') && arg.size() > 1)
             throw UsageError(u"unknown option '%1'"_s.arg(arg).toStdString());
     }
+}
+
+QStringList positional_args(QStringList args) {
+    reject_unknown_options(args);
+    args.removeOne(u"--"_s);
+    return args;
+}
+
+int report_failure(Context& context, const QString& text) {
+    context.err << u"korvel-stamp-cli: "_s << text << u'\n';
+    return EXIT_FAILED;
 }
 
 } // namespace korvel::cli

@@ -46,11 +46,21 @@ int cmd_parse_time(Context& context, const QStringList& args);
 int cmd_parse_txt(Context& context, const QStringList& args);
 int cmd_text(Context& context, const QStringList& args);
 int cmd_gap(Context& context, const QStringList& args);
+int cmd_probe(Context& context, const QStringList& args);
+int cmd_ass(Context& context, const QStringList& args);
+int cmd_filter(Context& context, const QStringList& args);
 int cmd_presets(Context& context, const QStringList& args);
+int cmd_fonts(Context& context, const QStringList& args);
+int cmd_preview(Context& context, const QStringList& args);
 
 // Option reading shared by the subcommands: takes "--name VALUE" or "--name=VALUE" out of args.
 bool take_flag(QStringList& args, const QString& name);
 std::optional<QString> take_option(QStringList& args, const QString& name);
 void reject_unknown_options(const QStringList& args);
+// The arguments left once the options are taken, without the "--" that may end the options.
+// Throws UsageError for an option that is left.
+QStringList positional_args(QStringList args);
+// Prints "korvel-stamp-cli: " and the text on the error stream; gives EXIT_FAILED.
+int report_failure(Context& context, const QString& text);
 
 } // namespace korvel::cli

@@ -1,7 +1,9 @@
 #include "subtitle/font_resolution.h"
 
+#include "fonts/font_family.h"
 #include "support/test_support.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -70,6 +72,15 @@ TEST_F(FontResolution, UnlistedOrMissingFilesGiveOnlyAName) {
     EXPECT_EQ(resolve(u"gone"_s), (ResolvedFont{u"gone"_s, QString()}));
     EXPECT_EQ(resolve(u"MSYH"_s), (ResolvedFont{u"MSYH"_s, QString()})); // exact names only
     EXPECT_TRUE(asked.empty());
+}
+
+TEST(FontResolutionWithFreeType, RealFileGivesItsFamily) {
+    const QString dejavu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"_s;
+    if (!QFileInfo::exists(dejavu))
+        GTEST_SKIP() << "needs the DejaVu fonts";
+    const FontChoices all{{u"DejaVuSans"_s, dejavu}};
+    EXPECT_EQ(resolve_output_font(u"DejaVuSans"_s, u"32"_s, all, font_family_name),
+              (ResolvedFont{u"DejaVu Sans"_s, dejavu}));
 }
 
 TEST(TimeStyleFromSettings, TakesEveryStyleSetting) {
