@@ -21,6 +21,10 @@ const std::vector<Command>& commands() {
          u"print the -vf value that burns a subtitle file in"_s, cmd_filter},
         {u"presets"_s, u"list | save NAME [SETTINGS] | delete NAME"_s,
          u"list, save or delete the stored parameter presets"_s, cmd_presets},
+        {u"fonts"_s, u"[--all]"_s, u"list the fonts on offer (Chinese ones; --all for every font)"_s,
+         cmd_fonts},
+        {u"preview"_s, u"[SETTINGS] VIDEO -o FILE.png [--canvas WxH]"_s,
+         u"draw the preview of a video's first frame with the stamp"_s, cmd_preview},
     };
     return list;
 }

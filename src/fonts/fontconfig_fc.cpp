@@ -2,22 +2,35 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 namespace korvel {
 
 QStringList fontconfig_font_dirs() {
-    QStringList dirs;
-    FcConfig* config = FcInitLoadConfig();
+    // fontconfig lists its configured folders and every folder it found below them; the walk
+    // descends by itself, so only the topmost ones are kept.
+    QStringList all;
+    FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr)
-        return dirs;
-    if (FcStrList* list = FcConfigGetConfigDirs(config)) {
+        return all;
+    if (FcStrList* list = FcConfigGetFontDirs(config)) {
         while (FcChar8* dir = FcStrListNext(list))
-            dirs << QFile::decodeName(reinterpret_cast<const char*>(dir));
+            all << QDir::cleanPath(QFile::decodeName(reinterpret_cast<const char*>(dir)));
         FcStrListDone(list);
     }
     FcConfigDestroy(config);
-    return dirs;
+    QStringList top;
+    for (const QString& dir : all) {
+        const bool below = std::any_of(all.begin(), all.end(), [&dir](const QString& other) {
+            return other != dir && dir.startsWith(other + u'/');
+        });
+        if (!below && !top.contains(dir))
+            top << dir;
+    }
+    return top;
 }
 
 FontFace fontconfig_default_cjk_font() {

@@ -10,7 +10,9 @@ namespace korvel {
 
 namespace {
 
-constexpr int PRECISION = 22; // fractional bits of the weights
+// Fractional bits of the weights: few enough that a weight fits 16 bits, so that the products of
+// bytes and weights vectorise as 16-bit multiplies.
+constexpr int PRECISION = 14;
 constexpr std::int32_t HALF = 1 << (PRECISION - 1);
 
 double sinc(double x) {
@@ -128,50 +130,46 @@ void resample_rect(const PixelView& src, const ResampleAxis& ax, const ResampleA
         return;
     const int x0 = out_rect.left(), x1 = out_rect.right() + 1;
     const int y0 = out_rect.top(), y1 = out_rect.bottom() + 1;
-    const auto [row_lo, row_hi] = ay.inputs_of(y0, y1);
-    const int cols = x1 - x0;
-    const std::size_t row_bytes = static_cast<std::size_t>(cols) * 4;
+    const auto [col_lo, col_hi] = ax.inputs_of(x0, x1);
+    const std::size_t mid_bytes = static_cast<std::size_t>(col_hi - col_lo) * 4;
 
-    // Horizontal pass over every source row the vertical pass reads.
-    std::vector<std::uint8_t> mid(static_cast<std::size_t>(row_hi - row_lo) * row_bytes);
-    for (int sy = row_lo; sy < row_hi; ++sy) {
-        const std::uint8_t* row =
-            src.data + static_cast<qsizetype>(sy - src.rect.top()) * src.stride;
-        std::uint8_t* dst = mid.data() + static_cast<std::size_t>(sy - row_lo) * row_bytes;
-        for (int x = x0; x < x1; ++x) {
-            const std::uint8_t* p =
-                row + static_cast<std::size_t>(ax.first(x) - src.rect.left()) * 4;
-            const std::int32_t* w = ax.weights(x);
-            std::int32_t r = HALF, g = HALF, b = HALF, a = HALF;
-            for (int k = 0, n = ax.count(x); k < n; ++k, p += 4) {
-                r += p[0] * w[k];
-                g += p[1] * w[k];
-                b += p[2] * w[k];
-                a += p[3] * w[k];
-            }
-            dst[0] = to_byte(r);
-            dst[1] = to_byte(g);
-            dst[2] = to_byte(b);
-            dst[3] = to_byte(a);
-            dst += 4;
-        }
-    }
-
-    // Vertical pass, a whole output row at a time so that the inner loop runs over bytes.
-    std::vector<std::int32_t> acc(row_bytes);
+    // Vertical pass first, over whole rows of bytes, which compilers vectorise; it leaves the
+    // narrower horizontal pass, which cannot be, with fewer rows when the frame shrinks.
+    std::vector<std::uint8_t> mid(static_cast<std::size_t>(y1 - y0) * mid_bytes);
+    std::vector<std::int32_t> acc(mid_bytes);
+    const std::size_t skip = static_cast<std::size_t>(col_lo - src.rect.left()) * 4;
     for (int y = y0; y < y1; ++y) {
         std::fill(acc.begin(), acc.end(), HALF);
         const std::int32_t* w = ay.weights(y);
         for (int k = 0, n = ay.count(y); k < n; ++k) {
             const std::uint8_t* line =
-                mid.data() + static_cast<std::size_t>(ay.first(y) + k - row_lo) * row_bytes;
-            const std::int32_t wk = w[k];
-            for (std::size_t i = 0; i < row_bytes; ++i)
-                acc[i] += line[i] * wk;
+                src.data + static_cast<qsizetype>(ay.first(y) + k - src.rect.top()) * src.stride +
+                skip;
+            const auto wk = static_cast<std::int16_t>(w[k]);
+            for (std::size_t i = 0; i < mid_bytes; ++i)
+                acc[i] += static_cast<std::int16_t>(line[i]) * wk;
         }
-        std::uint8_t* dst = out.scanLine(y) + static_cast<std::size_t>(x0) * 4;
-        for (std::size_t i = 0; i < row_bytes; ++i)
+        std::uint8_t* dst = mid.data() + static_cast<std::size_t>(y - y0) * mid_bytes;
+        for (std::size_t i = 0; i < mid_bytes; ++i)
             dst[i] = to_byte(acc[i]);
+    }
+
+    // Horizontal pass over the rows of the output.
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = mid.data() + static_cast<std::size_t>(y - y0) * mid_bytes;
+        std::uint8_t* dst = out.scanLine(y) + static_cast<std::size_t>(x0) * 4;
+        for (int x = x0; x < x1; ++x, dst += 4) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(ax.first(x) - col_lo) * 4;
+            const std::int32_t* w = ax.weights(x);
+            std::int32_t sum[4] = {HALF, HALF, HALF, HALF};
+            for (int k = 0, n = ax.count(x); k < n; ++k, p += 4) {
+                const auto wk = static_cast<std::int16_t>(w[k]);
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += static_cast<std::int16_t>(p[c]) * wk;
+            }
+            for (int c = 0; c < 4; ++c)
+                dst[c] = to_byte(sum[c]);
+        }
     }
 }
 

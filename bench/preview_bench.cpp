@@ -1,0 +1,127 @@
+// One preview redraw of a 1920x1080 first frame onto an 800x600 canvas with the default stamp,
+// as a drag repeats it: the incremental redraw against the plain copy-draw-resize, and the
+// whole-frame Lanczos resize of this program against libswscale's.
+#include "fonts/font_catalogue.h"
+#include "fonts/font_folders.h"
+#include "preview/preview_render.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#ifdef KORVEL_BENCH_SWSCALE
+extern "C" {
+#include <libswscale/swscale.h>
+}
+#endif
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+const QSize CANVAS(800, 600);
+
+QImage camera_frame() {
+    std::mt19937 random(1);
+    QImage image = new_rgba_image(1920, 1080);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x, p += 4) {
+            p[0] = static_cast<uchar>((x / 8 + (random() & 15)) & 0xFF);
+            p[1] = static_cast<uchar>((y / 5 + (random() & 15)) & 0xFF);
+            p[2] = static_cast<uchar>(((x + y) / 12) & 0xFF);
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+StampSpec default_stamp(bool jagged) {
+    JobSettings settings;
+    settings.var_start = u"2024-05-13 08:30:00"_s;
+    const FontCatalogue fonts = scan_fonts_dir(system_font_folders(current_program_location()));
+    StampSpec stamp = preview_stamp_spec(settings, fonts.cn);
+    stamp.jagged = jagged;
+    return stamp;
+}
+
+// Each iteration moves the stamp a little, as dragging does.
+void redraw(benchmark::State& state, bool jagged) {
+    const QImage frame = camera_frame();
+    StampSpec stamp = default_stamp(jagged);
+    PreviewRenderer renderer;
+    renderer.render(frame, stamp, CANVAS); // the frame is fitted once, as after opening
+    int step = 0;
+    for (auto _ : state) {
+        stamp.x = 50 + (step++ % 8) * 3;
+        benchmark::DoNotOptimize(renderer.render(frame, stamp, CANVAS));
+    }
+}
+
+void plain_redraw(benchmark::State& state, bool jagged) {
+    const QImage frame = camera_frame();
+    StampSpec stamp = default_stamp(jagged);
+    PreviewRenderer renderer;
+    const Font& font = renderer.font_for(stamp);
+    const QSize displayed = fit_to_canvas(frame.size(), CANVAS).displayed;
+    int step = 0;
+    for (auto _ : state) {
+        stamp.x = 50 + (step++ % 8) * 3;
+        benchmark::DoNotOptimize(draw_and_fit(frame, stamp, font, displayed));
+    }
+}
+
+void BM_PreviewRedraw(benchmark::State& state) {
+    redraw(state, false);
+}
+void BM_PreviewRedrawJagged(benchmark::State& state) {
+    redraw(state, true);
+}
+void BM_PlainRedraw(benchmark::State& state) {
+    plain_redraw(state, false);
+}
+void BM_PlainRedrawJagged(benchmark::State& state) {
+    plain_redraw(state, true);
+}
+
+void BM_LanczosFitWholeFrame(benchmark::State& state) {
+    const QImage frame = camera_frame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(resample(frame, QSize(800, 450), ResampleFilter::Lanczos3));
+}
+
+#ifdef KORVEL_BENCH_SWSCALE
+void BM_SwscaleLanczosFitWholeFrame(benchmark::State& state) {
+    const QImage frame = camera_frame();
+    QImage out = new_rgba_image(800, 450);
+    SwsContext* context = sws_getContext(1920, 1080, AV_PIX_FMT_RGBA, 800, 450, AV_PIX_FMT_RGBA,
+                                         SWS_LANCZOS, nullptr, nullptr, nullptr);
+    const uint8_t* src[4] = {frame.constBits(), nullptr, nullptr, nullptr};
+    const int src_stride[4] = {static_cast<int>(frame.bytesPerLine()), 0, 0, 0};
+    uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
+    const int dst_stride[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sws_scale(context, src, src_stride, 0, 1080, dst, dst_stride));
+    sws_freeContext(context);
+}
+BENCHMARK(BM_SwscaleLanczosFitWholeFrame)->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK(BM_PreviewRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRedrawJagged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRedrawJagged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanczosFitWholeFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv); // the font folders beside the program
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

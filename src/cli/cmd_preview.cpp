@@ -1,0 +1,88 @@
+#include "cli/cli.h"
+#include "cli/settings_options.h"
+
+#include "fonts/font_catalogue.h"
+#include "fonts/font_folders.h"
+#include "media/probe.h"
+#include "preview/preview_canvas.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::cli {
+
+namespace {
+
+constexpr int MAX_CANVAS_SIDE = 16384;
+
+QSize parse_canvas(const QString& text) {
+    static const QRegularExpression form(u"^(\\d{1,5})[xX](\\d{1,5})$"_s);
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (match.hasMatch()) {
+        const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+        if (size.width() >= MIN_CANVAS_SIDE && size.height() >= MIN_CANVAS_SIDE &&
+            size.width() <= MAX_CANVAS_SIDE && size.height() <= MAX_CANVAS_SIDE)
+            return size;
+    }
+    throw UsageError(
+        u"--canvas takes WIDTHxHEIGHT, each from %1 to %2 pixels, got '%3'"_s.arg(MIN_CANVAS_SIDE)
+            .arg(MAX_CANVAS_SIDE)
+            .arg(text)
+            .toStdString());
+}
+
+// The first frame, decoded completely, through a private temporary file.
+QImage first_frame(const QString& ffmpeg, const QString& video, const QTemporaryDir& temp) {
+    const QString png = temp.filePath(u"preview_ts_base.png"_s);
+    extract_first_frame(ffmpeg, video, png);
+    QImage frame;
+    if (!frame.load(png))
+        throw PreviewError("无法解码视频首帧图像");
+    return frame.convertToFormat(QImage::Format_RGBA8888);
+}
+
+} // namespace
+
+int cmd_preview(Context& context, const QStringList& arguments) {
+    QStringList args = arguments;
+    Settings settings;
+    take_settings_options(args, settings);
+    const std::optional<QString> output = take_option(args, u"-o"_s);
+    const QSize canvas = parse_canvas(take_option(args, u"--canvas"_s).value_or(u"800x600"_s));
+    reject_unknown_options(args);
+    args.removeAll(u"--"_s);
+    if (args.size() != 1)
+        throw UsageError("preview needs exactly one video file");
+    if (!output || output->isEmpty())
+        throw UsageError("preview needs -o FILE.png");
+    const QString video = args.first();
+    if (!QFileInfo(video).isFile())
+        throw UsageError(u"no such video file: %1"_s.arg(video).toStdString());
+
+    const JobSettings job = settings.snapshot();
+    const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
+    const FontCatalogue catalogue = scan_fonts_dir(system_font_folders(context.location));
+    const FontChoices& on_offer = font_choices_on_offer(catalogue, read_bool(job.var_font_cn_only));
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        return report_failure(context, u"无法创建临时文件夹"_s);
+
+    PreviewRenderer renderer;
+    const PreviewOutcome outcome = render_preview_canvas(
+        renderer, [&] { return std::optional<QImage>(first_frame(tools.ffmpeg, video, temp)); },
+        job, on_offer, canvas, canvas_font());
+
+    // The canvas is written in any case, failure text included, as the window would show it.
+    QSaveFile file(*output);
+    if (!file.open(QIODevice::WriteOnly) || !outcome.canvas.save(&file, "PNG") || !file.commit())
+        return report_failure(context, u"无法写入预览图像：%1"_s.arg(*output));
+    if (!outcome.failure.isEmpty())
+        return report_failure(context, preview_failure_text(outcome.failure));
+    return EXIT_OK;
+}
+
+} // namespace korvel::cli

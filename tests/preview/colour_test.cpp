@@ -1,0 +1,50 @@
+#include "preview/colour.h"
+
+#include "support/test_support.h"
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+struct ColourCase {
+    QString text;
+    int alpha;
+    Rgba expected;
+    friend void PrintTo(const ColourCase& c, std::ostream* os) {
+        *os << '"' << c.text.toStdString() << "\" alpha " << c.alpha;
+    }
+};
+
+class HexToRgba : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(HexToRgba, ReadsSixDigitsOrGivesWhite) {
+    EXPECT_EQ(hex_to_rgba(GetParam().text, GetParam().alpha), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HexToRgba,
+                         ::testing::Values(ColourCase{u"  #ff0000 \t"_s, 128, {255, 0, 0, 128}},
+                                           ColourCase{u"0A141E"_s, 255, {10, 20, 30, 255}},
+                                           ColourCase{u"#aBcDeF"_s, 300, {171, 205, 239, 300}},
+                                           ColourCase{u"#FFF"_s, 7, {255, 255, 255, 7}},
+                                           ColourCase{u"red"_s, 255, {255, 255, 255, 255}},
+                                           ColourCase{u"#ABCDEF0"_s, 255, {255, 255, 255, 255}},
+                                           ColourCase{u"##ABCDEF"_s, 255, {255, 255, 255, 255}},
+                                           ColourCase{u"#12 456"_s, 255, {255, 255, 255, 255}},
+                                           ColourCase{u"#12345G"_s, 255, {255, 255, 255, 255}},
+                                           ColourCase{
+                                               u"#１２３４５６"_s, 255, {255, 255, 255, 255}},
+                                           ColourCase{QString(), 9, {255, 255, 255, 9}}));
+
+TEST(Colour, OpacityRoundsToEvenAndDrawingClamps) {
+    struct Case {
+        double opacity;
+        int alpha;
+    };
+    for (const Case& c : {Case{0.5, 128}, Case{0.05, 13}, Case{1.0, 255}, Case{0.0, 0},
+                          Case{2.0, 510}, Case{1.5 / 255, 2}, Case{2.5 / 255, 2}})
+        EXPECT_EQ(opacity_alpha(c.opacity), c.alpha) << c.opacity;
+    EXPECT_EQ(clamped({300, -4, 12, 510}), (Rgba{255, 0, 12, 255}));
+}
+
+} // namespace
