@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <future>
+
 using namespace Qt::StringLiterals;
 
 namespace korvel {
@@ -62,14 +64,18 @@ std::optional<std::pair<int, int>> parse_probe_size(const QString& text) {
 }
 
 ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
+    // The two runs are independent, and each ffprobe start costs tens of milliseconds.
+    auto size_text = std::async(std::launch::async, [&] {
+        return probe_text({ffprobe, u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
+                           u"-show_entries"_s, u"stream=width,height"_s, u"-of"_s, u"csv=p=0:s=x"_s,
+                           video});
+    });
     ProbeInfo info;
     if (const auto text =
             probe_text({ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s,
                         u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s, video}))
         info.duration = parse_probe_duration(*text);
-    if (const auto text = probe_text({ffprobe, u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
-                                      u"-show_entries"_s, u"stream=width,height"_s, u"-of"_s,
-                                      u"csv=p=0:s=x"_s, video})) {
+    if (const auto text = size_text.get()) {
         if (const auto size = parse_probe_size(*text)) {
             info.width = size->first;
             info.height = size->second;

@@ -1,0 +1,178 @@
+#include "batch/controller.h"
+
+#include "media/probe.h"
+#include "timetext/start_times.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+int worker_count(const QString& parallel_text, int file_count) {
+    long long parallel = 1;
+    try {
+        parallel = read_int(parallel_text);
+    } catch (const SettingReadError&) {
+        parallel = 1;
+    }
+    parallel = std::clamp(parallel == 0 ? 1LL : parallel, 1LL, 8LL);
+    return static_cast<int>(std::min<long long>(parallel, std::max(file_count, 1)));
+}
+
+namespace {
+
+void _emit(MessageQueue& queue, MessageKind kind, decltype(ProgressMessage::payload) payload = {}) {
+    queue.post({kind, std::move(payload)});
+}
+
+// Durations of all files, probed `parallel` at a time; the order of the list is kept.
+std::vector<std::optional<double>> probe_durations(const QString& ffprobe, const QStringList& files,
+                                                   int parallel) {
+    std::vector<std::optional<double>> durations(files.size());
+    std::atomic<qsizetype> next{0};
+    auto probe_some = [&] {
+        for (qsizetype i = next++; i < files.size(); i = next++)
+            durations[i] = probe_json(ffprobe, files[i]).duration;
+    };
+    std::vector<std::thread> probes;
+    for (int i = 1; i < parallel; ++i)
+        probes.emplace_back(probe_some);
+    probe_some();
+    for (std::thread& t : probes)
+        t.join();
+    return durations;
+}
+
+// The state one run's workers share.
+struct RunState {
+    std::mutex task_lock;
+    std::deque<FileTask> task_q;
+    std::mutex completed_lock;
+    int completed = 0;
+    int file_count = 0;
+    Flag error_flag;
+
+    std::optional<FileTask> next_task() {
+        std::lock_guard lock(task_lock);
+        if (task_q.empty())
+            return std::nullopt;
+        FileTask task = std::move(task_q.front());
+        task_q.pop_front();
+        return task;
+    }
+};
+
+void worker(RunState& state, const RunContext& context) {
+    while (!context.stop->is_set() && !state.error_flag.is_set()) {
+        const std::optional<FileTask> task = state.next_task();
+        if (!task)
+            return;
+        const FileResult result = process_file(*task, context);
+        switch (result.outcome) {
+        case FileOutcome::succeeded: {
+            _emit(*context.queue, MessageKind::file_done, task->index);
+            std::lock_guard lock(state.completed_lock);
+            ++state.completed;
+            _emit(*context.queue, MessageKind::total, state.completed * 100 / state.file_count);
+            break;
+        }
+        case FileOutcome::failed:
+            _emit(*context.queue, MessageKind::error, result.error);
+            state.error_flag.set();
+            return;
+        case FileOutcome::stopped:
+            return;
+        }
+    }
+}
+
+} // namespace
+
+BatchController::BatchController(BatchServices services) : services_(std::move(services)) {}
+
+BatchController::~BatchController() {
+    if (thread_.joinable()) {
+        services_.stop->set();
+        thread_.join();
+    }
+}
+
+void BatchController::start(RunInputs inputs) {
+    if (busy_.load())
+        throw RunRefused("上一次处理还没有结束，请等它结束后再开始。");
+    if (thread_.joinable())
+        thread_.join();
+    services_.stop->clear();
+    busy_.store(true);
+    thread_ = std::thread([this, inputs = std::move(inputs)]() mutable {
+        _worker_run(std::move(inputs));
+        busy_.store(false);
+    });
+}
+
+void BatchController::wait() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void BatchController::_worker_run(RunInputs inputs) {
+    MessageQueue& queue = *services_.queue;
+    try {
+        const JobSettings settings = services_.settings->job_settings();
+        const int parallel =
+            worker_count(settings.var_parallel, static_cast<int>(inputs.files.size()));
+
+        std::vector<std::optional<double>> durations;
+        DurationProbe probe;
+        if (settings.var_mode == CHAIN_MODE) {
+            _emit(queue, MessageKind::probing, static_cast<int>(inputs.files.size()));
+            durations = probe_durations(services_.tools.ffprobe, inputs.files, parallel);
+            probe = [&](const QString& video) {
+                return durations[static_cast<std::size_t>(inputs.files.indexOf(video))];
+            };
+        }
+        const std::vector<TimedFile> pairs =
+            align_times(settings.var_mode, inputs.files, inputs.base, inputs.gap_seconds,
+                        inputs.txt_instants, probe);
+
+        RunState state;
+        state.file_count = static_cast<int>(pairs.size());
+        if (state.file_count == 0) {
+            _emit(queue, MessageKind::total, 100);
+            _emit(queue, MessageKind::done);
+            return;
+        }
+        RunAnnouncement announcement{state.file_count, {}};
+        for (int i = 0; i < state.file_count; ++i) {
+            announcement.names[i + 1] = QFileInfo(pairs[i].video).fileName();
+            state.task_q.push_back({i + 1, pairs[i].video, pairs[i].start});
+        }
+        _emit(queue, MessageKind::init_total, std::move(announcement));
+
+        const RunContext context{services_.tools, services_.temp_dir,    inputs.outdir,
+                                 inputs.files,    services_.settings,    services_.queue,
+                                 services_.stop,  services_.family_name, services_.warn};
+        const int workers = std::min(parallel, state.file_count);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < workers; ++i)
+            threads.emplace_back([&] { worker(state, context); });
+        for (std::thread& t : threads)
+            t.join();
+
+        if (services_.stop->is_set()) {
+            _emit(queue, MessageKind::canceled);
+        } else if (!state.error_flag.is_set()) {
+            _emit(queue, MessageKind::total, 100);
+            _emit(queue, MessageKind::done);
+        }
+    } catch (const std::exception& e) {
+        _emit(queue, MessageKind::error, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace korvel

@@ -1,0 +1,214 @@
+#include "batch/pipeline.h"
+
+#include "batch/commands.h"
+#include "batch/encoder_runner.h"
+#include "batch/output_plan.h"
+#include "media/probe.h"
+#include "media/process.h"
+#include "subtitle/ass_filter.h"
+#include "subtitle/ass_timeline.h"
+#include "subtitle/font_cache.h"
+#include "subtitle/time_events.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <future>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+QString temporary_output_path(const QString& final_path) {
+    const QFileInfo info(final_path);
+    const NameParts name = split_extension(info.fileName());
+    while (true) {
+        const QString token =
+            QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
+        const QString candidate =
+            info.dir().filePath(name.stem + u".korvel-tmp-"_s + token + name.extension);
+        if (!QFileInfo::exists(candidate))
+            return QDir::toNativeSeparators(candidate);
+    }
+}
+
+namespace {
+
+// Moves a finished temporary file over the final name, replacing an older output.
+void move_into_place(const QString& temp, const QString& final_path) {
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
+                            std::filesystem::path(final_path.toStdU16String()), ec);
+    if (ec) {
+        QFile::remove(temp);
+        throw FileError(
+            u"无法写入输出文件 %1：%2"_s
+                .arg(QDir::toNativeSeparators(final_path), QString::fromLocal8Bit(ec.message()))
+                .toStdString());
+    }
+}
+
+struct Attempt {
+    bool ok = false;
+    QString tail;
+};
+
+class FileJob {
+public:
+    FileJob(const FileTask& task, const RunContext& run) : task_(task), run_(run) {}
+
+    FileResult run();
+
+private:
+    using CommandFor = std::function<QStringList(const QString& out_path)>;
+
+    // One ffmpeg run into a temporary file that becomes `final_path` on success.
+    Attempt attempt(const QString& final_path, const CommandFor& command) {
+        const QString temp = temporary_output_path(final_path);
+        EncoderRunResult result;
+        try {
+            result = _run_ffmpeg_progress(command(temp), duration_ms_, task_.index, name_,
+                                          *run_.queue, *run_.stop);
+        } catch (...) {
+            QFile::remove(temp);
+            throw;
+        }
+        if (!result.ok) {
+            QFile::remove(temp);
+            return {false, result.tail};
+        }
+        move_into_place(temp, final_path);
+        return {true, result.tail};
+    }
+
+    bool stopped() const { return run_.stop->is_set(); }
+
+    QStringList burn_in_to(const QString& out) const {
+        return burn_in_command(run_.tools.ffmpeg, task_.source, filter_, video_, out);
+    }
+
+    FileResult burn_in(const QString& out);
+    FileResult soft_subtitle(const QString& out, const QString& fallback);
+
+    const FileTask& task_;
+    const RunContext& run_;
+    QString name_;
+    QString source_ext_;
+    QString ass_path_;
+    QString filter_;
+    VideoEncode video_;
+    long long duration_ms_ = 0;
+};
+
+const FileResult succeeded{FileOutcome::succeeded, QString()};
+const FileResult stopped_file{FileOutcome::stopped, QString()};
+
+FileResult failed(const QString& text) {
+    return {FileOutcome::failed, text};
+}
+
+const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
+
+FileResult FileJob::run() {
+    const JobSettings settings = run_.settings->job_settings();
+    const FontChoices fonts = run_.settings->font_choices_all();
+    const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
+    name_ = parts.stem;
+    source_ext_ = parts.extension;
+
+    // The three probes are independent; each ffprobe start costs tens of milliseconds.
+    auto codec = std::async(std::launch::async,
+                            [&] { return probe_vcodec(run_.tools.ffprobe, task_.source); });
+    const ProbeInfo info = probe_json(run_.tools.ffprobe, task_.source);
+    const EncoderChoice encoder = choose_encoder_and_crf(codec.get());
+    video_ = {encoder.encoder, encoder.crf};
+    const double duration_s = info.duration.value_or(0.0);
+    const int width = info.width.value_or(0) > 0 ? *info.width : 1920;
+    const int height = info.height.value_or(0) > 0 ? *info.height : 1080;
+
+    const TimeEventList events =
+        build_time_events(task_.start, duration_s, settings.var_time_kind, settings);
+    duration_ms_ = events.duration_ms;
+
+    const ResolvedFont font = resolve_output_font(settings.var_time_font, settings.var_time_size,
+                                                  fonts, run_.family_name);
+    std::optional<QString> fonts_dir;
+    if (!font.file.isEmpty() && QFileInfo::exists(font.file))
+        fonts_dir = prepare_libass_fontsdir(font.file, run_.temp_dir);
+    const TimeStyle style = time_style_from_settings(settings, font.name);
+
+    const OutputPaths paths =
+        plan_output_paths(task_.source, run_.outdir, run_.all_files, settings.var_output_mode,
+                          read_bool(settings.var_keep_ext), read_bool(settings.var_keep_structure));
+    if (paths.folder != run_.outdir)
+        safe_mkdir(paths.folder);
+    // The settings may have changed since the run was checked.
+    for (const QString& out : {paths.primary, paths.fallback.value_or(QString())})
+        if (!out.isEmpty() && same_file_path(out, task_.source))
+            return failed(
+                u"输出文件会覆盖源文件：%1"_s.arg(QDir::toNativeSeparators(task_.source)));
+
+    ass_path_ = _ascii_ass_path(task_.index, run_.temp_dir);
+    build_ass_timeline(ass_path_, width, height, style, events.events);
+    filter_ = build_ass_filter(ass_path_, fonts_dir);
+
+    if (is_burn_in_mode(settings.var_output_mode))
+        return burn_in(paths.primary);
+    return soft_subtitle(paths.primary, *paths.fallback);
+}
+
+FileResult FileJob::burn_in(const QString& out) {
+    const Attempt burn = attempt(out, [this](const QString& p) { return burn_in_to(p); });
+    if (burn.ok)
+        return succeeded;
+    if (stopped())
+        return stopped_file;
+    return failed(u"硬字幕失败：%1\n%2\n%3"_s.arg(name_, tail_heading, burn.tail));
+}
+
+FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
+    const QString ffmpeg = run_.tools.ffmpeg;
+    Attempt mux = attempt(out, [&](const QString& p) {
+        return soft_subtitle_command(ffmpeg, task_.source, ass_path_, nullptr, p);
+    });
+    if (mux.ok)
+        return succeeded;
+    if (stopped())
+        return stopped_file;
+
+    if (source_ext_.toLower() == u".avi"_s) {
+        mux = attempt(out, [&](const QString& p) {
+            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, &video_, p);
+        });
+        if (mux.ok)
+            return succeeded;
+        if (stopped())
+            return stopped_file;
+    }
+
+    const Attempt burn = attempt(fallback, [this](const QString& p) { return burn_in_to(p); });
+    if (burn.ok) {
+        if (run_.warn)
+            run_.warn(u"警告"_s, u"文件 %1 MKV 内封失败，已自动回退为硬字幕输出。"_s.arg(name_));
+        return succeeded;
+    }
+    if (stopped())
+        return stopped_file;
+    return failed(u"MKV 内封失败：%1\n%2\n%3\n\n回退硬字幕也失败：\n%4"_s.arg(name_, tail_heading,
+                                                                              mux.tail, burn.tail));
+}
+
+} // namespace
+
+FileResult process_file(const FileTask& task, const RunContext& run) {
+    try {
+        return FileJob(task, run).run();
+    } catch (const std::exception& e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace korvel

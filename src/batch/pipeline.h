@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/settings.h"
+#include "batch/progress.h"
+#include "fonts/font_choice.h"
+#include "media/tools.h"
+#include "subtitle/font_resolution.h"
+#include "timetext/instant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace korvel {
+
+// Where a run reads its settings. A file reads them when it starts, so that a later file of the
+// same run sees the settings as they are then. The desktop program answers on the interface
+// thread; the command line answers with its fixed copy.
+class SettingsSource {
+public:
+    virtual ~SettingsSource() = default;
+    virtual JobSettings job_settings() = 0;
+    virtual FontChoices font_choices_all() = 0;
+};
+
+// The one moment a worker needs the user: it shows a warning and waits until it is dismissed.
+using WarnFn = std::function<void(const QString& title, const QString& text)>;
+
+// What every file of a run shares.
+struct RunContext {
+    ToolPair tools;
+    QString temp_dir; // where the per-index ASS files and the font cache live
+    QString outdir;
+    QStringList all_files; // every file handed to the run (for mirrored folders)
+    SettingsSource* settings = nullptr;
+    MessageQueue* queue = nullptr;
+    const Flag* stop = nullptr;
+    FontFamilyFn family_name;
+    WarnFn warn;
+};
+
+struct FileTask {
+    int index = 0; // from 1
+    QString source;
+    Instant start;
+};
+
+enum class FileOutcome { succeeded, failed, stopped };
+
+struct FileResult {
+    FileOutcome outcome = FileOutcome::failed;
+    QString error; // for a failure: the text the user sees
+};
+
+// Stamps one video: probes it, writes its ASS file and produces the output by the output mode,
+// muxed as a soft subtitle (with the AVI re-encode and the burn-in fallback) or burned in. Every
+// ffmpeg run writes to a temporary file beside the output, renamed into place only on success, so
+// a failed or stopped file never leaves a partial file or damages an earlier output.
+FileResult process_file(const FileTask& task, const RunContext& run);
+
+// A name beside `final_path` that does not exist yet, with the same extension last (so that
+// ffmpeg picks the same container).
+QString temporary_output_path(const QString& final_path);
+
+} // namespace korvel

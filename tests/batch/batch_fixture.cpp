@@ -1,0 +1,35 @@
+#include "batch/batch_fixture.h"
+
+#include "media/clips.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::test {
+
+QString make_blue_clip(const QString& path, double seconds, bool audio,
+                       const QStringList& options) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString duration = QString::number(seconds);
+    QStringList args{u"-f"_s, u"lavfi"_s, u"-i"_s,
+                     u"color=c=blue:size=320x240:rate=10:duration="_s + duration};
+    if (audio)
+        args << u"-f"_s << u"lavfi"_s << u"-i"_s << u"sine=frequency=440:duration="_s + duration;
+    return run_ffmpeg(args + QStringList{u"-pix_fmt"_s, u"yuv420p"_s} + options +
+                      QStringList{path});
+}
+
+int white_pixels(const QString& video) {
+    const auto result = run_program(
+        u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s, u"-vf"_s,
+                      u"crop=200:60:40:40,format=gray"_s, u"-f"_s, u"rawvideo"_s, u"-"_s});
+    int white = 0;
+    for (const char byte : result.out)
+        white += static_cast<unsigned char>(byte) > 200;
+    return white;
+}
+
+} // namespace korvel::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "batch/pipeline.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+namespace korvel {
+
+inline void PrintTo(MessageKind kind, std::ostream* os) {
+    *os << message_kind_name(kind).toStdString();
+}
+
+} // namespace korvel
+
+namespace korvel::test {
+
+// Settings and fonts that stay as the test set them.
+class FixedSource : public SettingsSource {
+public:
+    JobSettings settings;
+    JobSettings job_settings() override { return settings; }
+    FontChoices font_choices_all() override { return {}; }
+};
+
+// A blue 320x240 clip at 10 frames a second (the white stamp stands out on it), with a sine tone
+// when `audio`; `options` are ffmpeg's output options (codecs). Gives ffmpeg's error, "" on
+// success.
+QString make_blue_clip(const QString& path, double seconds, bool audio, const QStringList& options);
+
+// How many pixels of the first frame's top-left area (where the stamp stands) are nearly white.
+int white_pixels(const QString& video);
+
+} // namespace korvel::test

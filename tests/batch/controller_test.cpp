@@ -1,0 +1,234 @@
+#include "batch/batch_fixture.h"
+#include "batch/controller.h"
+#include "batch/output_plan.h"
+
+#include "fonts/font_family.h"
+#include "support/test_support.h"
+#include "timetext/dtparse.h"
+#include "timetext/start_times.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+const QStringList h264{u"-c:v"_s, u"libx264"_s};
+
+class Controller : public testing::Test {
+protected:
+    QTemporaryDir root;
+    test::FixedSource source;
+    MessageQueue queue;
+    Flag stop;
+
+    void SetUp() override {
+        source.settings.var_output_mode = QString::fromUtf16(SOFT_SUBTITLE_MODE);
+        source.settings.var_mode = FIXED_START_MODE;
+        source.settings.var_fmt = u"%Y-%m-%d %H:%M:%S"_s;
+        source.settings.var_weekday = bool_text(false);
+        QDir().mkpath(at(u"out"_s));
+        QDir().mkpath(at(u"tmp"_s));
+    }
+    QString at(const QString& relative) const { return QDir(root.path()).filePath(relative); }
+
+    QString clip(const QString& name, double seconds = 1) {
+        const QString path = at(u"src/"_s + name);
+        EXPECT_EQ(test::make_blue_clip(path, seconds, false, h264), QString());
+        return path;
+    }
+
+    BatchServices services() {
+        return {{u"ffmpeg"_s, u"ffprobe"_s},
+                at(u"tmp"_s),
+                &source,
+                &queue,
+                &stop,
+                font_family_name,
+                nullptr};
+    }
+
+    RunInputs inputs(const QStringList& files) {
+        RunInputs in;
+        in.files = files;
+        in.outdir = at(u"out"_s);
+        in.base = dtparse(u"2024-05-13 08:00:00"_s);
+        in.gap_seconds = 300;
+        return in;
+    }
+
+    std::vector<ProgressMessage> run(const QStringList& files,
+                                     const std::function<void(RunInputs&)>& adjust = {}) {
+        RunInputs in = inputs(files);
+        if (adjust)
+            adjust(in);
+        BatchController controller(services());
+        controller.start(in);
+        controller.wait();
+        return drain();
+    }
+
+    std::vector<ProgressMessage> drain() {
+        std::vector<ProgressMessage> messages;
+        while (auto message = queue.try_take())
+            messages.push_back(*message);
+        return messages;
+    }
+};
+
+std::vector<MessageKind> kinds_except_file(const std::vector<ProgressMessage>& messages) {
+    std::vector<MessageKind> kinds;
+    for (const ProgressMessage& m : messages)
+        if (m.kind != MessageKind::file)
+            kinds.push_back(m.kind);
+    return kinds;
+}
+
+std::vector<int> totals(const std::vector<ProgressMessage>& messages) {
+    std::vector<int> values;
+    for (const ProgressMessage& m : messages)
+        if (m.kind == MessageKind::total)
+            values.push_back(std::get<int>(m.payload));
+    return values;
+}
+
+// The text of the first event of an ASS file.
+QString first_event_text(const QString& ass) {
+    const QString text = QString::fromUtf8(test::read_file(ass));
+    const qsizetype start = text.indexOf(u"}"_s, text.indexOf(u"Dialogue:"_s));
+    return text.mid(start + 1, text.indexOf(u'\n', start) - start - 1).trimmed();
+}
+
+TEST(WorkerCount, FollowsTheSettingWithinLimits) {
+    EXPECT_EQ(worker_count(u"4"_s, 2), 2);
+    EXPECT_EQ(worker_count(u"4"_s, 10), 4);
+    EXPECT_EQ(worker_count(u"0"_s, 5), 1);
+    EXPECT_EQ(worker_count(u"-3"_s, 5), 1);
+    EXPECT_EQ(worker_count(u"many"_s, 5), 1);
+    EXPECT_EQ(worker_count(u"12"_s, 20), 8);
+    EXPECT_EQ(worker_count(u"2.9"_s, 20), 2);
+}
+
+TEST_F(Controller, CompleteRunAnnouncesCountsAndFinishes) {
+    source.settings.var_parallel = u"8"_s;
+    const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
+    const auto messages = run(files);
+    ASSERT_FALSE(messages.empty());
+    ASSERT_EQ(messages.front().kind, MessageKind::init_total);
+    const auto& announced = std::get<RunAnnouncement>(messages.front().payload);
+    EXPECT_EQ(announced.count, 3);
+    EXPECT_EQ(announced.names,
+              (std::map<int, QString>{{1, u"a.mp4"_s}, {2, u"b.mp4"_s}, {3, u"c.mp4"_s}}));
+    EXPECT_EQ(totals(messages), (std::vector<int>{33, 66, 100, 100}));
+    EXPECT_EQ(messages.back().kind, MessageKind::done);
+    for (const QString& name : {u"a.mkv"_s, u"b.mkv"_s, u"c.mkv"_s})
+        EXPECT_TRUE(QFileInfo::exists(at(u"out/"_s + name))) << name.toStdString();
+}
+
+TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
+    source.settings.var_mode = CHAIN_MODE;
+    source.settings.var_parallel = u"2"_s;
+    const QStringList files{clip(u"a.mp4"_s, 2), clip(u"b.mp4"_s, 1), clip(u"c.mp4"_s, 1)};
+    const auto messages = run(files);
+    EXPECT_EQ(messages.front().kind, MessageKind::probing);
+    EXPECT_EQ(std::get<int>(messages.front().payload), 3);
+    EXPECT_EQ(messages.back().kind, MessageKind::done);
+    EXPECT_EQ(first_event_text(at(u"tmp/TS_001.ass"_s)), u"2024-05-13 08:00:00"_s);
+    EXPECT_EQ(first_event_text(at(u"tmp/TS_002.ass"_s)), u"2024-05-13 08:05:02"_s);
+    EXPECT_EQ(first_event_text(at(u"tmp/TS_003.ass"_s)), u"2024-05-13 08:10:03"_s);
+}
+
+TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
+    source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
+    source.settings.var_parallel = u"2"_s;
+    const QString slow = clip(u"1 slow.mp4"_s, 30);
+    test::write_file(at(u"src/2 broken.mp4"_s), QByteArray(2048, 'x'));
+    const QStringList files{slow, at(u"src/2 broken.mp4"_s), clip(u"3.mp4"_s), clip(u"4.mp4"_s),
+                            clip(u"5.mp4"_s)};
+    const auto messages = run(files);
+    const auto kinds = kinds_except_file(messages);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::error), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::done), 0);
+    for (const ProgressMessage& m : messages) {
+        if (m.kind == MessageKind::error) {
+            EXPECT_THAT(std::get<QString>(m.payload).toStdString(),
+                        testing::StartsWith("硬字幕失败：2 broken\n"));
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/1 slow.mp4"_s))); // ran to its end
+    EXPECT_EQ(totals(messages), std::vector<int>{20});
+    for (const QString& name : {u"3.mp4"_s, u"4.mp4"_s, u"5.mp4"_s})
+        EXPECT_FALSE(QFileInfo::exists(at(u"out/"_s + name))) << name.toStdString();
+}
+
+TEST_F(Controller, CancelEndsWithCanceledOnly) {
+    source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
+    source.settings.var_parallel = u"1"_s;
+    const QStringList files{clip(u"long.mp4"_s, 60), clip(u"next.mp4"_s)};
+    BatchController controller(services());
+    controller.start(inputs(files));
+    std::vector<ProgressMessage> seen;
+    while (true) {
+        const auto message = queue.take_for(20000);
+        ASSERT_TRUE(message.has_value());
+        seen.push_back(*message);
+        if (message->kind == MessageKind::file &&
+            std::get<FileProgress>(message->payload).percent > 0)
+            break;
+    }
+    stop.set();
+    controller.wait();
+    for (const ProgressMessage& m : drain())
+        seen.push_back(m);
+    const auto kinds = kinds_except_file(seen);
+    EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::init_total, MessageKind::canceled}));
+    EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(Controller, TxtModeWithoutTimesFinishesAtOnce) {
+    source.settings.var_mode = TXT_MODE;
+    const auto messages = run({at(u"src/never-read.mp4"_s)});
+    EXPECT_EQ(kinds_except_file(messages),
+              (std::vector<MessageKind>{MessageKind::total, MessageKind::done}));
+    EXPECT_EQ(totals(messages), std::vector<int>{100});
+}
+
+TEST_F(Controller, TxtModeProcessesOnlyTheFilesWithATime) {
+    source.settings.var_mode = TXT_MODE;
+    const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
+    const auto messages = run(files, [](RunInputs& in) {
+        in.txt_instants = {dtparse(u"2023-01-02 03:04:05"_s), dtparse(u"2023-01-02 04:00:00"_s)};
+    });
+    EXPECT_EQ(std::get<RunAnnouncement>(messages.front().payload).count, 2);
+    EXPECT_EQ(first_event_text(at(u"tmp/TS_002.ass"_s)), u"2023-01-02 04:00:00"_s);
+    EXPECT_FALSE(QFileInfo::exists(at(u"out/c.mkv"_s)));
+}
+
+TEST_F(Controller, ControllerFailureIsReported) {
+    source.settings.var_mode = CHAIN_MODE;
+    const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s)};
+    const auto messages = run(files, [](RunInputs& in) {
+        in.base = dtparse(u"9999-12-31 23:59:59"_s); // the second start leaves the calendar
+    });
+    ASSERT_EQ(kinds_except_file(messages).back(), MessageKind::error);
+    EXPECT_FALSE(std::get<QString>(messages.back().payload).isEmpty());
+}
+
+TEST_F(Controller, RefusesANewRunWhileTheLastOneWorks) {
+    source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
+    BatchController controller(services());
+    controller.start(inputs({clip(u"long.mp4"_s, 30)}));
+    EXPECT_TRUE(controller.busy());
+    EXPECT_THROW(controller.start(inputs({clip(u"other.mp4"_s)})), RunRefused);
+    stop.set();
+    controller.wait();
+    EXPECT_FALSE(controller.busy());
+    EXPECT_NO_THROW(controller.start(inputs({clip(u"other.mp4"_s)})));
+    EXPECT_FALSE(stop.is_set()); // a new run clears the stop request
+    controller.wait();
+}
+
+} // namespace

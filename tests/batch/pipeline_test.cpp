@@ -1,0 +1,299 @@
+#include "batch/batch_fixture.h"
+#include "batch/output_plan.h"
+#include "batch/pipeline.h"
+
+#include "fonts/font_family.h"
+#include "media/clips.h"
+#include "support/test_support.h"
+#include "timetext/dtparse.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+// One source clip of each container, as cameras and screen recorders write them.
+struct Container {
+    const char* what;
+    QString file;
+    QStringList options; // ffmpeg output options
+    bool audio;
+    QString video_codec;
+    friend void PrintTo(const Container& c, std::ostream* os) { *os << c.what; }
+};
+
+const Container mp4_h264{
+    "mp4 H.264 AAC", u"cam.mp4"_s, {u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"aac"_s}, true, u"h264"_s};
+const Container mkv_hevc{
+    "mkv HEVC",
+    u"dash.mkv"_s,
+    {u"-c:v"_s, u"libx265"_s, u"-x265-params"_s, u"log-level=none"_s, u"-c:a"_s, u"libmp3lame"_s},
+    true,
+    u"hevc"_s};
+const Container avi_mpeg4{"avi MPEG-4 MP3",
+                          u"old.avi"_s,
+                          {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"libmp3lame"_s},
+                          true,
+                          u"mpeg4"_s};
+const Container mov_alaw{"mov A-law",
+                         u"phone.mov"_s,
+                         {u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"pcm_alaw"_s},
+                         true,
+                         u"h264"_s};
+const Container mp4_silent{
+    "mp4 without audio", u"screen.mp4"_s, {u"-c:v"_s, u"libx264"_s}, false, u"h264"_s};
+
+class Pipeline : public testing::Test {
+protected:
+    QTemporaryDir root;
+    test::FixedSource source;
+    MessageQueue queue;
+    Flag stop;
+    QStringList warnings;
+
+    void SetUp() override {
+        source.settings.var_start = u"2024-05-13 08:30:00"_s;
+        source.settings.var_weekday = bool_text(false);
+        source.settings.var_fmt = u"%H:%M:%S"_s;
+        source.settings.var_time_size = u"40"_s;
+        QDir().mkpath(at(u"out"_s));
+    }
+
+    QString at(const QString& relative) const { return QDir(root.path()).filePath(relative); }
+
+    QString make(const Container& c, const QString& folder = u"src"_s, double seconds = 2) {
+        const QString path = QDir(at(folder)).filePath(c.file);
+        EXPECT_EQ(test::make_blue_clip(path, seconds, c.audio, c.options), QString()) << c.what;
+        return path;
+    }
+
+    RunContext context(const QStringList& files) {
+        RunContext run;
+        run.tools = {u"ffmpeg"_s, u"ffprobe"_s};
+        run.temp_dir = at(u"tmp"_s);
+        QDir().mkpath(run.temp_dir);
+        run.outdir = at(u"out"_s);
+        run.all_files = files;
+        run.settings = &source;
+        run.queue = &queue;
+        run.stop = &stop;
+        run.family_name = font_family_name;
+        run.warn = [this](const QString& title, const QString& text) { warnings << title + text; };
+        return run;
+    }
+
+    FileResult process(const QString& file, int index = 1, QStringList all = {}) {
+        if (all.isEmpty())
+            all = {file};
+        return process_file({index, file, dtparse(source.settings.var_start)}, context(all));
+    }
+
+    void set_mode(const char16_t* mode) {
+        source.settings.var_output_mode = QString::fromUtf16(mode);
+    }
+
+    // Files left in a folder, without the ones expected.
+    QStringList leftovers(const QString& folder) const {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
+// The number of running processes whose command line mentions the text.
+int processes_mentioning(const QString& text) {
+    int count = 0;
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QByteArray cmdline = test::read_file(u"/proc/"_s + pid + u"/cmdline"_s);
+        cmdline.replace('\0', ' ');
+        count += cmdline.contains(text.toUtf8());
+    }
+    return count;
+}
+
+class SoftSubtitle : public Pipeline, public testing::WithParamInterface<Container> {};
+
+TEST_P(SoftSubtitle, MuxesADefaultChineseSubtitleWithoutReencoding) {
+    const Container& c = GetParam();
+    set_mode(SOFT_SUBTITLE_MODE);
+    const QString src = make(c);
+    const FileResult result = process(src);
+    ASSERT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    const QString out = at(u"out/"_s) + QFileInfo(src).completeBaseName() + u".mkv"_s;
+    ASSERT_TRUE(QFileInfo::exists(out));
+    EXPECT_EQ(test::probe_entries(out, u"stream=codec_type"_s),
+              c.audio ? u"video\naudio\nsubtitle"_s : u"video\nsubtitle"_s);
+    EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"v"_s), c.video_codec);
+    EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"s"_s), u"ass"_s);
+    EXPECT_EQ(test::probe_entries(out, u"stream_tags=language"_s, u"s"_s), u"chi"_s);
+    // Subtitle, first video and first audio are all default tracks.
+    EXPECT_EQ(test::probe_entries(out, u"stream_disposition=default"_s),
+              c.audio ? u"1\n1\n1"_s : u"1\n1"_s);
+    EXPECT_NEAR(test::probe_entries(out, u"format=duration"_s).toDouble(),
+                test::probe_entries(src, u"format=duration"_s).toDouble(), 0.4);
+    EXPECT_EQ(test::white_pixels(out), 0); // the picture itself is untouched
+    EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{QFileInfo(out).fileName()});
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllContainers, SoftSubtitle,
+                         testing::Values(mp4_h264, mkv_hevc, avi_mpeg4, mov_alaw, mp4_silent));
+
+struct BurnCase {
+    Container source;
+    bool keep_ext;
+    QString out_ext;
+    QString video_codec;
+    QString audio_codec; // "" for none
+    friend void PrintTo(const BurnCase& c, std::ostream* os) {
+        *os << c.source.what << (c.keep_ext ? ", kept" : ", to mp4");
+    }
+};
+
+class BurnIn : public Pipeline, public testing::WithParamInterface<BurnCase> {};
+
+TEST_P(BurnIn, DrawsTheStampIntoThePicture) {
+    const BurnCase& c = GetParam();
+    set_mode(BURN_IN_MODE);
+    source.settings.var_keep_ext = bool_text(c.keep_ext);
+    const QString src = make(c.source);
+    const FileResult result = process(src);
+    ASSERT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    const QString out = at(u"out/"_s) + QFileInfo(src).completeBaseName() + c.out_ext;
+    ASSERT_TRUE(QFileInfo::exists(out)) << out.toStdString();
+    EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"v"_s), c.video_codec);
+    EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"a"_s), c.audio_codec);
+    EXPECT_EQ(test::probe_entries(out, u"stream=codec_type"_s, u"s"_s), QString());
+    EXPECT_NEAR(test::probe_entries(out, u"format=duration"_s).toDouble(),
+                test::probe_entries(src, u"format=duration"_s).toDouble(), 0.4);
+    EXPECT_GT(test::white_pixels(out), 100); // the stamp stands at (50, 50)
+    EXPECT_EQ(test::white_pixels(src), 0);
+    if (c.video_codec == u"hevc"_s && c.out_ext != u".mkv"_s) {
+        EXPECT_EQ(test::probe_entries(out, u"stream=codec_tag_string"_s, u"v"_s), u"hvc1"_s);
+    }
+    EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{QFileInfo(out).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(AllContainers, BurnIn,
+                         testing::Values(BurnCase{mp4_h264, true, u".mp4"_s, u"h264"_s, u"aac"_s},
+                                         BurnCase{mkv_hevc, true, u".mkv"_s, u"hevc"_s, u"mp3"_s},
+                                         BurnCase{mkv_hevc, false, u".mp4"_s, u"hevc"_s, u"aac"_s},
+                                         BurnCase{avi_mpeg4, true, u".avi"_s, u"h264"_s, u"mp3"_s},
+                                         BurnCase{mov_alaw, true, u".mov"_s, u"h264"_s, u"aac"_s},
+                                         BurnCase{mov_alaw, false, u".mp4"_s, u"h264"_s, u"aac"_s},
+                                         BurnCase{mp4_silent, true, u".mp4"_s, u"h264"_s,
+                                                  QString()}));
+
+TEST_F(Pipeline, AwkwardPathsWorkInBothModes) {
+    const QString folder = u"O'Brien 的 视频 [1]"_s;
+    const QString src = make(mp4_h264, folder);
+    source.settings.var_outdir = at(folder + u"/out; 输出"_s);
+    for (const char16_t* mode : {BURN_IN_MODE, SOFT_SUBTITLE_MODE}) {
+        set_mode(mode);
+        RunContext run = context({src});
+        run.outdir = at(folder + u"/out; 输出"_s);
+        run.temp_dir = at(u"tmp/it's here"_s);
+        QDir().mkpath(run.outdir);
+        QDir().mkpath(run.temp_dir);
+        const FileResult result = process_file({1, src, dtparse(u"2024-05-13 08:00:00"_s)}, run);
+        EXPECT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    }
+    const QStringList outputs = leftovers(at(folder + u"/out; 输出"_s));
+    EXPECT_EQ(outputs, (QStringList{u"cam.mkv"_s, u"cam.mp4"_s}));
+    EXPECT_GT(test::white_pixels(at(folder + u"/out; 输出/cam.mp4"_s)), 100);
+}
+
+TEST_F(Pipeline, KeepStructureMirrorsTheSourceFolders) {
+    set_mode(SOFT_SUBTITLE_MODE);
+    const QString a = make(mp4_h264, u"src/a"_s);
+    const QString b = make(mp4_silent, u"src/b"_s);
+    EXPECT_EQ(process(a, 1, {a, b}).outcome, FileOutcome::succeeded);
+    EXPECT_EQ(process(b, 2, {a, b}).outcome, FileOutcome::succeeded);
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/a/cam.mkv"_s)));
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/b/screen.mkv"_s)));
+    source.settings.var_keep_structure = bool_text(false);
+    EXPECT_EQ(process(a, 1, {a, b}).outcome, FileOutcome::succeeded);
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/cam.mkv"_s)));
+}
+
+TEST_F(Pipeline, FailedMuxFallsBackToBurnInAndWarns) {
+    // A mode text that is not the MKV mode keeps the source's MP4, which cannot hold ASS.
+    source.settings.var_output_mode = u"内封"_s;
+    const QString src = make(mp4_h264);
+    const FileResult result = process(src);
+    ASSERT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    EXPECT_EQ(warnings, QStringList{u"警告文件 cam MKV 内封失败，已自动回退为硬字幕输出。"_s});
+    EXPECT_GT(test::white_pixels(at(u"out/cam.mp4"_s)), 100);
+    EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{u"cam.mp4"_s});
+}
+
+TEST_F(Pipeline, CorruptFileFailsWithTheTailAndKeepsTheEarlierOutput) {
+    test::write_file(at(u"src/broken.mp4"_s), QByteArray(4096, 'x'));
+    test::write_file(at(u"out/broken.mp4"_s), "earlier good output");
+    test::write_file(at(u"out/broken.mkv"_s), "earlier good output");
+    for (const char16_t* mode : {BURN_IN_MODE, SOFT_SUBTITLE_MODE}) {
+        set_mode(mode);
+        const FileResult result = process(at(u"src/broken.mp4"_s));
+        ASSERT_EQ(result.outcome, FileOutcome::failed);
+        const std::string text = result.error.toStdString();
+        if (mode == BURN_IN_MODE) {
+            EXPECT_THAT(text, testing::StartsWith("硬字幕失败：broken\n--- ffmpeg 输出尾部 ---\n"));
+        } else {
+            EXPECT_THAT(text,
+                        testing::StartsWith("MKV 内封失败：broken\n--- ffmpeg 输出尾部 ---\n"));
+            EXPECT_THAT(text, testing::HasSubstr("\n\n回退硬字幕也失败：\n"));
+        }
+        EXPECT_THAT(text, testing::HasSubstr("broken.mp4")); // ffmpeg's own complaint
+    }
+    EXPECT_EQ(test::read_file(at(u"out/broken.mp4"_s)), QByteArray("earlier good output"));
+    EXPECT_EQ(test::read_file(at(u"out/broken.mkv"_s)), QByteArray("earlier good output"));
+    EXPECT_EQ(leftovers(at(u"out"_s)), (QStringList{u"broken.mkv"_s, u"broken.mp4"_s}));
+}
+
+TEST_F(Pipeline, BadNumberFailsTheFileWithTheReason) {
+    source.settings.var_time_size = u"big"_s;
+    const FileResult result = process(make(mp4_silent));
+    EXPECT_EQ(result.outcome, FileOutcome::failed);
+    EXPECT_THAT(result.error.toStdString(), testing::HasSubstr("big"));
+}
+
+TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
+    set_mode(BURN_IN_MODE);
+    const QString src = make(mp4_h264, u"src"_s, 60);
+    test::write_file(at(u"out/cam.mp4"_s), "earlier good output");
+    FileResult result;
+    std::thread worker([&] { result = process(src); });
+    // Wait for the encode to report progress, then ask it to stop.
+    while (true) {
+        const auto message = queue.take_for(10000);
+        ASSERT_TRUE(message.has_value()) << "no progress from ffmpeg";
+        if (message->kind == MessageKind::file &&
+            std::get<FileProgress>(message->payload).percent > 0)
+            break;
+    }
+    stop.set();
+    worker.join();
+    EXPECT_EQ(result.outcome, FileOutcome::stopped);
+    EXPECT_EQ(result.error, QString());
+    EXPECT_EQ(test::read_file(at(u"out/cam.mp4"_s)), QByteArray("earlier good output"));
+    EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{u"cam.mp4"_s});
+    EXPECT_EQ(processes_mentioning(at(u"out"_s)), 0); // the ffmpeg child is gone
+}
+
+TEST(TemporaryOutput, KeepsTheExtensionLastAndAvoidsExistingFiles) {
+    QTemporaryDir dir;
+    const QString final_path = QDir(dir.path()).filePath(u"clip.v1.mkv"_s);
+    const QString temp = temporary_output_path(final_path);
+    EXPECT_TRUE(temp.endsWith(u".mkv"_s));
+    EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(u"clip.v1."_s));
+    EXPECT_EQ(QFileInfo(temp).absolutePath(), dir.path());
+    test::write_file(temp, "taken");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(temporary_output_path(final_path), temp);
+}
+
+} // namespace
