@@ -52,6 +52,7 @@ int cmd_filter(Context& context, const QStringList& args);
 int cmd_presets(Context& context, const QStringList& args);
 int cmd_fonts(Context& context, const QStringList& args);
 int cmd_preview(Context& context, const QStringList& args);
+int cmd_run(Context& context, const QStringList& args);
 
 // Option reading shared by the subcommands: takes "--name VALUE" or "--name=VALUE" out of args.
 bool take_flag(QStringList& args, const QString& name);

@@ -53,8 +53,7 @@ int cmd_preview(Context& context, const QStringList& arguments) {
     take_settings_options(args, settings);
     const std::optional<QString> output = take_option(args, u"-o"_s);
     const QSize canvas = parse_canvas(take_option(args, u"--canvas"_s).value_or(u"800x600"_s));
-    reject_unknown_options(args);
-    args.removeAll(u"--"_s);
+    args = positional_args(args);
     if (args.size() != 1)
         throw UsageError("preview needs exactly one video file");
     if (!output || output->isEmpty())

@@ -1,0 +1,98 @@
+#include "batch/batch_fixture.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+using korvel::test::run_cli;
+
+namespace {
+
+const QStringList h264{u"-c:v"_s, u"libx264"_s};
+
+class RunCommand : public testing::Test {
+protected:
+    QTemporaryDir root;
+    QString at(const QString& relative) const { return QDir(root.path()).filePath(relative); }
+    QString clip(const QString& relative, double seconds = 1) {
+        const QString path = at(relative);
+        EXPECT_EQ(korvel::test::make_blue_clip(path, seconds, false, h264), QString());
+        return path;
+    }
+    QStringList files_in(const QString& folder) const {
+        return QDir(at(folder)).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
+TEST_F(RunCommand, StampsFoldersIntoTheAutomaticOutputFolder) {
+    clip(u"clips/a.mp4"_s);
+    clip(u"clips/b.mp4"_s);
+    korvel::test::write_file(at(u"clips/notes.txt"_s), "not a video");
+    const auto result =
+        run_cli({u"run"_s, u"--set"_s, u"output_mode=内封 MKV（ASS）"_s, at(u"clips"_s)});
+    EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_EQ(files_in(u"clips_TS"_s), (QStringList{u"a.mkv"_s, u"b.mkv"_s}));
+    // Not a terminal: one line per finished file, then the summary.
+    const QString out = QString::fromUtf8(result.out);
+    EXPECT_EQ(out.count(u"完成 ["_s), 2);
+    EXPECT_TRUE(out.endsWith(u"全部处理完成！输出文件夹："_s + at(u"clips_TS"_s) + u'\n'));
+}
+
+TEST_F(RunCommand, RefusedInputsExitWithTwo) {
+    const QString a = clip(u"a.mp4"_s);
+    struct Case {
+        QStringList args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{u"run"_s, at(u"missing.mp4"_s)}, "请先添加要处理的视频文件。"},
+        {{u"run"_s, u"--set"_s, u"start=yesterday"_s, u"-o"_s, at(u"out"_s), a},
+         "起始时间格式不正确。"},
+        {{u"run"_s, u"--set"_s, u"gap=5"_s, u"-o"_s, at(u"out"_s), a}, "间隔格式应为 HH:MM:SS"},
+        {{u"run"_s, u"-o"_s, root.path(), a}, "覆盖源文件"},
+        {{u"run"_s, u"--frames"_s, a}, "unknown option"},
+        {{u"run"_s}, "needs at least one"},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_cli(c.args);
+        EXPECT_EQ(result.exit_code, 2) << c.error;
+        EXPECT_THAT(result.err.toStdString(), testing::HasSubstr(c.error));
+    }
+}
+
+TEST_F(RunCommand, FailedFileExitsWithOneAndItsText) {
+    korvel::test::write_file(at(u"in/bad.mp4"_s), QByteArray(1024, 'x'));
+    const auto result = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), at(u"in/bad.mp4"_s)});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.err.toStdString(),
+                testing::StartsWith("硬字幕失败：bad\n--- ffmpeg 输出尾部 ---"));
+    EXPECT_EQ(files_in(u"out"_s), QStringList());
+}
+
+TEST_F(RunCommand, TerminationStopsTheChildrenAndLeavesNoTemporaryFile) {
+    const QString src = clip(u"in/long.mp4"_s, 120);
+    korvel::test::write_file(at(u"out/long.mp4"_s), "earlier output");
+    QProcess cli;
+    cli.start(QStringLiteral(KORVEL_CLI_PATH), {u"run"_s, u"-o"_s, at(u"out"_s), src});
+    ASSERT_TRUE(cli.waitForStarted());
+    // Wait until ffmpeg writes its temporary output, then ask the program to stop.
+    QElapsedTimer clock;
+    clock.start();
+    while (files_in(u"out"_s).size() < 2 && clock.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_EQ(files_in(u"out"_s).size(), 2) << "no encode under way";
+    cli.terminate();
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitCode(), 130);
+    EXPECT_THAT(cli.readAllStandardError().toStdString(), testing::HasSubstr("处理已被用户取消。"));
+    EXPECT_EQ(files_in(u"out"_s), QStringList{u"long.mp4"_s});
+    EXPECT_EQ(korvel::test::read_file(at(u"out/long.mp4"_s)), QByteArray("earlier output"));
+}
+
+} // namespace
