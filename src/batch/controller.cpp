@@ -30,14 +30,13 @@ void _emit(MessageQueue& queue, MessageKind kind, decltype(ProgressMessage::payl
     queue.post({kind, std::move(payload)});
 }
 
-// Durations of all files, probed `parallel` at a time; the order of the list is kept.
-std::vector<std::optional<double>> probe_durations(const QString& ffprobe, const QStringList& files,
-                                                   int parallel) {
-    std::vector<std::optional<double>> durations(files.size());
+// All files probed `parallel` at a time; the order of the list is kept.
+std::vector<ProbeInfo> probe_all(const QString& ffprobe, const QStringList& files, int parallel) {
+    std::vector<ProbeInfo> infos(files.size());
     std::atomic<qsizetype> next{0};
     auto probe_some = [&] {
         for (qsizetype i = next++; i < files.size(); i = next++)
-            durations[i] = probe_json(ffprobe, files[i]).duration;
+            infos[i] = probe_json(ffprobe, files[i]);
     };
     std::vector<std::thread> probes;
     for (int i = 1; i < parallel; ++i)
@@ -45,7 +44,7 @@ std::vector<std::optional<double>> probe_durations(const QString& ffprobe, const
     probe_some();
     for (std::thread& t : probes)
         t.join();
-    return durations;
+    return infos;
 }
 
 // The state one run's workers share.
@@ -127,13 +126,14 @@ void BatchController::_worker_run(RunInputs inputs) {
         const int parallel =
             worker_count(settings.var_parallel, static_cast<int>(inputs.files.size()));
 
-        std::vector<std::optional<double>> durations;
+        // The chain needs every duration first; the workers reuse what was probed.
+        std::vector<ProbeInfo> probed;
         DurationProbe probe;
         if (settings.var_mode == CHAIN_MODE) {
             _emit(queue, MessageKind::probing, static_cast<int>(inputs.files.size()));
-            durations = probe_durations(services_.tools.ffprobe, inputs.files, parallel);
+            probed = probe_all(services_.tools.ffprobe, inputs.files, parallel);
             probe = [&](const QString& video) {
-                return durations[static_cast<std::size_t>(inputs.files.indexOf(video))];
+                return probed[static_cast<std::size_t>(inputs.files.indexOf(video))].duration;
             };
         }
         const std::vector<TimedFile> pairs =
@@ -150,7 +150,10 @@ void BatchController::_worker_run(RunInputs inputs) {
         RunAnnouncement announcement{state.file_count, {}};
         for (int i = 0; i < state.file_count; ++i) {
             announcement.names[i + 1] = QFileInfo(pairs[i].video).fileName();
-            state.task_q.push_back({i + 1, pairs[i].video, pairs[i].start});
+            // Pairs keep the order of the files; only the TXT list can leave files out at the end.
+            state.task_q.push_back(
+                {i + 1, pairs[i].video, pairs[i].start,
+                 probed.empty() ? std::nullopt : std::optional<ProbeInfo>(probed[i])});
         }
         _emit(queue, MessageKind::init_total, std::move(announcement));
 

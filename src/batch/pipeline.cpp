@@ -86,10 +86,21 @@ private:
 
     bool stopped() const { return run_.stop->is_set(); }
 
-    QStringList burn_in_to(const QString& out) const {
-        return burn_in_command(run_.tools.ffmpeg, task_.source, filter_, video_, out);
+    // The encoder and CRF of a re-encode, from the codec of the source's video.
+    const VideoEncode& video() {
+        if (!video_) {
+            const EncoderChoice choice = choose_encoder_and_crf(
+                codec_.valid() ? codec_.get() : probe_vcodec(run_.tools.ffprobe, task_.source));
+            video_ = VideoEncode{choice.encoder, choice.crf};
+        }
+        return *video_;
     }
 
+    QStringList burn_in_to(const QString& out) {
+        return burn_in_command(run_.tools.ffmpeg, task_.source, filter_, video(), out);
+    }
+
+    FontChoices font_list(const JobSettings& settings) const;
     FileResult burn_in(const QString& out);
     FileResult soft_subtitle(const QString& out, const QString& fallback);
 
@@ -99,7 +110,8 @@ private:
     QString source_ext_;
     QString ass_path_;
     QString filter_;
-    VideoEncode video_;
+    std::future<QString> codec_;
+    std::optional<VideoEncode> video_;
     long long duration_ms_ = 0;
 };
 
@@ -112,19 +124,28 @@ FileResult failed(const QString& text) {
 
 const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
 
+// The full font list matters only for a chosen font, and listing every font takes a while.
+FontChoices FileJob::font_list(const JobSettings& settings) const {
+    const QString choice = settings.var_time_font.trimmed();
+    if (choice.isEmpty() || choice == QString::fromUtf16(SYSTEM_DEFAULT_FONT))
+        return {};
+    return run_.settings->font_choices_all();
+}
+
 FileResult FileJob::run() {
     const JobSettings settings = run_.settings->job_settings();
-    const FontChoices fonts = run_.settings->font_choices_all();
     const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
     name_ = parts.stem;
     source_ext_ = parts.extension;
 
-    // The three probes are independent; each ffprobe start costs tens of milliseconds.
-    auto codec = std::async(std::launch::async,
+    const bool burning = is_burn_in_mode(settings.var_output_mode);
+    // The codec only chooses the encoder of a re-encode: a burn-in needs it at once, a mux only
+    // when it fails. Each ffprobe start costs tens of milliseconds, so the probes run side by side.
+    if (burning)
+        codec_ = std::async(std::launch::async,
                             [&] { return probe_vcodec(run_.tools.ffprobe, task_.source); });
-    const ProbeInfo info = probe_json(run_.tools.ffprobe, task_.source);
-    const EncoderChoice encoder = choose_encoder_and_crf(codec.get());
-    video_ = {encoder.encoder, encoder.crf};
+    const ProbeInfo info =
+        task_.probed ? *task_.probed : probe_json(run_.tools.ffprobe, task_.source);
     const double duration_s = info.duration.value_or(0.0);
     const int width = info.width.value_or(0) > 0 ? *info.width : 1920;
     const int height = info.height.value_or(0) > 0 ? *info.height : 1080;
@@ -134,7 +155,7 @@ FileResult FileJob::run() {
     duration_ms_ = events.duration_ms;
 
     const ResolvedFont font = resolve_output_font(settings.var_time_font, settings.var_time_size,
-                                                  fonts, run_.family_name);
+                                                  font_list(settings), run_.family_name);
     std::optional<QString> fonts_dir;
     if (!font.file.isEmpty() && QFileInfo::exists(font.file))
         fonts_dir = prepare_libass_fontsdir(font.file, run_.temp_dir);
@@ -155,7 +176,7 @@ FileResult FileJob::run() {
     build_ass_timeline(ass_path_, width, height, style, events.events);
     filter_ = build_ass_filter(ass_path_, fonts_dir);
 
-    if (is_burn_in_mode(settings.var_output_mode))
+    if (burning)
         return burn_in(paths.primary);
     return soft_subtitle(paths.primary, *paths.fallback);
 }
@@ -181,7 +202,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
 
     if (source_ext_.toLower() == u".avi"_s) {
         mux = attempt(out, [&](const QString& p) {
-            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, &video_, p);
+            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, &video(), p);
         });
         if (mux.ok)
             return succeeded;

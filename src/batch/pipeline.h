@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "batch/progress.h"
 #include "fonts/font_choice.h"
+#include "media/probe.h"
 #include "media/tools.h"
 #include "subtitle/font_resolution.h"
 #include "timetext/instant.h"
@@ -44,6 +45,7 @@ struct FileTask {
     int index = 0; // from 1
     QString source;
     Instant start;
+    std::optional<ProbeInfo> probed; // duration and size, when the run has just probed them
 };
 
 enum class FileOutcome { succeeded, failed, stopped };

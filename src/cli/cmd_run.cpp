@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -27,16 +28,22 @@ namespace korvel::cli {
 
 namespace {
 
-// The command line's settings do not change during a run.
+// The command line's settings do not change during a run. The fonts are listed on first need.
 class FixedSettings : public SettingsSource {
 public:
-    FixedSettings(JobSettings settings, FontChoices fonts)
-        : settings_(std::move(settings)), fonts_(std::move(fonts)) {}
+    FixedSettings(JobSettings settings, ProgramLocation location)
+        : settings_(std::move(settings)), location_(std::move(location)) {}
     JobSettings job_settings() override { return settings_; }
-    FontChoices font_choices_all() override { return fonts_; }
+    FontChoices font_choices_all() override {
+        std::call_once(scanned_,
+                       [this] { fonts_ = scan_fonts_dir(system_font_folders(location_)).all; });
+        return fonts_;
+    }
 
 private:
     JobSettings settings_;
+    ProgramLocation location_;
+    std::once_flag scanned_;
     FontChoices fonts_;
 };
 
@@ -109,8 +116,7 @@ int cmd_run(Context& context, const QStringList& arguments) {
     }
 
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
-    const FontCatalogue fonts = scan_fonts_dir(system_font_folders(context.location));
-    FixedSettings source(job, fonts.all);
+    FixedSettings source(job, context.location);
     MessageQueue queue;
     Flag stop;
     const bool interactive = isatty(fileno(stdout)) != 0;
@@ -137,6 +143,7 @@ int cmd_run(Context& context, const QStringList& arguments) {
     RunProgress progress(interactive, RunProgress::Clock::now());
     Screen screen(context.out, context.err);
     int exit_code = EXIT_OK;
+    bool ended = false;
     auto handle = [&](const ProgressMessage& message, QString& lines, QString& errors) {
         lines += progress.handle(message, RunProgress::Clock::now());
         if (message.kind == MessageKind::error) {
@@ -146,13 +153,15 @@ int cmd_run(Context& context, const QStringList& arguments) {
         } else if (message.kind == MessageKind::canceled) {
             exit_code = 130;
         }
+        ended = ended || message.kind == MessageKind::done || message.kind == MessageKind::canceled;
     };
     {
         BatchController controller(services);
         controller.start(inputs);
-        bool last_round = false;
-        while (!last_round) {
-            last_round = !controller.busy(); // every message is posted before it turns false
+        while (true) {
+            // Every message is posted before the controller stops being busy, and done and
+            // canceled are its last ones: either way nothing more will come.
+            const bool finished = !controller.busy();
             QString lines;
             QString errors;
             {
@@ -161,12 +170,16 @@ int cmd_run(Context& context, const QStringList& arguments) {
                     errors += warning + u'\n';
                 warnings.clear();
             }
-            for (auto message = queue.take_for(last_round ? 0 : 200); message;
+            for (auto message = queue.take_for(finished || ended ? 0 : 200); message;
                  message = queue.try_take())
                 handle(*message, lines, errors);
+            const bool over = finished || ended;
             screen.show(lines, errors,
-                        last_round ? QString() : progress.block(RunProgress::Clock::now()));
+                        over ? QString() : progress.block(RunProgress::Clock::now()));
+            if (over)
+                break;
         }
+        controller.wait();
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

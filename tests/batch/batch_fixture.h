@@ -21,8 +21,9 @@ namespace korvel::test {
 class FixedSource : public SettingsSource {
 public:
     JobSettings settings;
+    FontChoices fonts;
     JobSettings job_settings() override { return settings; }
-    FontChoices font_choices_all() override { return {}; }
+    FontChoices font_choices_all() override { return fonts; }
 };
 
 // A blue 320x240 clip at 10 frames a second (the white stamp stands out on it), with a sine tone

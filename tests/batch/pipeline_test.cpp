@@ -91,7 +91,8 @@ protected:
     FileResult process(const QString& file, int index = 1, QStringList all = {}) {
         if (all.isEmpty())
             all = {file};
-        return process_file({index, file, dtparse(source.settings.var_start)}, context(all));
+        return process_file({index, file, dtparse(source.settings.var_start), std::nullopt},
+                            context(all));
     }
 
     void set_mode(const char16_t* mode) {
@@ -199,7 +200,8 @@ TEST_F(Pipeline, AwkwardPathsWorkInBothModes) {
         run.temp_dir = at(u"tmp/it's here"_s);
         QDir().mkpath(run.outdir);
         QDir().mkpath(run.temp_dir);
-        const FileResult result = process_file({1, src, dtparse(u"2024-05-13 08:00:00"_s)}, run);
+        const FileResult result =
+            process_file({1, src, dtparse(u"2024-05-13 08:00:00"_s), std::nullopt}, run);
         EXPECT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
     }
     const QStringList outputs = leftovers(at(folder + u"/out; 输出"_s));
@@ -252,6 +254,21 @@ TEST_F(Pipeline, CorruptFileFailsWithTheTailAndKeepsTheEarlierOutput) {
     EXPECT_EQ(test::read_file(at(u"out/broken.mp4"_s)), QByteArray("earlier good output"));
     EXPECT_EQ(test::read_file(at(u"out/broken.mkv"_s)), QByteArray("earlier good output"));
     EXPECT_EQ(leftovers(at(u"out"_s)), (QStringList{u"broken.mkv"_s, u"broken.mp4"_s}));
+}
+
+TEST_F(Pipeline, ChosenFontNamesItsFamilyAndIsHandedToTheBurnIn) {
+    const QString font_file = u"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"_s;
+    if (!QFileInfo::exists(font_file))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    set_mode(BURN_IN_MODE);
+    source.fonts = {{u"系统默认"_s, QString()}, {u"DejaVuSerif"_s, font_file}};
+    source.settings.var_time_font = u" DejaVuSerif "_s;
+    const FileResult result = process(make(mp4_silent));
+    ASSERT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    const QString ass = QString::fromUtf8(test::read_file(at(u"tmp/TS_001.ass"_s)));
+    EXPECT_TRUE(ass.contains(u"\nStyle: st_time,DejaVu Serif,40,"_s)) << ass.toStdString();
+    EXPECT_EQ(QDir(at(u"tmp/TS_fonts_cache"_s)).entryList(QDir::Files).size(), 1);
+    EXPECT_GT(test::white_pixels(at(u"out/screen.mp4"_s)), 100);
 }
 
 TEST_F(Pipeline, BadNumberFailsTheFileWithTheReason) {
