@@ -47,7 +47,7 @@ TEST_P(ToolSearchTest, FindsThePair) {
     EXPECT_EQ(c.machine.search(), c.expected) << c.what;
 }
 
-const QStringList linux_roots{u"/opt/korvel"_s, u"/home/u/work"_s};
+const QStringList linux_roots{u"/opt/korvel"_s, u"/home/u/clips"_s};
 const QStringList windows_roots{u"C:\\Program Files\\Korvel"_s, u"D:\\clips"_s};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {Platform::Other,
                     {{u"FFMPEG_EXE"_s, u"/gone/ffmpeg"_s}, {u"FFMPEG"_s, u"/x/ffmpeg"_s}},
                     linux_roots,
-                    {u"/x/ffmpeg"_s, u"/home/u/work/bin/ffmpeg"_s, u"/home/u/work/bin/ffprobe"_s},
+                    {u"/x/ffmpeg"_s, u"/home/u/clips/bin/ffmpeg"_s, u"/home/u/clips/bin/ffprobe"_s},
                     {}},
-                   {u"/home/u/work/bin/ffmpeg"_s, u"/home/u/work/bin/ffprobe"_s}},
+                   {u"/home/u/clips/bin/ffmpeg"_s, u"/home/u/clips/bin/ffprobe"_s}},
         SearchCase{"an empty FFMPEG_EXE lets FFMPEG through",
                    {Platform::Other,
                     {{u"FFMPEG_EXE"_s, QString()}, {u"FFMPEG"_s, u"/x/ffmpeg"_s}},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     linux_roots,
                     {u"/opt/korvel/ffmpeg/ffmpeg"_s, u"/opt/korvel/ffmpeg/ffprobe"_s,
-                     u"/home/u/work/ffmpeg"_s, u"/home/u/work/ffprobe"_s},
+                     u"/home/u/clips/ffmpeg"_s, u"/home/u/clips/ffprobe"_s},
                     {}},
                    {u"/opt/korvel/ffmpeg/ffmpeg"_s, u"/opt/korvel/ffmpeg/ffprobe"_s}},
         SearchCase{"half a pair ends the search although the next place has both",
@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {Platform::Other,
                     {},
                     linux_roots,
-                    {u"/home/u/work/ffmpeg"_s, u"/home/u/work/ffprobe"_s},
+                    {u"/home/u/clips/ffmpeg"_s, u"/home/u/clips/ffprobe"_s},
                     {}},
-                   {u"/home/u/work/ffmpeg"_s, u"/home/u/work/ffprobe"_s}},
+                   {u"/home/u/clips/ffmpeg"_s, u"/home/u/clips/ffprobe"_s}},
         SearchCase{"search path finds both",
                    {Platform::Other,
                     {},
