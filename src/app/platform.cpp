@@ -68,4 +68,8 @@ NameParts split_extension(const QString& file_name) {
     return {file_name, QString()};
 }
 
+QString path_extension(Platform platform, const QString& path) {
+    return split_extension(path_basename(platform, path)).extension;
+}
+
 } // namespace korvel

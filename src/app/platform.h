@@ -34,4 +34,7 @@ struct NameParts {
 };
 NameParts split_extension(const QString& file_name);
 
+// The extension of a path's last component, as split_extension gives it.
+QString path_extension(Platform platform, const QString& path);
+
 } // namespace korvel

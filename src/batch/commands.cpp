@@ -10,7 +10,7 @@ namespace korvel {
 namespace {
 
 QString lower_ext(const QString& path) {
-    return split_extension(path_basename(host_platform(), path)).extension.toLower();
+    return path_extension(host_platform(), path).toLower();
 }
 
 bool is_mp4_family(const QString& path) {

@@ -24,8 +24,7 @@ QString _decide_out_ext(const QString& source_ext, const QString& output_mode, b
 }
 
 QStringList _audio_opts_for_out(const QString& out_path) {
-    const QString ext =
-        split_extension(path_basename(host_platform(), out_path)).extension.toLower();
+    const QString ext = path_extension(host_platform(), out_path).toLower();
     if (ext == u".mp4"_s || ext == u".m4v"_s || ext == u".mov"_s)
         return {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s};
     if (ext == u".avi"_s)

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 namespace korvel {
 
 bool is_video_name(const QString& path) {
-    const QString ext = split_extension(path_basename(host_platform(), path)).extension.toLower();
+    const QString ext = path_extension(host_platform(), path).toLower();
     return VIDEO_EXTS.contains(ext);
 }
 

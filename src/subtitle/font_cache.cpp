@@ -1,7 +1,7 @@
 #include "subtitle/font_cache.h"
 
+#include "app/platform.h"
 #include "media/process.h"
-#include "subtitle/name_parts.h"
 #include "subtitle/replace_file.h"
 
 #include <QCryptographicHash>
@@ -71,7 +71,8 @@ QString font_cache_name(const QString& absolute_font_path) {
                                  QCryptographicHash::Md5)
             .toHex()
             .left(10);
-    QString extension = path_extension(absolute_font_path).toLower();
+    // Either slash ends a folder name here, whatever the system.
+    QString extension = path_extension(Platform::Windows, absolute_font_path).toLower();
     if (extension.isEmpty())
         extension = u".ttf"_s;
     return u"font_"_s + QString::fromLatin1(digest) + extension;

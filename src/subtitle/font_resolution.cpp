@@ -1,6 +1,6 @@
 #include "subtitle/font_resolution.h"
 
-#include "subtitle/name_parts.h"
+#include "app/platform.h"
 
 #include <QFileInfo>
 
@@ -27,7 +27,7 @@ ResolvedFont resolve_output_font(const QString& choice, const QString& size_text
     if (trimmed.isEmpty() || trimmed == QStringView(SYSTEM_DEFAULT_FONT))
         return {QString::fromUtf16(DEFAULT_ASS_FONT), QString()};
 
-    ResolvedFont font{without_extension(trimmed), QString()};
+    ResolvedFont font{trimmed.chopped(path_extension(host_platform(), trimmed).size()), QString()};
     const auto entry = std::find_if(all.begin(), all.end(),
                                     [&](const FontChoice& c) { return c.display_name == trimmed; });
     if (entry == all.end() || entry->path.isEmpty() || !QFileInfo::exists(entry->path))

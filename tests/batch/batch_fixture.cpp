@@ -22,6 +22,14 @@ QString make_blue_clip(const QString& path, double seconds, bool audio,
                       QStringList{path});
 }
 
+QString make_slow_clip(const QString& path, double seconds) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return run_ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s,
+                       u"color=c=blue:size=1280x720:rate=25:duration="_s + QString::number(seconds),
+                       u"-pix_fmt"_s, u"yuv420p"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s,
+                       u"ultrafast"_s, path});
+}
+
 int white_pixels(const QString& video) {
     const auto result = run_program(
         u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s, u"-vf"_s,

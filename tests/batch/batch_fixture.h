@@ -31,6 +31,10 @@ public:
 // success.
 QString make_blue_clip(const QString& path, double seconds, bool audio, const QStringList& options);
 
+// A 1280x720 clip at 25 frames a second, quick to make but slow to burn in (seconds for a minute),
+// for tests that must act while an encode is under way.
+QString make_slow_clip(const QString& path, double seconds);
+
 // How many pixels of the first frame's top-left area (where the stamp stands) are nearly white.
 int white_pixels(const QString& video);
 

@@ -35,6 +35,12 @@ protected:
     }
     QString at(const QString& relative) const { return QDir(root.path()).filePath(relative); }
 
+    QString slow_clip(const QString& name, double seconds) {
+        const QString path = at(u"src/"_s + name);
+        EXPECT_EQ(test::make_slow_clip(path, seconds), QString());
+        return path;
+    }
+
     QString clip(const QString& name, double seconds = 1) {
         const QString path = at(u"src/"_s + name);
         EXPECT_EQ(test::make_blue_clip(path, seconds, false, h264), QString());
@@ -144,7 +150,7 @@ TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
 TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
     source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
     source.settings.var_parallel = u"2"_s;
-    const QString slow = clip(u"1 slow.mp4"_s, 30);
+    const QString slow = slow_clip(u"1 slow.mp4"_s, 30);
     test::write_file(at(u"src/2 broken.mp4"_s), QByteArray(2048, 'x'));
     const QStringList files{slow, at(u"src/2 broken.mp4"_s), clip(u"3.mp4"_s), clip(u"4.mp4"_s),
                             clip(u"5.mp4"_s)};
@@ -167,7 +173,7 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
 TEST_F(Controller, CancelEndsWithCanceledOnly) {
     source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
     source.settings.var_parallel = u"1"_s;
-    const QStringList files{clip(u"long.mp4"_s, 60), clip(u"next.mp4"_s)};
+    const QStringList files{slow_clip(u"long.mp4"_s, 60), clip(u"next.mp4"_s)};
     BatchController controller(services());
     controller.start(inputs(files));
     std::vector<ProgressMessage> seen;
@@ -220,7 +226,7 @@ TEST_F(Controller, ControllerFailureIsReported) {
 TEST_F(Controller, RefusesANewRunWhileTheLastOneWorks) {
     source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
     BatchController controller(services());
-    controller.start(inputs({clip(u"long.mp4"_s, 30)}));
+    controller.start(inputs({slow_clip(u"long.mp4"_s, 60)}));
     EXPECT_TRUE(controller.busy());
     EXPECT_THROW(controller.start(inputs({clip(u"other.mp4"_s)})), RunRefused);
     stop.set();

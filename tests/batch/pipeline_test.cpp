@@ -280,7 +280,8 @@ TEST_F(Pipeline, BadNumberFailsTheFileWithTheReason) {
 
 TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
     set_mode(BURN_IN_MODE);
-    const QString src = make(mp4_h264, u"src"_s, 60);
+    const QString src = at(u"src/cam.mp4"_s);
+    ASSERT_EQ(test::make_slow_clip(src, 60), QString());
     test::write_file(at(u"out/cam.mp4"_s), "earlier good output");
     FileResult result;
     std::thread worker([&] { result = process(src); });

@@ -76,7 +76,8 @@ TEST_F(RunCommand, FailedFileExitsWithOneAndItsText) {
 }
 
 TEST_F(RunCommand, TerminationStopsTheChildrenAndLeavesNoTemporaryFile) {
-    const QString src = clip(u"in/long.mp4"_s, 120);
+    const QString src = at(u"in/long.mp4"_s);
+    ASSERT_EQ(korvel::test::make_slow_clip(src, 60), QString());
     korvel::test::write_file(at(u"out/long.mp4"_s), "earlier output");
     QProcess cli;
     cli.start(QStringLiteral(KORVEL_CLI_PATH), {u"run"_s, u"-o"_s, at(u"out"_s), src});

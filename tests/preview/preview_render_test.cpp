@@ -64,7 +64,7 @@ class PreviewStampSpec : public ::testing::TestWithParam<SpecCase> {};
 
 TEST_P(PreviewStampSpec, ReadsTheSettingsAsThePreviewDraws) {
     const FontChoices offered{{u"系统默认"_s, QString()}, {u"msyh"_s, u"/f/msyh.ttc"_s}};
-    const Instant noon{2000, 1, 2, 12, 0, 0};
+    const Instant noon{2000, 1, 2, 12, 0, 0, 0, std::nullopt};
     StampSpec expected = preview_stamp_spec(stamp_settings(), offered, noon);
     GetParam().expect(expected);
     JobSettings changed = stamp_settings();
