@@ -1,6 +1,6 @@
 #include "batch/batch_fixture.h"
 
-#include "media/clips.h"
+#include "support/media_clips.h"
 #include "support/test_support.h"
 
 #include <QDir>

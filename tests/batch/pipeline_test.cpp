@@ -3,7 +3,7 @@
 #include "batch/pipeline.h"
 
 #include "fonts/font_family.h"
-#include "media/clips.h"
+#include "support/media_clips.h"
 #include "support/test_support.h"
 #include "timetext/dtparse.h"
 

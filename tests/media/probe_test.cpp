@@ -1,6 +1,6 @@
 #include "media/probe.h"
 
-#include "media/clips.h"
+#include "support/media_clips.h"
 #include "media/process.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 #include "subtitle/ass_filter.h"
 
-#include "media/clips.h"
+#include "support/media_clips.h"
 #include "subtitle/ass_timeline.h"
 #include "subtitle/font_cache.h"
 #include "support/test_support.h"

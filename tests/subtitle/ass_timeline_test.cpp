@@ -1,6 +1,6 @@
 #include "subtitle/ass_timeline.h"
 
-#include "media/clips.h"
+#include "support/media_clips.h"
 #include "support/test_support.h"
 
 #include <QDir>

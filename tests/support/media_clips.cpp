@@ -1,4 +1,4 @@
-#include "media/clips.h"
+#include "support/media_clips.h"
 
 #include "support/test_support.h"
 
