@@ -38,10 +38,17 @@ compare() { # name clip mode hand-command...
   shift 3
   local ours=() theirs=()
   for ((i = 0; i < rounds; i++)); do
+    # Alternate which goes first, so that neither gains from the other's warm caches.
+    if ((i % 2)); then
+      rm -rf "$work/hand" && mkdir -p "$work/hand"
+      theirs+=("$(seconds "$@")")
+    fi
     rm -rf "$work/out"
     ours+=("$(seconds "$cli" run --set "output_mode=$mode" --set "start=$start" -o "$work/out" "$clip")")
-    rm -rf "$work/hand" && mkdir -p "$work/hand"
-    theirs+=("$(seconds "$@")")
+    if ! ((i % 2)); then
+      rm -rf "$work/hand" && mkdir -p "$work/hand"
+      theirs+=("$(seconds "$@")")
+    fi
   done
   local a b
   a=$(printf '%s\n' "${ours[@]}" | median)
