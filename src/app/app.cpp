@@ -1,7 +1,7 @@
 #include "app/app.h"
 
-#include "app/dialogs.h"
-#include "app/startup.h"
+#include "gui/dialogs.h"
+#include "media/tool_setup.h"
 
 #include <QApplication>
 #include <QFontDatabase>

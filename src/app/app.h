@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/debouncer.h"
-#include "app/settings.h"
+#include "base/debouncer.h"
+#include "base/settings.h"
 #include "media/tools.h"
 
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "app/dialogs.h"
+#include "gui/dialogs.h"
 
 #include <QApplication>
 #include <QMainWindow>

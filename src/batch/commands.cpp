@@ -1,6 +1,6 @@
 #include "batch/commands.h"
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "batch/output_plan.h"
 
 using namespace Qt::StringLiterals;
@@ -31,7 +31,7 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
     // Apple players open HEVC in MP4/MOV only under the hvc1 tag.
     if (video.encoder == u"libx265"_s && is_mp4_family(out_path))
         args << u"-tag:v"_s << u"hvc1"_s;
-    args << _audio_opts_for_out(out_path);
+    args << audio_opts_for_out(out_path);
     if (is_mp4_family(out_path))
         args << u"-movflags"_s << u"+faststart"_s;
     args << progress_options << out_path;

@@ -26,7 +26,7 @@ int worker_count(const QString& parallel_text, int file_count) {
 
 namespace {
 
-void _emit(MessageQueue& queue, MessageKind kind, decltype(ProgressMessage::payload) payload = {}) {
+void emit_message(MessageQueue& queue, MessageKind kind, decltype(ProgressMessage::payload) payload = {}) {
     queue.post({kind, std::move(payload)});
 }
 
@@ -73,18 +73,19 @@ void worker(RunState& state, const RunContext& context) {
             return;
         const FileResult result = process_file(*task, context);
         switch (result.outcome) {
-        case FileOutcome::succeeded: {
-            _emit(*context.queue, MessageKind::file_done, task->index);
+        case FileOutcome::Succeeded: {
+            emit_message(*context.queue, MessageKind::FileDone, FileFinished{task->index});
             std::lock_guard lock(state.completed_lock);
             ++state.completed;
-            _emit(*context.queue, MessageKind::total, state.completed * 100 / state.file_count);
+            emit_message(*context.queue, MessageKind::Total,
+                         TotalProgress{state.completed * 100 / state.file_count});
             break;
         }
-        case FileOutcome::failed:
-            _emit(*context.queue, MessageKind::error, result.error);
+        case FileOutcome::Failed:
+            emit_message(*context.queue, MessageKind::Error, result.error);
             state.error_flag.set();
             return;
-        case FileOutcome::stopped:
+        case FileOutcome::Stopped:
             return;
         }
     }
@@ -109,7 +110,7 @@ void BatchController::start(RunInputs inputs) {
     services_.stop->clear();
     busy_.store(true);
     thread_ = std::thread([this, inputs = std::move(inputs)]() mutable {
-        _worker_run(std::move(inputs));
+        worker_run(std::move(inputs));
         busy_.store(false);
     });
 }
@@ -119,7 +120,7 @@ void BatchController::wait() {
         thread_.join();
 }
 
-void BatchController::_worker_run(RunInputs inputs) {
+void BatchController::worker_run(RunInputs inputs) {
     MessageQueue& queue = *services_.queue;
     try {
         const JobSettings settings = services_.settings->job_settings();
@@ -130,7 +131,8 @@ void BatchController::_worker_run(RunInputs inputs) {
         std::vector<ProbeInfo> probed;
         DurationProbe probe;
         if (settings.var_mode == CHAIN_MODE) {
-            _emit(queue, MessageKind::probing, static_cast<int>(inputs.files.size()));
+            emit_message(queue, MessageKind::Probing,
+                         ProbingFiles{static_cast<int>(inputs.files.size())});
             probed = probe_all(services_.tools.ffprobe, inputs.files, parallel);
             probe = [&](const QString& video) {
                 return probed[static_cast<std::size_t>(inputs.files.indexOf(video))].duration;
@@ -143,8 +145,8 @@ void BatchController::_worker_run(RunInputs inputs) {
         RunState state;
         state.file_count = static_cast<int>(pairs.size());
         if (state.file_count == 0) {
-            _emit(queue, MessageKind::total, 100);
-            _emit(queue, MessageKind::done);
+            emit_message(queue, MessageKind::Total, TotalProgress{100});
+            emit_message(queue, MessageKind::Done);
             return;
         }
         RunAnnouncement announcement{state.file_count, {}};
@@ -155,7 +157,7 @@ void BatchController::_worker_run(RunInputs inputs) {
                 {i + 1, pairs[i].video, pairs[i].start,
                  probed.empty() ? std::nullopt : std::optional<ProbeInfo>(probed[i])});
         }
-        _emit(queue, MessageKind::init_total, std::move(announcement));
+        emit_message(queue, MessageKind::InitTotal, std::move(announcement));
 
         const RunContext context{services_.tools, services_.temp_dir,    inputs.outdir,
                                  inputs.files,    services_.settings,    services_.queue,
@@ -168,13 +170,13 @@ void BatchController::_worker_run(RunInputs inputs) {
             t.join();
 
         if (services_.stop->is_set()) {
-            _emit(queue, MessageKind::canceled);
+            emit_message(queue, MessageKind::Canceled);
         } else if (!state.error_flag.is_set()) {
-            _emit(queue, MessageKind::total, 100);
-            _emit(queue, MessageKind::done);
+            emit_message(queue, MessageKind::Total, TotalProgress{100});
+            emit_message(queue, MessageKind::Done);
         }
     } catch (const std::exception& e) {
-        _emit(queue, MessageKind::error, QString::fromUtf8(e.what()));
+        emit_message(queue, MessageKind::Error, QString::fromUtf8(e.what()));
     }
 }
 

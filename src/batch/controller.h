@@ -38,7 +38,7 @@ public:
     void wait();
 
 private:
-    void _worker_run(RunInputs inputs);
+    void worker_run(RunInputs inputs);
 
     BatchServices services_;
     std::thread thread_;

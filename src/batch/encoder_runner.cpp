@@ -40,14 +40,14 @@ std::optional<int> progress_percent(const QString& value, long long duration_ms)
     return static_cast<int>(std::clamp(floor_div(clamped * 100, duration_us), 0LL, 100LL));
 }
 
-EncoderRunResult _run_ffmpeg_progress(const QStringList& args, long long duration_ms,
+EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration_ms,
                                       std::optional<int> index, const QString& name,
                                       MessageQueue& queue, const Flag& stop) {
     auto child = run_popen(args);
     int last_percent = 0;
     std::deque<QString> tail;
     auto post = [&](int percent) {
-        queue.post({MessageKind::file, FileProgress{index, percent, name}});
+        queue.post({MessageKind::File, FileProgress{index, percent, name}});
     };
     while (auto line = child->read_line()) {
         tail.push_back(without_trailing_blanks(*line));

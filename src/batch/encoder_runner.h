@@ -24,7 +24,7 @@ std::optional<int> progress_percent(const QString& value, long long duration_ms)
 // percentage as a `file` message, keeps the tail of the output for the error report, and stops the
 // child after the next line once `stop` is set (then gives ok false and an empty tail, without a
 // final message). Throws ProcessError when ffmpeg cannot be started.
-EncoderRunResult _run_ffmpeg_progress(const QStringList& args, long long duration_ms,
+EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration_ms,
                                       std::optional<int> index, const QString& name,
                                       MessageQueue& queue, const Flag& stop);
 

@@ -11,7 +11,7 @@ bool is_burn_in_mode(const QString& output_mode) {
     return output_mode == QString::fromUtf16(BURN_IN_MODE);
 }
 
-QString _decide_out_ext(const QString& source_ext, const QString& output_mode, bool keep_ext) {
+QString decide_out_ext(const QString& source_ext, const QString& output_mode, bool keep_ext) {
     if (output_mode.contains(u"MKV"_s))
         return u".mkv"_s;
     if (!keep_ext)
@@ -23,7 +23,7 @@ QString _decide_out_ext(const QString& source_ext, const QString& output_mode, b
     return kept.contains(ext) ? ext : u".mp4"_s;
 }
 
-QStringList _audio_opts_for_out(const QString& out_path) {
+QStringList audio_opts_for_out(const QString& out_path) {
     const QString ext = path_extension(host_platform(), out_path).toLower();
     if (ext == u".mp4"_s || ext == u".m4v"_s || ext == u".mov"_s)
         return {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s};
@@ -32,7 +32,7 @@ QStringList _audio_opts_for_out(const QString& out_path) {
     return {u"-c:a"_s, u"copy"_s};
 }
 
-QString _ascii_ass_path(int index, const QString& temp_dir) {
+QString ascii_ass_path(int index, const QString& temp_dir) {
     return QDir(temp_dir).filePath(u"TS_%1.ass"_s.arg(index, 3, 10, QLatin1Char('0')));
 }
 
@@ -108,7 +108,7 @@ OutputPaths plan_output_paths(const QString& source, const QString& outdir,
     auto path_for = [&](const QString& mode) {
         return QDir::toNativeSeparators(
             QDir(paths.folder)
-                .filePath(name.stem + _decide_out_ext(name.extension, mode, keep_ext)));
+                .filePath(name.stem + decide_out_ext(name.extension, mode, keep_ext)));
     };
     paths.primary = path_for(output_mode);
     if (!is_burn_in_mode(output_mode))

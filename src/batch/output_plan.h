@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,14 +15,14 @@ inline constexpr char16_t SOFT_SUBTITLE_MODE[] = u"内封 MKV（ASS）";
 bool is_burn_in_mode(const QString& output_mode);
 
 // The output's extension, dot included, for a source extension and an output mode.
-QString _decide_out_ext(const QString& source_ext, const QString& output_mode, bool keep_ext);
+QString decide_out_ext(const QString& source_ext, const QString& output_mode, bool keep_ext);
 
 // Audio arguments by the output's container: AAC for MP4/M4V/MOV (they cannot take every source
 // codec as it is), MP3 for AVI, a plain copy otherwise.
-QStringList _audio_opts_for_out(const QString& out_path);
+QStringList audio_opts_for_out(const QString& out_path);
 
 // "TS_001.ass" and so on in the given folder: ASCII whatever the source is called.
-QString _ascii_ass_path(int index, const QString& temp_dir);
+QString ascii_ass_path(int index, const QString& temp_dir);
 
 // The folder components of `source` below the deepest folder shared by all files of the run
 // (every path absolute, in the platform's notation). Empty when the source lies in that folder,

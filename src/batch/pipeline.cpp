@@ -3,8 +3,8 @@
 #include "batch/commands.h"
 #include "batch/encoder_runner.h"
 #include "batch/output_plan.h"
+#include "base/file_system.h"
 #include "media/probe.h"
-#include "media/process.h"
 #include "subtitle/ass_filter.h"
 #include "subtitle/ass_timeline.h"
 #include "subtitle/font_cache.h"
@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <filesystem>
 #include <future>
 
 using namespace Qt::StringLiterals;
@@ -39,15 +38,11 @@ namespace {
 
 // Moves a finished temporary file over the final name, replacing an older output.
 void move_into_place(const QString& temp, const QString& final_path) {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
-                            std::filesystem::path(final_path.toStdU16String()), ec);
-    if (ec) {
+    const QString reason = replace_file(temp, final_path);
+    if (!reason.isEmpty()) {
         QFile::remove(temp);
-        throw FileError(
-            u"无法写入输出文件 %1：%2"_s
-                .arg(QDir::toNativeSeparators(final_path), QString::fromLocal8Bit(ec.message()))
-                .toStdString());
+        throw FileError(u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), reason)
+                            .toStdString());
     }
 }
 
@@ -70,7 +65,7 @@ private:
         const QString temp = temporary_output_path(final_path);
         EncoderRunResult result;
         try {
-            result = _run_ffmpeg_progress(command(temp), duration_ms_, task_.index, name_,
+            result = run_ffmpeg_progress(command(temp), duration_ms_, task_.index, name_,
                                           *run_.queue, *run_.stop);
         } catch (...) {
             QFile::remove(temp);
@@ -115,11 +110,11 @@ private:
     long long duration_ms_ = 0;
 };
 
-const FileResult succeeded{FileOutcome::succeeded, QString()};
-const FileResult stopped_file{FileOutcome::stopped, QString()};
+const FileResult succeeded{FileOutcome::Succeeded, QString()};
+const FileResult stopped_file{FileOutcome::Stopped, QString()};
 
 FileResult failed(const QString& text) {
-    return {FileOutcome::failed, text};
+    return {FileOutcome::Failed, text};
 }
 
 const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
@@ -172,7 +167,7 @@ FileResult FileJob::run() {
             return failed(
                 u"输出文件会覆盖源文件：%1"_s.arg(QDir::toNativeSeparators(task_.source)));
 
-    ass_path_ = _ascii_ass_path(task_.index, run_.temp_dir);
+    ass_path_ = ascii_ass_path(task_.index, run_.temp_dir);
     build_ass_timeline(ass_path_, width, height, style, events.events);
     filter_ = build_ass_filter(ass_path_, fonts_dir);
 

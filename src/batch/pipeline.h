@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "batch/progress.h"
 #include "fonts/font_choice.h"
 #include "media/probe.h"
@@ -48,10 +48,10 @@ struct FileTask {
     std::optional<ProbeInfo> probed; // duration and size, when the run has just probed them
 };
 
-enum class FileOutcome { succeeded, failed, stopped };
+enum class FileOutcome { Succeeded, Failed, Stopped };
 
 struct FileResult {
-    FileOutcome outcome = FileOutcome::failed;
+    FileOutcome outcome = FileOutcome::Failed;
     QString error; // for a failure: the text the user sees
 };
 

@@ -8,21 +8,21 @@ namespace korvel {
 
 QString message_kind_name(MessageKind kind) {
     switch (kind) {
-    case MessageKind::init_total:
+    case MessageKind::InitTotal:
         return u"init_total"_s;
-    case MessageKind::total:
+    case MessageKind::Total:
         return u"total"_s;
-    case MessageKind::file:
+    case MessageKind::File:
         return u"file"_s;
-    case MessageKind::done:
+    case MessageKind::Done:
         return u"done"_s;
-    case MessageKind::error:
+    case MessageKind::Error:
         return u"error"_s;
-    case MessageKind::canceled:
+    case MessageKind::Canceled:
         return u"canceled"_s;
-    case MessageKind::probing:
+    case MessageKind::Probing:
         return u"probing"_s;
-    case MessageKind::file_done:
+    case MessageKind::FileDone:
         return u"file_done"_s;
     }
     return {};

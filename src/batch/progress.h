@@ -13,15 +13,27 @@
 namespace korvel {
 
 // What a run tells its front end. Workers and the controller never touch a window.
-// `probing` tells that the run is reading the durations of its files (payload: their number)
-// before it can announce itself; `file_done` that a file is complete (payload: its index).
-enum class MessageKind { init_total, total, file, done, error, canceled, probing, file_done };
+// `Probing` tells that the run is reading the durations of its files before it can announce
+// itself; `FileDone` that a file is complete.
+enum class MessageKind { InitTotal, Total, File, Done, Error, Canceled, Probing, FileDone };
 
 QString message_kind_name(MessageKind kind);
 
 struct RunAnnouncement {
     int count = 0;
     std::map<int, QString> names; // index from 1 -> base name with extension
+};
+
+struct TotalProgress {
+    int percent = 0;
+};
+
+struct ProbingFiles {
+    int file_count = 0;
+};
+
+struct FileFinished {
+    int index = 0; // from 1
 };
 
 struct FileProgress {
@@ -31,11 +43,12 @@ struct FileProgress {
 };
 
 struct ProgressMessage {
-    MessageKind kind = MessageKind::done;
-    // init_total: RunAnnouncement; total, probing, file_done: int; file: FileProgress;
-    // error: QString;
-    // else nothing.
-    std::variant<std::monostate, RunAnnouncement, int, FileProgress, QString> payload;
+    MessageKind kind = MessageKind::Done;
+    // InitTotal: RunAnnouncement; Total: TotalProgress; Probing: ProbingFiles; File:
+    // FileProgress; FileDone: FileFinished; Error: QString (the user's text); else nothing.
+    std::variant<std::monostate, RunAnnouncement, TotalProgress, ProbingFiles, FileProgress,
+                 FileFinished, QString>
+        payload;
 };
 
 // An unbounded first-in first-out queue that any thread may post to.

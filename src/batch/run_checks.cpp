@@ -1,7 +1,7 @@
 #include "batch/run_checks.h"
 
 #include "batch/output_plan.h"
-#include "media/process.h"
+#include "base/file_system.h"
 #include "timetext/dtparse.h"
 #include "timetext/gap.h"
 #include "timetext/start_times.h"

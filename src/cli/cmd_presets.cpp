@@ -39,7 +39,7 @@ int cmd_presets(Context& context, const QStringList& args) {
     if (action == u"list"_s) {
         if (!positionals(rest).isEmpty())
             throw UsageError("presets list takes no arguments");
-        for (const QString& name : store._list_presets())
+        for (const QString& name : store.list_presets())
             context.out << name << u'\n';
         return EXIT_OK;
     }

@@ -146,14 +146,14 @@ int cmd_run(Context& context, const QStringList& arguments) {
     bool ended = false;
     auto handle = [&](const ProgressMessage& message, QString& lines, QString& errors) {
         lines += progress.handle(message, RunProgress::Clock::now());
-        if (message.kind == MessageKind::error) {
+        if (message.kind == MessageKind::Error) {
             const QString text = std::get<QString>(message.payload);
             errors += (text.isEmpty() ? u"处理失败"_s : text) + u'\n';
             exit_code = EXIT_FAILED;
-        } else if (message.kind == MessageKind::canceled) {
+        } else if (message.kind == MessageKind::Canceled) {
             exit_code = 130;
         }
-        ended = ended || message.kind == MessageKind::done || message.kind == MessageKind::canceled;
+        ended = ended || message.kind == MessageKind::Done || message.kind == MessageKind::Canceled;
     };
     {
         BatchController controller(services);

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 
-#include "app/startup.h"
+#include "media/tool_setup.h"
 
 using namespace Qt::StringLiterals;
 

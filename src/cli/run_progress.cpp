@@ -38,9 +38,9 @@ QString RunProgress::file_label(int index) const {
 
 QString RunProgress::handle(const ProgressMessage& message, Clock::time_point) {
     switch (message.kind) {
-    case MessageKind::probing:
-        return u"正在读取 %1 个视频的时长…\n"_s.arg(std::get<int>(message.payload));
-    case MessageKind::init_total: {
+    case MessageKind::Probing:
+        return u"正在读取 %1 个视频的时长…\n"_s.arg(std::get<ProbingFiles>(message.payload).file_count);
+    case MessageKind::InitTotal: {
         const auto& run = std::get<RunAnnouncement>(message.payload);
         count_ = run.count;
         names_ = run.names;
@@ -50,7 +50,7 @@ QString RunProgress::handle(const ProgressMessage& message, Clock::time_point) {
             percents_[i] = 0;
         return {};
     }
-    case MessageKind::file: {
+    case MessageKind::File: {
         const auto& file = std::get<FileProgress>(message.payload);
         if (file.index && count_ > 0) {
             percents_[*file.index] = file.percent;
@@ -58,8 +58,8 @@ QString RunProgress::handle(const ProgressMessage& message, Clock::time_point) {
         }
         return {};
     }
-    case MessageKind::file_done: {
-        const int index = std::get<int>(message.payload);
+    case MessageKind::FileDone: {
+        const int index = std::get<FileFinished>(message.payload).index;
         percents_[index] = 100;
         active_.erase(index);
         return u"完成 "_s + file_label(index) + u'\n';

@@ -33,7 +33,7 @@ SettingVar& setting_named(Settings& settings, const QString& name) {
 QString preset_file(const QString& file_or_name, const PresetStore& store) {
     if (QFileInfo(file_or_name).isFile())
         return file_or_name;
-    const QString stored = store._preset_path(file_or_name);
+    const QString stored = store.preset_path(file_or_name);
     if (QFileInfo::exists(stored))
         return stored;
     throw UsageError(u"未找到方案：%1"_s.arg(file_or_name).toStdString());
@@ -41,7 +41,7 @@ QString preset_file(const QString& file_or_name, const PresetStore& store) {
 
 void apply_preset(const QString& file_or_name, Settings& settings, const PresetStore& store) {
     try {
-        _apply_param_config(read_preset_file(preset_file(file_or_name, store)), settings);
+        apply_param_config(read_preset_file(preset_file(file_or_name, store)), settings);
     } catch (const UsageError&) {
         throw;
     } catch (const std::exception& e) {

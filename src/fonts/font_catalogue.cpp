@@ -1,6 +1,6 @@
 #include "fonts/font_catalogue.h"
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "fonts/font_folders.h"
 
 #include <QSet>
@@ -169,7 +169,7 @@ FontCatalogue add_picked_font(const FontCatalogue& catalogue, const QString& pat
     return result;
 }
 
-QString _font_path_from_choice(const FontChoices& on_offer, const QString& choice) {
+QString font_path_from_choice(const FontChoices& on_offer, const QString& choice) {
     for (const FontChoice& font : on_offer)
         if (font.display_name == choice)
             return font.path;

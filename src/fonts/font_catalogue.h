@@ -57,7 +57,7 @@ FontCatalogue add_picked_font(const FontCatalogue& catalogue, const QString& pat
 
 // The file behind a choice in the list on offer ("" for the system default); a choice that is
 // not listed is given back unchanged, so that the font loader can try it as a path.
-QString _font_path_from_choice(const FontChoices& on_offer, const QString& choice);
+QString font_path_from_choice(const FontChoices& on_offer, const QString& choice);
 
 // The file of the output font: the first entry of the full list whose name equals the trimmed
 // choice; nothing when no entry matches.

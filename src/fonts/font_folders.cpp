@@ -41,7 +41,7 @@ FontFolders font_search_folders(const FontFolderSearch& search) {
 FontFolderSearch system_font_folder_search(const ProgramLocation& location) {
     FontFolderSearch search;
     search.platform = host_platform();
-    search.getenv = [](const char* name) { return qEnvironmentVariable(name); };
+    search.getenv = system_environment();
     search.home_dir = QDir::homePath();
     if (search.platform == Platform::Other)
         search.fontconfig_dirs = fontconfig_font_dirs();

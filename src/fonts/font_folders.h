@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/platform.h"
+#include "base/file_system.h"
+#include "base/platform.h"
 #include "fonts/font_catalogue.h"
-#include "media/tools.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +15,7 @@ namespace korvel {
 // be tested on any host.
 struct FontFolderSearch {
     Platform platform = Platform::Other;
-    std::function<QString(const char* name)> getenv; // "" when unset
+    EnvLookup getenv;
     QString home_dir;                                // macOS: the user's fonts live below it
     QStringList fontconfig_dirs;                     // Linux and others: the configured folders
     QString program_dir;                             // the folder of the running program

@@ -1,6 +1,6 @@
 #include "input/input_rules.h"
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 #include <QDir>
 #include <QFileInfo>

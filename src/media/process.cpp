@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -158,19 +156,6 @@ int ChildProcess::wait() {
 
 std::unique_ptr<ChildProcess> run_popen(const QStringList& args) {
     return std::make_unique<ChildProcess>(args);
-}
-
-void safe_mkdir(const QString& path) {
-    if (path.isEmpty())
-        throw FileError("无法创建文件夹：路径为空");
-    std::error_code ec;
-    const std::filesystem::path fs_path(path.toStdU16String());
-    std::filesystem::create_directories(fs_path, ec);
-    if (ec || !QFileInfo(path).isDir()) {
-        const QString reason = ec ? QString::fromLocal8Bit(ec.message()) : u"同名的文件已存在"_s;
-        throw FileError(
-            utf8(u"无法创建文件夹 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason)));
-    }
 }
 
 } // namespace korvel

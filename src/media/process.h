@@ -68,17 +68,7 @@ private:
     bool eof_ = false;
 };
 
-// A folder that could not be created; what() is the user's text.
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Starts the program and returns at once.
 std::unique_ptr<ChildProcess> run_popen(const QStringList& args);
-
-// Creates the folder with every missing parent; an existing folder is no error. Throws
-// FileError with the reason otherwise.
-void safe_mkdir(const QString& path);
 
 } // namespace korvel

@@ -1,6 +1,6 @@
 #include "presets/param_config.h"
 
-#include "app/json_text.h"
+#include "base/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -197,7 +197,7 @@ void write_field(const Field& field, SettingVar& var, const json* value) {
 
 } // namespace
 
-json _collect_param_config(const Settings& settings, const QString& saved_at) {
+json collect_param_config(const Settings& settings, const QString& saved_at) {
     json record = json::object();
     record["version"] = PRESET_VERSION;
     record["saved_at"] = saved_at.toStdString();
@@ -227,7 +227,7 @@ json _collect_param_config(const Settings& settings, const QString& saved_at) {
     return record;
 }
 
-void _apply_param_config(const json& record, Settings& settings,
+void apply_param_config(const json& record, Settings& settings,
                          const std::function<void()>& on_applied) {
     if (!record.is_object())
         throw PresetFormatError(QString::fromUtf16(PRESET_NOT_AN_OBJECT).toStdString());

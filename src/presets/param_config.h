@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -23,7 +23,7 @@ public:
 // The preset record of the stamp and output settings, in the order in which it is written.
 // Integer and real settings are read as their kind; one that holds no number throws
 // SettingReadError naming the record's key.
-nlohmann::ordered_json _collect_param_config(const Settings& settings,
+nlohmann::ordered_json collect_param_config(const Settings& settings,
                                              const QString& saved_at = local_time_now_text());
 
 // Writes a record's values into the settings, in the record's order. A setting whose key is absent
@@ -31,7 +31,7 @@ nlohmann::ordered_json _collect_param_config(const Settings& settings,
 // spacing on exactly when the spacing is above 0. Throws PresetFormatError at the first value that
 // cannot be converted; the settings written before it keep their new values. On success,
 // on_applied runs last (the window refreshes its controls and the preview there).
-void _apply_param_config(const nlohmann::ordered_json& record, Settings& settings,
+void apply_param_config(const nlohmann::ordered_json& record, Settings& settings,
                          const std::function<void()>& on_applied = {});
 
 } // namespace korvel

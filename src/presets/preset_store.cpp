@@ -1,6 +1,6 @@
 #include "presets/preset_store.h"
 
-#include "app/json_text.h"
+#include "base/json_text.h"
 #include "presets/param_config.h"
 
 #include <QDir>
@@ -86,7 +86,7 @@ PresetMessage message(PresetMessage::Box box, const QString& title, const QStrin
 
 } // namespace
 
-QString _sanitize_preset_name(const QString& text) {
+QString sanitize_preset_name(const QString& text) {
     QString name = trimmed_of_space(text);
     name = collapse_runs(name, is_forbidden, u'_');
     name = trimmed_of_space(collapse_runs(name, is_space, u' '));
@@ -105,21 +105,21 @@ PresetNamePrompt preset_name_prompt(const QString& selection) {
 
 PresetStore::PresetStore(StateLocation location) : location_(std::move(location)) {}
 
-QString PresetStore::_preset_dir() const {
+QString PresetStore::preset_dir() const {
     const QString dir =
-        path_join(location_.platform, path_dirname(location_.platform, _state_file_path(location_)),
+        path_join(location_.platform, path_dirname(location_.platform, state_file_path(location_)),
                   u"presets"_s);
     location_.make_folders(dir);
     return dir;
 }
 
-QString PresetStore::_preset_path(const QString& text) const {
-    return path_join(location_.platform, _preset_dir(), _sanitize_preset_name(text) + u".json"_s);
+QString PresetStore::preset_path(const QString& text) const {
+    return path_join(location_.platform, preset_dir(), sanitize_preset_name(text) + u".json"_s);
 }
 
-QStringList PresetStore::_list_presets() const {
+QStringList PresetStore::list_presets() const {
     const QStringList entries =
-        QDir(_preset_dir())
+        QDir(preset_dir())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QStringList names;
     for (const QString& entry : entries) {
@@ -135,16 +135,16 @@ QStringList PresetStore::_list_presets() const {
 }
 
 QString PresetStore::save(const QString& text, const Settings& settings) const {
-    const QString name = _sanitize_preset_name(text);
-    const QString path = _preset_path(name);
+    const QString name = sanitize_preset_name(text);
+    const QString path = preset_path(name);
     // Collect first: a setting that cannot be read leaves any existing file untouched.
-    const nlohmann::ordered_json record = _collect_param_config(settings);
+    const nlohmann::ordered_json record = collect_param_config(settings);
     save_json_file(path, record, location_.platform);
     return name;
 }
 
 bool PresetStore::remove(const QString& text) const {
-    const QString path = _preset_path(text);
+    const QString path = preset_path(text);
     if (!QFileInfo::exists(path))
         return false;
     QFile file(path);
@@ -160,14 +160,14 @@ PresetOutcome PresetStore::apply_selected(const QString& selection, Settings& se
     PresetOutcome outcome;
     if (name.isEmpty())
         return outcome;
-    const QString path = _preset_path(name);
+    const QString path = preset_path(name);
     if (!QFileInfo::exists(path)) {
         outcome.message = message(PresetMessage::Box::Warning, u"提示"_s, u"未找到方案："_s + name);
         outcome.refresh_list = true;
         return outcome;
     }
     try {
-        _apply_param_config(read_preset_file(path), settings, on_applied);
+        apply_param_config(read_preset_file(path), settings, on_applied);
     } catch (const std::exception& e) {
         outcome.message =
             message(PresetMessage::Box::Error, u"错误"_s, u"加载方案失败："_s + what_text(e));

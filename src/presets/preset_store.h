@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settings.h"
-#include "app/state_file.h"
+#include "base/settings.h"
+#include "base/state_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,7 @@ inline constexpr int PRESET_NAME_MAX_LENGTH = 60;
 // Turns what the user typed into a preset name that is safe as a file name: runs of forbidden
 // characters become one "_", runs of white space one blank, the ends are trimmed, an empty name
 // becomes "未命名", and the name is cut to 60 characters.
-QString _sanitize_preset_name(const QString& text);
+QString sanitize_preset_name(const QString& text);
 
 // Reads a preset file; throws JsonFileError when it is unreadable, not UTF-8 or not JSON.
 nlohmann::ordered_json read_preset_file(const QString& path);
@@ -55,10 +55,10 @@ public:
 
     // The presets folder, created when missing (a failure to create it is left to the callers
     // that write there).
-    QString _preset_dir() const;
-    QString _preset_path(const QString& text) const;
+    QString preset_dir() const;
+    QString preset_path(const QString& text) const;
     // The stored names: "默认" first, the rest by their lower-cased form, code point by code point.
-    QStringList _list_presets() const;
+    QStringList list_presets() const;
 
     // Applies the selected preset and notes it in the state file as the last one applied.
     PresetOutcome apply_selected(const QString& selection, Settings& settings,

@@ -37,7 +37,7 @@ StampSpec preview_stamp_spec(const JobSettings& settings, const FontChoices& on_
     }
     StampSpec spec;
     spec.text = build_timestamp_text(instant, settings);
-    spec.font_path = _font_path_from_choice(on_offer, settings.var_time_font);
+    spec.font_path = font_path_from_choice(on_offer, settings.var_time_font);
     spec.font_size = bounded(read_int(settings.var_time_size));
     spec.fill = hex_to_rgba(settings.var_time_color.trimmed(),
                             opacity_alpha(read_real(settings.var_time_opacity)));

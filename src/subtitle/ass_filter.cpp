@@ -39,7 +39,7 @@ QString absolute_filter_path(const QString& path, Platform platform) {
     return QDir::cleanPath(p);
 }
 
-QString _ff_filter_escape_path(const QString& path, Platform platform) {
+QString ff_filter_escape_path(const QString& path, Platform platform) {
     const QString absolute = absolute_filter_path(path, platform);
     qsizetype trailing_blanks = 0;
     while (trailing_blanks < absolute.size() &&
@@ -63,9 +63,9 @@ QString _ff_filter_escape_path(const QString& path, Platform platform) {
 
 QString build_ass_filter(const QString& ass_path, const std::optional<QString>& fonts_dir,
                          Platform platform) {
-    QString filter = u"ass="_s + quoted_for_graph(_ff_filter_escape_path(ass_path, platform));
+    QString filter = u"ass="_s + quoted_for_graph(ff_filter_escape_path(ass_path, platform));
     if (fonts_dir && !fonts_dir->isEmpty())
-        filter += u":fontsdir="_s + quoted_for_graph(_ff_filter_escape_path(*fonts_dir, platform));
+        filter += u":fontsdir="_s + quoted_for_graph(ff_filter_escape_path(*fonts_dir, platform));
     return filter;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ QString absolute_filter_path(const QString& path, Platform platform = host_platf
 // The path as a value of the ass filter's options: absolute, forward slashes on Windows, and
 // every character that the option parser would take as syntax (":", "=", quote, backslash,
 // trailing blanks) escaped with a backslash so that FFmpeg reads the same path back.
-QString _ff_filter_escape_path(const QString& path, Platform platform = host_platform());
+QString ff_filter_escape_path(const QString& path, Platform platform = host_platform());
 
 // The -vf value that draws the subtitle file: ass='FILE' or ass='FILE':fontsdir='FOLDER'. An
 // absent or empty font folder means none. Each value is quoted for the filter graph, so that no

@@ -1,6 +1,6 @@
 #include "subtitle/ass_timeline.h"
 
-#include "subtitle/replace_file.h"
+#include "base/file_system.h"
 #include "subtitle/rounding.h"
 
 #include <QDir>
@@ -122,7 +122,7 @@ Fixed fixed_parts(int width, int height, const TimeStyle& style, const QByteArra
     const QString font = style.font.isEmpty() ? QString::fromUtf16(DEFAULT_ASS_FONT) : style.font;
     // Joined piece by piece: a font name or colour text may itself hold "%1"-like sequences.
     const QString style_line = u"Style: st_time,"_s + font + u',' + QString::number(style.size) +
-                               u',' + _bgr(style.color) + u",&H000000FF,"_s + _bgr(style.outline) +
+                               u',' + bgr(style.color) + u",&H000000FF,"_s + bgr(style.outline) +
                                u",&H7F000000,0,0,0,0,100,100,"_s + QString::number(style.spacing) +
                                u",0,1,"_s + QString::number(std::max(0, style.outline_w)) +
                                u",0,7,10,10,10,1"_s;
@@ -213,7 +213,7 @@ bool write_ass_timeline(int width, int height, const TimeStyle& style,
 
 } // namespace
 
-QString _bgr(const QString& color) {
+QString bgr(const QString& color) {
     QString hex = color.trimmed();
     while (hex.startsWith(u'#'))
         hex.remove(0, 1);
@@ -222,7 +222,7 @@ QString _bgr(const QString& color) {
     return u"&H"_s + hex.mid(4, 2) + hex.mid(2, 2) + hex.mid(0, 2) + u'&';
 }
 
-QString _ass_time(long long ms) {
+QString ass_time(long long ms) {
     char buffer[48];
     Cursor cursor(buffer);
     cursor.ass_time(ms);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,10 +43,10 @@ public:
 
 // "#RRGGBB" as the ASS colour "&HBBGGRR&". Any text that is not six characters after the
 // leading "#"s becomes white; the characters themselves are copied as they are.
-QString _bgr(const QString& color);
+QString bgr(const QString& color);
 
 // Milliseconds as H:MM:SS.cc; the last digit of the milliseconds is dropped, not rounded.
-QString _ass_time(long long ms);
+QString ass_time(long long ms);
 
 // The whole file: byte-order mark, script info, the one style and a dialogue line per event,
 // lines joined by the platform's line break with none after the last.

@@ -1,8 +1,7 @@
 #include "subtitle/font_cache.h"
 
-#include "app/platform.h"
-#include "media/process.h"
-#include "subtitle/replace_file.h"
+#include "base/file_system.h"
+#include "base/platform.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "subtitle/font_resolution.h"
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 #include <QFileInfo>
 

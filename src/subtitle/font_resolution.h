@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fonts/font_choice.h"
 #include "subtitle/ass_timeline.h"
 

@@ -1,6 +1,6 @@
 #include "app/app.h"
-#include "app/dialogs.h"
-#include "app/startup.h"
+#include "gui/dialogs.h"
+#include "media/tool_setup.h"
 
 #include "support/test_support.h"
 

@@ -88,7 +88,7 @@ protected:
 std::vector<MessageKind> kinds_except_file(const std::vector<ProgressMessage>& messages) {
     std::vector<MessageKind> kinds;
     for (const ProgressMessage& m : messages)
-        if (m.kind != MessageKind::file)
+        if (m.kind != MessageKind::File)
             kinds.push_back(m.kind);
     return kinds;
 }
@@ -96,8 +96,8 @@ std::vector<MessageKind> kinds_except_file(const std::vector<ProgressMessage>& m
 std::vector<int> totals(const std::vector<ProgressMessage>& messages) {
     std::vector<int> values;
     for (const ProgressMessage& m : messages)
-        if (m.kind == MessageKind::total)
-            values.push_back(std::get<int>(m.payload));
+        if (m.kind == MessageKind::Total)
+            values.push_back(std::get<TotalProgress>(m.payload).percent);
     return values;
 }
 
@@ -123,13 +123,13 @@ TEST_F(Controller, CompleteRunAnnouncesCountsAndFinishes) {
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
     const auto messages = run(files);
     ASSERT_FALSE(messages.empty());
-    ASSERT_EQ(messages.front().kind, MessageKind::init_total);
+    ASSERT_EQ(messages.front().kind, MessageKind::InitTotal);
     const auto& announced = std::get<RunAnnouncement>(messages.front().payload);
     EXPECT_EQ(announced.count, 3);
     EXPECT_EQ(announced.names,
               (std::map<int, QString>{{1, u"a.mp4"_s}, {2, u"b.mp4"_s}, {3, u"c.mp4"_s}}));
     EXPECT_EQ(totals(messages), (std::vector<int>{33, 66, 100, 100}));
-    EXPECT_EQ(messages.back().kind, MessageKind::done);
+    EXPECT_EQ(messages.back().kind, MessageKind::Done);
     for (const QString& name : {u"a.mkv"_s, u"b.mkv"_s, u"c.mkv"_s})
         EXPECT_TRUE(QFileInfo::exists(at(u"out/"_s + name))) << name.toStdString();
 }
@@ -139,9 +139,9 @@ TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
     source.settings.var_parallel = u"2"_s;
     const QStringList files{clip(u"a.mp4"_s, 2), clip(u"b.mp4"_s, 1), clip(u"c.mp4"_s, 1)};
     const auto messages = run(files);
-    EXPECT_EQ(messages.front().kind, MessageKind::probing);
-    EXPECT_EQ(std::get<int>(messages.front().payload), 3);
-    EXPECT_EQ(messages.back().kind, MessageKind::done);
+    EXPECT_EQ(messages.front().kind, MessageKind::Probing);
+    EXPECT_EQ(std::get<ProbingFiles>(messages.front().payload).file_count, 3);
+    EXPECT_EQ(messages.back().kind, MessageKind::Done);
     EXPECT_EQ(first_event_text(at(u"tmp/TS_001.ass"_s)), u"2024-05-13 08:00:00"_s);
     EXPECT_EQ(first_event_text(at(u"tmp/TS_002.ass"_s)), u"2024-05-13 08:05:02"_s);
     EXPECT_EQ(first_event_text(at(u"tmp/TS_003.ass"_s)), u"2024-05-13 08:10:03"_s);
@@ -156,10 +156,10 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
                             clip(u"5.mp4"_s)};
     const auto messages = run(files);
     const auto kinds = kinds_except_file(messages);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::error), 1);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::done), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Error), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Done), 0);
     for (const ProgressMessage& m : messages) {
-        if (m.kind == MessageKind::error) {
+        if (m.kind == MessageKind::Error) {
             EXPECT_THAT(std::get<QString>(m.payload).toStdString(),
                         testing::StartsWith("硬字幕失败：2 broken\n"));
         }
@@ -181,7 +181,7 @@ TEST_F(Controller, CancelEndsWithCanceledOnly) {
         const auto message = queue.take_for(20000);
         ASSERT_TRUE(message.has_value());
         seen.push_back(*message);
-        if (message->kind == MessageKind::file &&
+        if (message->kind == MessageKind::File &&
             std::get<FileProgress>(message->payload).percent > 0)
             break;
     }
@@ -190,7 +190,7 @@ TEST_F(Controller, CancelEndsWithCanceledOnly) {
     for (const ProgressMessage& m : drain())
         seen.push_back(m);
     const auto kinds = kinds_except_file(seen);
-    EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::init_total, MessageKind::canceled}));
+    EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::InitTotal, MessageKind::Canceled}));
     EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList());
 }
 
@@ -198,7 +198,7 @@ TEST_F(Controller, TxtModeWithoutTimesFinishesAtOnce) {
     source.settings.var_mode = TXT_MODE;
     const auto messages = run({at(u"src/never-read.mp4"_s)});
     EXPECT_EQ(kinds_except_file(messages),
-              (std::vector<MessageKind>{MessageKind::total, MessageKind::done}));
+              (std::vector<MessageKind>{MessageKind::Total, MessageKind::Done}));
     EXPECT_EQ(totals(messages), std::vector<int>{100});
 }
 
@@ -219,7 +219,7 @@ TEST_F(Controller, ControllerFailureIsReported) {
     const auto messages = run(files, [](RunInputs& in) {
         in.base = dtparse(u"9999-12-31 23:59:59"_s); // the second start leaves the calendar
     });
-    ASSERT_EQ(kinds_except_file(messages).back(), MessageKind::error);
+    ASSERT_EQ(kinds_except_file(messages).back(), MessageKind::Error);
     EXPECT_FALSE(std::get<QString>(messages.back().payload).isEmpty());
 }
 

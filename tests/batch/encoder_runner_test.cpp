@@ -21,7 +21,7 @@ QString lines(const QStringList& text) {
 std::vector<FileProgress> drain_files(MessageQueue& queue) {
     std::vector<FileProgress> files;
     while (auto message = queue.try_take()) {
-        EXPECT_EQ(message->kind, MessageKind::file);
+        EXPECT_EQ(message->kind, MessageKind::File);
         files.push_back(std::get<FileProgress>(message->payload));
     }
     return files;
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EncoderRunner, PostsEachChangeAndAFinalHundred) {
     MessageQueue queue;
     Flag stop;
-    const auto result = _run_ffmpeg_progress(
+    const auto result = run_ffmpeg_progress(
         {child, lines({u"frame=1"_s, u"out_time_ms=0"_s, u"out_time_ms=250000"_s,
                        u"  out_time_ms=250999  "_s, u"out_time_ms=N/A"_s, u"out_time_ms=5=5"_s,
                        u"out_time_ms=600000"_s, u"progress=end"_s})},
@@ -88,7 +88,7 @@ TEST(EncoderRunner, FailureKeepsTheLastPercentAndTheLastSixtyLines) {
     output << u"out_time_ms=400000"_s;
     MessageQueue queue;
     Flag stop;
-    const auto result = _run_ffmpeg_progress(
+    const auto result = run_ffmpeg_progress(
         {child, lines(output),
          u"err:"_s + QString::fromLatin1(QByteArray("Conversion failed!\r\n").toHex()),
          u"exit:1"_s},
@@ -107,7 +107,7 @@ TEST(EncoderRunner, UnknownDurationPostsOnlyTheFinalMessage) {
     for (const bool succeed : {true, false}) {
         MessageQueue queue;
         Flag stop;
-        const auto result = _run_ffmpeg_progress(
+        const auto result = run_ffmpeg_progress(
             {child, lines({u"out_time_ms=700000"_s}), succeed ? u"exit:0"_s : u"exit:2"_s}, 0, 1,
             u"x"_s, queue, stop);
         EXPECT_EQ(result.ok, succeed);
@@ -119,7 +119,7 @@ TEST(EncoderRunner, NoOutputGivesAnEmptyTail) {
     MessageQueue queue;
     Flag stop;
     stop.set(); // a child that writes nothing is judged by its exit code alone
-    const auto result = _run_ffmpeg_progress({child, u"exit:0"_s}, 1000, 1, u"x"_s, queue, stop);
+    const auto result = run_ffmpeg_progress({child, u"exit:0"_s}, 1000, 1, u"x"_s, queue, stop);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.tail, QString());
 }
@@ -128,7 +128,7 @@ TEST(EncoderRunner, StopEndsTheChildAfterTheNextLine) {
     MessageQueue queue;
     Flag stop;
     stop.set();
-    const auto result = _run_ffmpeg_progress(
+    const auto result = run_ffmpeg_progress(
         {child, lines({u"out_time_ms=100000"_s}), u"sleep:30000"_s, lines({u"late"_s})}, 1000, 1,
         u"x"_s, queue, stop);
     EXPECT_FALSE(result.ok);
@@ -139,7 +139,7 @@ TEST(EncoderRunner, StopEndsTheChildAfterTheNextLine) {
 TEST(EncoderRunner, MissingProgramFailsAtStart) {
     MessageQueue queue;
     Flag stop;
-    EXPECT_THROW(_run_ffmpeg_progress({u"/no/ffmpeg"_s}, 1000, 1, u"x"_s, queue, stop),
+    EXPECT_THROW(run_ffmpeg_progress({u"/no/ffmpeg"_s}, 1000, 1, u"x"_s, queue, stop),
                  ProcessError);
     EXPECT_FALSE(queue.try_take().has_value());
 }

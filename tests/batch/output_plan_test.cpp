@@ -26,7 +26,7 @@ class DecideOutExtTest : public testing::TestWithParam<ExtCase> {};
 
 TEST_P(DecideOutExtTest, Decides) {
     const ExtCase& c = GetParam();
-    EXPECT_EQ(_decide_out_ext(c.source_ext, c.mode, c.keep_ext), c.expected);
+    EXPECT_EQ(decide_out_ext(c.source_ext, c.mode, c.keep_ext), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DecideOutExtTest,
@@ -46,18 +46,18 @@ TEST(AudioOptions, FollowTheOutputContainer) {
     const QStringList aac{u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s};
     const QStringList mp3{u"-c:a"_s, u"mp3"_s, u"-b:a"_s, u"192k"_s};
     const QStringList copy{u"-c:a"_s, u"copy"_s};
-    EXPECT_EQ(_audio_opts_for_out(u"/o/a.MP4"_s), aac);
-    EXPECT_EQ(_audio_opts_for_out(u"/o/a.m4v"_s), aac);
-    EXPECT_EQ(_audio_opts_for_out(u"/o/a.mov"_s), aac);
-    EXPECT_EQ(_audio_opts_for_out(u"/o/a.avi"_s), mp3);
-    EXPECT_EQ(_audio_opts_for_out(u"/o/a.mkv"_s), copy);
-    EXPECT_EQ(_audio_opts_for_out(u"/o.mp4/noext"_s), copy);
+    EXPECT_EQ(audio_opts_for_out(u"/o/a.MP4"_s), aac);
+    EXPECT_EQ(audio_opts_for_out(u"/o/a.m4v"_s), aac);
+    EXPECT_EQ(audio_opts_for_out(u"/o/a.mov"_s), aac);
+    EXPECT_EQ(audio_opts_for_out(u"/o/a.avi"_s), mp3);
+    EXPECT_EQ(audio_opts_for_out(u"/o/a.mkv"_s), copy);
+    EXPECT_EQ(audio_opts_for_out(u"/o.mp4/noext"_s), copy);
 }
 
 TEST(AssPath, IsAsciiAndZeroPadded) {
-    EXPECT_EQ(_ascii_ass_path(1, u"/tmp"_s), u"/tmp/TS_001.ass"_s);
-    EXPECT_EQ(_ascii_ass_path(42, u"/tmp/"_s), u"/tmp/TS_042.ass"_s);
-    EXPECT_EQ(_ascii_ass_path(1234, u"/tmp"_s), u"/tmp/TS_1234.ass"_s);
+    EXPECT_EQ(ascii_ass_path(1, u"/tmp"_s), u"/tmp/TS_001.ass"_s);
+    EXPECT_EQ(ascii_ass_path(42, u"/tmp/"_s), u"/tmp/TS_042.ass"_s);
+    EXPECT_EQ(ascii_ass_path(1234, u"/tmp"_s), u"/tmp/TS_1234.ass"_s);
 }
 
 struct StructureCase {

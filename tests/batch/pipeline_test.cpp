@@ -123,7 +123,7 @@ TEST_P(SoftSubtitle, MuxesADefaultChineseSubtitleWithoutReencoding) {
     set_mode(SOFT_SUBTITLE_MODE);
     const QString src = make(c);
     const FileResult result = process(src);
-    ASSERT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
     const QString out = at(u"out/"_s) + QFileInfo(src).completeBaseName() + u".mkv"_s;
     ASSERT_TRUE(QFileInfo::exists(out));
     EXPECT_EQ(test::probe_entries(out, u"stream=codec_type"_s),
@@ -163,7 +163,7 @@ TEST_P(BurnIn, DrawsTheStampIntoThePicture) {
     source.settings.var_keep_ext = bool_text(c.keep_ext);
     const QString src = make(c.source);
     const FileResult result = process(src);
-    ASSERT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
     const QString out = at(u"out/"_s) + QFileInfo(src).completeBaseName() + c.out_ext;
     ASSERT_TRUE(QFileInfo::exists(out)) << out.toStdString();
     EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"v"_s), c.video_codec);
@@ -202,7 +202,7 @@ TEST_F(Pipeline, AwkwardPathsWorkInBothModes) {
         QDir().mkpath(run.temp_dir);
         const FileResult result =
             process_file({1, src, dtparse(u"2024-05-13 08:00:00"_s), std::nullopt}, run);
-        EXPECT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+        EXPECT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
     }
     const QStringList outputs = leftovers(at(folder + u"/out; 输出"_s));
     EXPECT_EQ(outputs, (QStringList{u"cam.mkv"_s, u"cam.mp4"_s}));
@@ -213,12 +213,12 @@ TEST_F(Pipeline, KeepStructureMirrorsTheSourceFolders) {
     set_mode(SOFT_SUBTITLE_MODE);
     const QString a = make(mp4_h264, u"src/a"_s);
     const QString b = make(mp4_silent, u"src/b"_s);
-    EXPECT_EQ(process(a, 1, {a, b}).outcome, FileOutcome::succeeded);
-    EXPECT_EQ(process(b, 2, {a, b}).outcome, FileOutcome::succeeded);
+    EXPECT_EQ(process(a, 1, {a, b}).outcome, FileOutcome::Succeeded);
+    EXPECT_EQ(process(b, 2, {a, b}).outcome, FileOutcome::Succeeded);
     EXPECT_TRUE(QFileInfo::exists(at(u"out/a/cam.mkv"_s)));
     EXPECT_TRUE(QFileInfo::exists(at(u"out/b/screen.mkv"_s)));
     source.settings.var_keep_structure = bool_text(false);
-    EXPECT_EQ(process(a, 1, {a, b}).outcome, FileOutcome::succeeded);
+    EXPECT_EQ(process(a, 1, {a, b}).outcome, FileOutcome::Succeeded);
     EXPECT_TRUE(QFileInfo::exists(at(u"out/cam.mkv"_s)));
 }
 
@@ -227,7 +227,7 @@ TEST_F(Pipeline, FailedMuxFallsBackToBurnInAndWarns) {
     source.settings.var_output_mode = u"内封"_s;
     const QString src = make(mp4_h264);
     const FileResult result = process(src);
-    ASSERT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
     EXPECT_EQ(warnings, QStringList{u"警告文件 cam MKV 内封失败，已自动回退为硬字幕输出。"_s});
     EXPECT_GT(test::white_pixels(at(u"out/cam.mp4"_s)), 100);
     EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{u"cam.mp4"_s});
@@ -240,7 +240,7 @@ TEST_F(Pipeline, CorruptFileFailsWithTheTailAndKeepsTheEarlierOutput) {
     for (const char16_t* mode : {BURN_IN_MODE, SOFT_SUBTITLE_MODE}) {
         set_mode(mode);
         const FileResult result = process(at(u"src/broken.mp4"_s));
-        ASSERT_EQ(result.outcome, FileOutcome::failed);
+        ASSERT_EQ(result.outcome, FileOutcome::Failed);
         const std::string text = result.error.toStdString();
         if (mode == BURN_IN_MODE) {
             EXPECT_THAT(text, testing::StartsWith("硬字幕失败：broken\n--- ffmpeg 输出尾部 ---\n"));
@@ -264,7 +264,7 @@ TEST_F(Pipeline, ChosenFontNamesItsFamilyAndIsHandedToTheBurnIn) {
     source.fonts = {{u"系统默认"_s, QString()}, {u"DejaVuSerif"_s, font_file}};
     source.settings.var_time_font = u" DejaVuSerif "_s;
     const FileResult result = process(make(mp4_silent));
-    ASSERT_EQ(result.outcome, FileOutcome::succeeded) << result.error.toStdString();
+    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
     const QString ass = QString::fromUtf8(test::read_file(at(u"tmp/TS_001.ass"_s)));
     EXPECT_TRUE(ass.contains(u"\nStyle: st_time,DejaVu Serif,40,"_s)) << ass.toStdString();
     EXPECT_EQ(QDir(at(u"tmp/TS_fonts_cache"_s)).entryList(QDir::Files).size(), 1);
@@ -274,7 +274,7 @@ TEST_F(Pipeline, ChosenFontNamesItsFamilyAndIsHandedToTheBurnIn) {
 TEST_F(Pipeline, BadNumberFailsTheFileWithTheReason) {
     source.settings.var_time_size = u"big"_s;
     const FileResult result = process(make(mp4_silent));
-    EXPECT_EQ(result.outcome, FileOutcome::failed);
+    EXPECT_EQ(result.outcome, FileOutcome::Failed);
     EXPECT_THAT(result.error.toStdString(), testing::HasSubstr("big"));
 }
 
@@ -289,13 +289,13 @@ TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
     while (true) {
         const auto message = queue.take_for(10000);
         ASSERT_TRUE(message.has_value()) << "no progress from ffmpeg";
-        if (message->kind == MessageKind::file &&
+        if (message->kind == MessageKind::File &&
             std::get<FileProgress>(message->payload).percent > 0)
             break;
     }
     stop.set();
     worker.join();
-    EXPECT_EQ(result.outcome, FileOutcome::stopped);
+    EXPECT_EQ(result.outcome, FileOutcome::Stopped);
     EXPECT_EQ(result.error, QString());
     EXPECT_EQ(test::read_file(at(u"out/cam.mp4"_s)), QByteArray("earlier good output"));
     EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{u"cam.mp4"_s});

@@ -1,7 +1,7 @@
 #include "cli/cli.h"
 #include "cli/settings_options.h"
 
-#include "app/json_text.h"
+#include "base/json_text.h"
 #include "presets/preset_store.h"
 
 #include "support/test_support.h"

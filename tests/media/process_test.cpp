@@ -1,3 +1,4 @@
+#include "base/file_system.h"
 #include "media/process.h"
 
 #include "support/test_support.h"

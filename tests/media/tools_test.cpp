@@ -298,15 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrependToPath, ChangesThisProcessPathForExistingFoldersOnly) {
     QTemporaryDir folder;
     qputenv("PATH", "/usr/bin:/bin");
-    _prepend_to_path(folder.filePath(u"missing"_s));
-    _prepend_to_path(QString());
+    prepend_to_path(folder.filePath(u"missing"_s));
+    prepend_to_path(QString());
     EXPECT_EQ(qEnvironmentVariable("PATH"), u"/usr/bin:/bin"_s);
-    _prepend_to_path(folder.path());
+    prepend_to_path(folder.path());
     EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path() + u":/usr/bin:/bin"_s);
-    _prepend_to_path(folder.path());
+    prepend_to_path(folder.path());
     EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path() + u":/usr/bin:/bin"_s);
     qunsetenv("PATH");
-    _prepend_to_path(folder.path());
+    prepend_to_path(folder.path());
     EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path());
 }
 

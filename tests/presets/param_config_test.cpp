@@ -1,6 +1,6 @@
 #include "presets/param_config.h"
 
-#include "app/json_text.h"
+#include "base/json_text.h"
 
 #include "support/test_support.h"
 
@@ -38,7 +38,7 @@ json parse(const char* text) {
 // The failure text of an application that must fail; on_applied must not run then.
 QString apply_failure(const json& record, Settings& settings) {
     try {
-        _apply_param_config(record, settings, [] { ADD_FAILURE() << "applied in full"; });
+        apply_param_config(record, settings, [] { ADD_FAILURE() << "applied in full"; });
     } catch (const PresetFormatError& e) {
         return QString::fromUtf8(e.what());
     }
@@ -88,7 +88,7 @@ TEST(CollectParamConfig, DefaultSettingsGiveTheFullRecordInOrder) {
   "keep_structure": true
 })";
     EXPECT_EQ(
-        json_file_text(_collect_param_config(settings, u"2024-06-01 12:00:00"_s), Platform::Other),
+        json_file_text(collect_param_config(settings, u"2024-06-01 12:00:00"_s), Platform::Other),
         expected);
 }
 
@@ -96,7 +96,7 @@ TEST(CollectParamConfig, StampsTheLocalTimeAndReadsNumbersAsTheirKind) {
     Settings settings;
     settings.var_time_size.set(u" 12.7 "_s);
     settings.var_time_scale.set(u"2"_s);
-    const json record = _collect_param_config(settings);
+    const json record = collect_param_config(settings);
     EXPECT_EQ(record["time_style"]["size"], 12);
     EXPECT_TRUE(record["time_style"]["scale"].is_number_float());
     EXPECT_TRUE(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s)
@@ -109,12 +109,12 @@ TEST(CollectParamConfig, FailsOnANumberSettingThatHoldsNoNumber) {
          {&Settings::var_time_size, &Settings::var_time_opacity, &Settings::var_custom_density}) {
         Settings settings;
         (settings.*member).set(u"abc"_s);
-        EXPECT_THROW(_collect_param_config(settings), SettingReadError);
+        EXPECT_THROW(collect_param_config(settings), SettingReadError);
     }
     Settings settings;
     settings.var_time_size.set(QString());
     try {
-        _collect_param_config(settings);
+        collect_param_config(settings);
         FAIL();
     } catch (const SettingReadError& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), u"time_style.size 需要整数，但得到 \"\""_s);
@@ -134,11 +134,11 @@ TEST(ApplyParamConfig, ARecordReadBackGivesTheSameSettings) {
     source.var_time_spacing.set(u"6"_s);
     source.var_time_spacing_en.set_bool(false);
     source.pos_time.set(u"自定义"_s);
-    const json record = _collect_param_config(source, u"2024-06-01 12:00:00"_s);
+    const json record = collect_param_config(source, u"2024-06-01 12:00:00"_s);
     for (Platform platform : {Platform::Other, Platform::Windows}) {
         Settings target;
-        _apply_param_config(parse_json_file_text(json_file_text(record, platform)), target);
-        EXPECT_EQ(_collect_param_config(target, u"2024-06-01 12:00:00"_s), record);
+        apply_param_config(parse_json_file_text(json_file_text(record, platform)), target);
+        EXPECT_EQ(collect_param_config(target, u"2024-06-01 12:00:00"_s), record);
         EXPECT_EQ(target.var_custom_text.text(), source.var_custom_text.text());
         EXPECT_FALSE(target.var_time_spacing_en.get_bool());
     }
@@ -152,7 +152,7 @@ TEST(ApplyParamConfig, LeavesTheSettingsThatAreNoPartOfAPreset) {
     settings.var_font_cn_only.set_bool(false);
     settings.var_preset_sel.set(u"夏天"_s);
     WriteLog log(settings);
-    _apply_param_config(_collect_param_config(Settings()), settings);
+    apply_param_config(collect_param_config(Settings()), settings);
     for (const char* name :
          {"var_parallel", "var_outdir", "var_txt", "var_font_cn_only", "var_preset_sel"})
         EXPECT_EQ(log.writes[QString::fromLatin1(name)], 0) << name;
@@ -167,7 +167,7 @@ TEST(ApplyParamConfig, AnEmptyObjectWritesEverySettingBackAndRunsTheRefresh) {
     settings.var_custom_text.set(u" 留白 "_s);
     WriteLog log(settings);
     int applied = 0;
-    _apply_param_config(json::object(), settings, [&] { ++applied; });
+    apply_param_config(json::object(), settings, [&] { ++applied; });
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(log.total(), 28);
     for (const auto& [name, count] : log.writes)
@@ -194,7 +194,7 @@ TEST_P(SpacingRule, FollowsTheRecordOrTheSpacing) {
     Settings settings;
     settings.var_time_spacing.set_int(c.current_spacing);
     settings.var_time_spacing_en.set_bool(c.current_enabled);
-    _apply_param_config(parse(c.record), settings);
+    apply_param_config(parse(c.record), settings);
     EXPECT_EQ(settings.var_time_spacing_en.get_bool(), c.enabled);
     EXPECT_EQ(settings.var_time_spacing.get_int(), c.spacing);
 }
@@ -237,7 +237,7 @@ TEST_P(Conversion, ConvertsOrFailsAtTheSetting) {
                     testing::StartsWith(std::string(c.section) + "." + c.key + " "));
         EXPECT_EQ((settings.*c.member).text(), before);
     } else {
-        _apply_param_config(record, settings);
+        apply_param_config(record, settings);
         EXPECT_EQ((settings.*c.member).text(), c.expected);
     }
 }
@@ -319,7 +319,7 @@ TEST(ApplyParamConfig, EmptySectionsKeepTheirSettings) {
         settings.var_custom_text.set(u"保留"_s);
         const std::string text = std::string(R"({"time": )") + empty + R"(, "custom": )" + empty +
                                  R"(, "output_mode": "内封 MKV（ASS）"})";
-        _apply_param_config(parse(text.c_str()), settings);
+        apply_param_config(parse(text.c_str()), settings);
         EXPECT_EQ(settings.var_fmt.text(), u"%H"_s) << empty;
         EXPECT_EQ(settings.var_custom_text.text(), u"保留"_s) << empty;
         EXPECT_EQ(settings.var_output_mode.text(), u"内封 MKV（ASS）"_s) << empty;
@@ -347,9 +347,9 @@ TEST(ApplyParamConfig, AnAbsentKeyWhoseSettingHoldsNoNumberFails) {
 
 TEST(ApplyParamConfig, AnIntegerOpacityIsCollectedAsAReal) {
     Settings settings;
-    _apply_param_config(parse(R"({"time_style": {"opacity": 1}})"), settings);
+    apply_param_config(parse(R"({"time_style": {"opacity": 1}})"), settings);
     const QByteArray text =
-        json_file_text(_collect_param_config(settings, u"x"_s), Platform::Other);
+        json_file_text(collect_param_config(settings, u"x"_s), Platform::Other);
     EXPECT_TRUE(text.contains("\"opacity\": 1.0,"));
 }
 

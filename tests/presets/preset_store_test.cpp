@@ -1,6 +1,6 @@
 #include "presets/preset_store.h"
 
-#include "app/json_text.h"
+#include "base/json_text.h"
 #include "presets/param_config.h"
 
 #include "support/test_support.h"
@@ -27,7 +27,7 @@ struct NameCase {
 class SanitizePresetName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(SanitizePresetName, GivesASafeName) {
-    EXPECT_EQ(_sanitize_preset_name(GetParam().typed), GetParam().name);
+    EXPECT_EQ(sanitize_preset_name(GetParam().typed), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,9 +70,9 @@ protected:
 };
 
 TEST_F(PresetStoreTest, ThePresetsFolderLiesBesideTheStateFile) {
-    EXPECT_EQ(store._preset_dir(), dir.filePath(u"state/presets"_s));
-    EXPECT_TRUE(QFileInfo(store._preset_dir()).isDir());
-    EXPECT_EQ(store._preset_path(u" a:/b "_s), preset_file(u"a_b.json"_s));
+    EXPECT_EQ(store.preset_dir(), dir.filePath(u"state/presets"_s));
+    EXPECT_TRUE(QFileInfo(store.preset_dir()).isDir());
+    EXPECT_EQ(store.preset_path(u" a:/b "_s), preset_file(u"a_b.json"_s));
 }
 
 TEST_F(PresetStoreTest, ListsTheStoredNamesInDisplayOrder) {
@@ -81,14 +81,14 @@ TEST_F(PresetStoreTest, ListsTheStoredNamesInDisplayOrder) {
     test::write_file(preset_file(u"X.JSON"_s), "{}");
     test::write_file(preset_file(u"notes.txt"_s), "");
     test::write_file(preset_file(u"a.json.bak"_s), "");
-    EXPECT_EQ(store._list_presets(), (QStringList{u"默认"_s, u"A"_s, u"b"_s, u"c"_s, u"X"_s,
+    EXPECT_EQ(store.list_presets(), (QStringList{u"默认"_s, u"A"_s, u"b"_s, u"c"_s, u"X"_s,
                                                   u"Zeta"_s, u"夏天"_s, u"春天"_s}));
 }
 
 TEST_F(PresetStoreTest, ListsANameOnceWhateverTheExtensionCase) {
     test::write_file(preset_file(u"X.json"_s), "{}");
     test::write_file(preset_file(u"X.Json"_s), "{}");
-    EXPECT_EQ(store._list_presets(), QStringList{u"X"_s});
+    EXPECT_EQ(store.list_presets(), QStringList{u"X"_s});
 }
 
 TEST_F(PresetStoreTest, SavesUnderTheSanitizedNameAndSelectsIt) {
@@ -102,7 +102,7 @@ TEST_F(PresetStoreTest, SavesUnderTheSanitizedNameAndSelectsIt) {
     const json record = read_preset_file(preset_file(u"a_b.json"_s));
     EXPECT_EQ(record["custom"]["text"], "行一\n\"行二\"\\");
     EXPECT_EQ(record["version"], PRESET_VERSION);
-    EXPECT_EQ(store._list_presets(), QStringList{u"a_b"_s});
+    EXPECT_EQ(store.list_presets(), QStringList{u"a_b"_s});
 }
 
 TEST_F(PresetStoreTest, ACancelledOrEmptyNameSavesNothing) {
@@ -112,7 +112,7 @@ TEST_F(PresetStoreTest, ACancelledOrEmptyNameSavesNothing) {
         EXPECT_EQ(outcome.message.box, PresetMessage::Box::None);
         EXPECT_FALSE(outcome.selection.has_value());
     }
-    EXPECT_TRUE(store._list_presets().isEmpty());
+    EXPECT_TRUE(store.list_presets().isEmpty());
     EXPECT_EQ(store.save_as(u"   "_s, settings).message.text, u"方案已保存：未命名"_s);
     EXPECT_TRUE(QFile::exists(preset_file(u"未命名.json"_s)));
 }
@@ -124,7 +124,7 @@ TEST_F(PresetStoreTest, SavingAnExistingNameReplacesItWhole) {
     const QByteArray bytes = test::read_file(preset_file(u"夏天.json"_s));
     EXPECT_EQ(parse_json_file_text(bytes)["time"]["fmt"], "%H:%M");
     EXPECT_TRUE(bytes.startsWith("{\n  \"version\": 2,"));
-    EXPECT_EQ(QDir(store._preset_dir()).entryList(QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(store.preset_dir()).entryList(QDir::Files | QDir::Hidden),
               QStringList{u"夏天.json"_s});
 }
 
@@ -151,7 +151,7 @@ TEST_F(PresetStoreTest, AFolderThatCannotBeWrittenGivesTheSaveFailure) {
     EXPECT_EQ(outcome.message.box, PresetMessage::Box::Error);
     EXPECT_THAT(outcome.message.text.toStdString(),
                 testing::StartsWith("保存方案失败：无法写入文件："));
-    EXPECT_TRUE(store._list_presets().isEmpty());
+    EXPECT_TRUE(store.list_presets().isEmpty());
 }
 
 TEST_F(PresetStoreTest, OverwriteSavesUnderTheSelectionOrAsksForAName) {
@@ -229,7 +229,7 @@ TEST_F(PresetStoreTest, ApplyingASelectionSetsTheSettingsAndNotesIt) {
 TEST_F(PresetStoreTest, ApplyingAMissingPresetWarns) {
     // Listed, but its name is not what sanitizing gives, so it cannot be found by that name.
     test::write_file(preset_file(u"a  b.json"_s), "{}");
-    EXPECT_EQ(store._list_presets(), QStringList{u"a  b"_s});
+    EXPECT_EQ(store.list_presets(), QStringList{u"a  b"_s});
     const PresetOutcome outcome = store.apply_selected(u"a  b"_s, settings);
     EXPECT_EQ(outcome.message.box, PresetMessage::Box::Warning);
     EXPECT_EQ(outcome.message.title, u"提示"_s);

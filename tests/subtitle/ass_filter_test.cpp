@@ -25,7 +25,7 @@ struct EscapeCase {
 class EscapePath : public testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapePath, FfmpegReadsTheSamePathBack) {
-    EXPECT_EQ(_ff_filter_escape_path(GetParam().path, GetParam().platform), GetParam().escaped);
+    EXPECT_EQ(ff_filter_escape_path(GetParam().path, GetParam().platform), GetParam().escaped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"trailing_blank", Platform::Other, u"/t/fonts  "_s, u"/t/fonts\\ \\ "_s}));
 
 TEST(EscapePathRelative, IsTakenFromTheCurrentFolder) {
-    EXPECT_EQ(_ff_filter_escape_path(u"sub/../TS_001.ass"_s, Platform::Other),
+    EXPECT_EQ(ff_filter_escape_path(u"sub/../TS_001.ass"_s, Platform::Other),
               QDir::currentPath() + u"/TS_001.ass"_s);
 }
 

@@ -125,7 +125,7 @@ struct ColourCase {
 class Bgr : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(Bgr, SwapsRedAndBlue) {
-    EXPECT_EQ(_bgr(GetParam().color), GetParam().ass);
+    EXPECT_EQ(bgr(GetParam().color), GetParam().ass);
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, Bgr,
@@ -147,7 +147,7 @@ struct TimeCase {
 class AssTime : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(AssTime, DropsTheLastDigit) {
-    EXPECT_EQ(_ass_time(GetParam().ms), GetParam().text);
+    EXPECT_EQ(ass_time(GetParam().ms), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

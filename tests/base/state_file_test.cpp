@@ -1,6 +1,6 @@
-#include "app/state_file.h"
+#include "base/state_file.h"
 
-#include "app/json_text.h"
+#include "base/json_text.h"
 
 #include "support/test_support.h"
 
@@ -47,7 +47,7 @@ TEST_P(StateFilePath, FollowsThePlatformAndFallsBackBesideTheProgram) {
         made << folder;
         return c.folders_can_be_made;
     };
-    EXPECT_EQ(_state_file_path(location), c.expected);
+    EXPECT_EQ(state_file_path(location), c.expected);
     // The folder is created, never the fallback.
     const bool fell_back = c.expected.startsWith(location.program_dir);
     if (!fell_back)
@@ -133,11 +133,11 @@ protected:
 };
 
 TEST_F(StateRecord, MissingDamagedOrEmptyStateLoadsAsAnEmptyRecord) {
-    EXPECT_EQ(_load_state(location()), json::object());
+    EXPECT_EQ(load_state(location()), json::object());
     for (const QByteArray& bytes : {QByteArray("{\"a\": "), QByteArray("[1]"), QByteArray("{}"),
                                     QByteArray("\xEF\xBB\xBF{\"a\": 1}"), QByteArray("\xFF")}) {
         test::write_file(state_path(), bytes);
-        EXPECT_EQ(_load_state(location()), json::object()) << bytes.toStdString();
+        EXPECT_EQ(load_state(location()), json::object()) << bytes.toStdString();
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(StateRecord, LastPresetKeepsOtherKeysInTheirPlaces) {
                                 "\"\xE5\xA4\x8F\xE5\xA4\xA9\",\n  \"compliance_version\": 1\n}";
     EXPECT_EQ(test::read_file(state_path()), expected);
     EXPECT_FALSE(QFile::exists(state_path() + u".tmp"_s));
-    EXPECT_EQ(_load_state(location())["last_preset"], "夏天");
+    EXPECT_EQ(load_state(location())["last_preset"], "夏天");
 }
 
 TEST_F(StateRecord, ASaveThatCannotReplaceTheFileLeavesTheTemporaryFile) {
@@ -157,7 +157,7 @@ TEST_F(StateRecord, ASaveThatCannotReplaceTheFileLeavesTheTemporaryFile) {
     ASSERT_TRUE(QDir().mkpath(state_path() + u"/inside"_s));
     json record = json::object();
     record["last_preset"] = "a";
-    _save_state(location(), record);
+    save_state(location(), record);
     EXPECT_EQ(test::read_file(state_path() + u".tmp"_s), json_file_text(record, host_platform()));
     EXPECT_TRUE(QFileInfo(state_path()).isDir());
 }

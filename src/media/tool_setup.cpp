@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "media/tool_setup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +33,7 @@ QString missing_tools_warning(const ToolPair& tools, const ToolSearch& search) {
 void put_tool_folders_on_path(const ToolPair& tools) {
     for (const QString& tool : {tools.ffmpeg, tools.ffprobe}) {
         if (!tool.isEmpty() && QDir::isAbsolutePath(tool))
-            _prepend_to_path(QDir::toNativeSeparators(QFileInfo(tool).absolutePath()));
+            prepend_to_path(QDir::toNativeSeparators(QFileInfo(tool).absolutePath()));
     }
 }
 

@@ -1,14 +1,13 @@
-#include "app/state_file.h"
+#include "base/state_file.h"
 
-#include "app/json_text.h"
+#include "base/file_system.h"
+#include "base/json_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include <nlohmann/json.hpp>
-
-#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -51,16 +50,12 @@ bool write_bytes(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size() && file.flush();
 }
 
-std::filesystem::path fs_path(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
-}
-
 } // namespace
 
 StateLocation system_state_location() {
     StateLocation location;
     location.platform = host_platform();
-    location.getenv = [](const char* name) { return qEnvironmentVariable(name); };
+    location.getenv = system_environment();
     location.home = QDir::homePath();
     location.program_dir =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
@@ -68,16 +63,16 @@ StateLocation system_state_location() {
     return location;
 }
 
-QString _state_file_path(const StateLocation& location) {
+QString state_file_path(const StateLocation& location) {
     const QString folder = state_folder(location);
     if (!folder.isEmpty() && location.make_folders(folder))
         return path_join(location.platform, folder, u"state.json"_s);
     return path_join(location.platform, location.program_dir, u"state.json"_s);
 }
 
-nlohmann::ordered_json _load_state(const StateLocation& location) {
+nlohmann::ordered_json load_state(const StateLocation& location) {
     try {
-        nlohmann::ordered_json record = read_json_file(_state_file_path(location));
+        nlohmann::ordered_json record = read_json_file(state_file_path(location));
         if (record.is_object())
             return record;
     } catch (const JsonFileError&) {
@@ -86,23 +81,21 @@ nlohmann::ordered_json _load_state(const StateLocation& location) {
     return nlohmann::ordered_json::object();
 }
 
-void _save_state(const StateLocation& location, const nlohmann::ordered_json& record) {
-    const QString path = _state_file_path(location);
+void save_state(const StateLocation& location, const nlohmann::ordered_json& record) {
+    const QString path = state_file_path(location);
     location.make_folders(path_dirname(location.platform, path));
     const QByteArray text = json_file_text(record, location.platform);
     const QString temporary = path + u".tmp"_s;
     if (!write_bytes(temporary, text))
         return;
-    std::error_code error;
-    std::filesystem::rename(fs_path(temporary), fs_path(path), error);
-    if (error)
+    if (!replace_file(temporary, path).isEmpty())
         write_bytes(path, text);
 }
 
 void record_last_preset(const StateLocation& location, const QString& name) {
-    nlohmann::ordered_json record = _load_state(location);
+    nlohmann::ordered_json record = load_state(location);
     record["last_preset"] = name.toStdString();
-    _save_state(location, record);
+    save_state(location, record);
 }
 
 } // namespace korvel

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/platform.h"
+#include "base/file_system.h"
+#include "base/platform.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ namespace korvel {
 // any host.
 struct StateLocation {
     Platform platform = Platform::Other;
-    std::function<QString(const char* name)> getenv; // "" when unset
+    EnvLookup getenv;
     QString home;                                    // the user's home folder; "" when unknown
     QString program_dir; // absolute folder of the running program, the fallback
     std::function<bool(const QString& folder)> make_folders; // creates it and missing parents
@@ -30,14 +31,14 @@ StateLocation system_state_location();
 // (else the home folder)\Ambrix\Lumacord, on macOS under ~/Library/Application
 // Support/Ambrix/Lumacord, elsewhere under ~/.config/ambrix/lumacord. The folder is created; when
 // that fails, or no folder is known, the file lies beside the program instead.
-QString _state_file_path(const StateLocation& location);
+QString state_file_path(const StateLocation& location);
 
 // The state record; empty when the file is missing, unreadable, no JSON or no object.
-nlohmann::ordered_json _load_state(const StateLocation& location);
+nlohmann::ordered_json load_state(const StateLocation& location);
 
 // Writes the record to "state.json.tmp" and renames it over the state file; when the rename
 // fails, writes the state file directly. Failures are ignored: the state is a convenience.
-void _save_state(const StateLocation& location, const nlohmann::ordered_json& record);
+void save_state(const StateLocation& location, const nlohmann::ordered_json& record);
 
 // Notes the name of the preset applied last, keeping every other key of the record.
 void record_last_preset(const StateLocation& location, const QString& name);

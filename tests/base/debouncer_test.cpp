@@ -1,4 +1,4 @@
-#include "app/debouncer.h"
+#include "base/debouncer.h"
 
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "app/debouncer.h"
+#include "base/debouncer.h"
 
 namespace korvel {
 

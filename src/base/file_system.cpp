@@ -1,0 +1,159 @@
+#include "base/file_system.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+// The one conversion of a path for std::filesystem: the system's wide form on Windows, the
+// local 8-bit form (as Qt encodes file names) elsewhere.
+std::filesystem::path fs_path(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+} // namespace
+
+EnvLookup system_environment() {
+    return [](const char* name) { return qEnvironmentVariable(name); };
+}
+
+QString first_set(const EnvLookup& getenv, const char* first, const char* second) {
+    const QString value = getenv(first);
+    return value.isEmpty() ? getenv(second) : value;
+}
+
+ProgramLocation current_program_location() {
+    ProgramLocation location;
+    location.executable_dir = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    location.current_dir = QDir::currentPath();
+    location.packaged =
+        QFileInfo(QDir(location.executable_dir).filePath(QString::fromUtf16(PACKAGED_MARKER)))
+            .isFile();
+    if (location.packaged) {
+#if defined(Q_OS_MACOS)
+        // Inside an application bundle: Contents/MacOS/<program> and Contents/Resources.
+        location.resource_dir = QDir::cleanPath(location.executable_dir + u"/../Resources"_s);
+#else
+        location.resource_dir = location.executable_dir;
+#endif
+    }
+    return location;
+}
+
+QString find_executable(const ExecutableLookup& lookup, const QString& name) {
+    const Platform p = lookup.platform;
+    QStringList candidates{name};
+    QStringList folders = lookup.path_value.split(path_list_separator(p), Qt::SkipEmptyParts);
+    if (p == Platform::Windows) {
+        // The Windows command search looks in the current folder first and tries the executable
+        // extensions on a name that has none of them.
+        QString pathext = lookup.pathext_value;
+        if (pathext.isEmpty())
+            pathext = u".COM;.EXE;.BAT;.CMD;.VBS;.JS;.WS;.MSC"_s;
+        const QStringList exts = pathext.split(u';', Qt::SkipEmptyParts);
+        const bool has_ext = std::any_of(exts.begin(), exts.end(), [&](const QString& ext) {
+            return name.endsWith(ext, Qt::CaseInsensitive);
+        });
+        if (!has_ext) {
+            candidates.clear();
+            for (const QString& ext : exts)
+                candidates << name + ext;
+        }
+        if (!folders.contains(u"."_s))
+            folders.prepend(u"."_s);
+    }
+    QStringList seen;
+    for (const QString& folder : folders) {
+        const QString key = p == Platform::Windows ? folder.toLower() : folder;
+        if (seen.contains(key))
+            continue;
+        seen << key;
+        for (const QString& candidate : candidates) {
+            const QString path = path_join(p, folder, candidate);
+            if (lookup.is_executable_file(path))
+                return path;
+        }
+    }
+    return {};
+}
+
+QString find_executable(const QString& name) {
+    ExecutableLookup lookup;
+    lookup.platform = host_platform();
+    lookup.path_value = qEnvironmentVariable("PATH");
+    lookup.pathext_value = qEnvironmentVariable("PATHEXT");
+    lookup.is_executable_file = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() && !info.isDir() && info.isExecutable();
+    };
+    return find_executable(lookup, name);
+}
+
+QString path_with_folder_first(const QString& path_value, const QString& folder, QChar separator) {
+    if (!path_value.isEmpty() && path_value.split(separator).contains(folder))
+        return path_value;
+    return path_value.isEmpty() ? folder : folder + separator + path_value;
+}
+
+void prepend_to_path(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QString old_value = qEnvironmentVariable("PATH");
+    const QString new_value =
+        path_with_folder_first(old_value, folder, path_list_separator(host_platform()));
+    if (new_value == old_value)
+        return;
+#if defined(Q_OS_WIN)
+    _wputenv_s(L"PATH", reinterpret_cast<const wchar_t*>(new_value.utf16()));
+#else
+    qputenv("PATH", new_value.toLocal8Bit());
+#endif
+}
+
+void safe_mkdir(const QString& path) {
+    if (path.isEmpty())
+        throw FileError("无法创建文件夹：路径为空");
+    std::error_code ec;
+    std::filesystem::create_directories(fs_path(path), ec);
+    if (ec || !QFileInfo(path).isDir()) {
+        const QString reason = ec ? QString::fromLocal8Bit(ec.message()) : u"同名的文件已存在"_s;
+        throw FileError(
+            u"无法创建文件夹 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason).toStdString());
+    }
+}
+
+QString replace_file(const QString& finished, const QString& target) {
+    std::error_code ec;
+    std::filesystem::rename(fs_path(finished), fs_path(target), ec);
+    return ec ? QString::fromLocal8Bit(ec.message()) : QString();
+}
+
+PrivateTempFolder::PrivateTempFolder()
+    : dir_(std::make_unique<QTemporaryDir>(QDir::temp().filePath(u"korvel-XXXXXX"_s))) {
+    if (!dir_->isValid())
+        throw FileError(u"无法创建临时文件夹：%1"_s.arg(dir_->errorString()).toStdString());
+}
+
+PrivateTempFolder::~PrivateTempFolder() = default;
+
+QString PrivateTempFolder::path() const {
+    return QDir::toNativeSeparators(dir_->path());
+}
+
+} // namespace korvel

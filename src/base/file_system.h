@@ -1,0 +1,97 @@
+#pragma once
+
+#include "base/platform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QTemporaryDir;
+
+namespace korvel {
+
+// ---- Environment ----
+
+// Reads an environment variable; "" when it is unset. Rules that read the environment take one of
+// these, so that tests hand in their own.
+using EnvLookup = std::function<QString(const char* name)>;
+
+// This process's environment.
+EnvLookup system_environment();
+
+// The first of two variables that is set, else "".
+QString first_set(const EnvLookup& getenv, const char* first, const char* second);
+
+// ---- Where the program runs ----
+
+// What the program knows about where it runs. The program counts as packaged when a file named
+// PACKAGED_MARKER lies beside its executable; the packaging script puts it there.
+struct ProgramLocation {
+    bool packaged = false;
+    QString resource_dir;   // packaged only: the bundle's resource folder
+    QString executable_dir; // the folder of the running executable, absolute
+    QString current_dir;    // the current working folder
+};
+
+inline constexpr char16_t PACKAGED_MARKER[] = u"korvel-stamp.packaged";
+
+ProgramLocation current_program_location();
+
+// ---- The executable search path ----
+
+// The operating system's command search, as data.
+struct ExecutableLookup {
+    Platform platform = Platform::Other;
+    QString path_value;    // the value of PATH
+    QString pathext_value; // Windows only: the value of PATHEXT ("" gives the system default)
+    std::function<bool(const QString& path)> is_executable_file; // exists, may run, not a folder
+};
+
+QString find_executable(const ExecutableLookup& lookup, const QString& name);
+QString find_executable(const QString& name); // with this process's environment
+
+// The PATH value with `folder` in front, or the old value when it already lists the folder
+// exactly (letter case and trailing separators count).
+QString path_with_folder_first(const QString& path_value, const QString& folder, QChar separator);
+
+// Puts an existing folder first on this process's PATH, so that every child started later finds
+// the tools there. Does nothing for an empty text or a missing folder; never fails.
+void prepend_to_path(const QString& folder);
+
+// ---- Files and folders ----
+
+// A file or folder that could not be written or created; what() is the user's text.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Creates the folder with every missing parent; an existing folder is no error. Throws
+// FileError with the reason otherwise.
+void safe_mkdir(const QString& path);
+
+// Moves a finished file over the target in one step (the target is replaced when it exists), so
+// that readers of the target see the old file or the new one, never a part. Gives "" on success,
+// else the system's reason.
+QString replace_file(const QString& finished, const QString& target);
+
+// A folder of its own in the system's temporary folder, readable by this user only, removed with
+// everything in it when the object goes. Two runs at once never share one.
+class PrivateTempFolder {
+public:
+    // Throws FileError when the folder cannot be made.
+    PrivateTempFolder();
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder&) = delete;
+    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+
+    QString path() const; // in the system's notation
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+} // namespace korvel
