@@ -25,10 +25,9 @@ TimeStyle bench_style() {
 void BM_AssFileOfADay(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"TS_001.ass"_s);
-    const JobSettings settings;
+    const TextOptions settings;
     for (auto _ : state) {
-        const TimeEventList list =
-            build_time_events(start, day_s, QString::fromUtf16(RUNNING_CLOCK_KIND), settings);
+        const TimeEventList list = build_time_events(start, day_s, TimeKind::Running, settings);
         build_ass_timeline(path, 1920, 1080, bench_style(), list.events);
     }
     state.counters["events"] = 86401;
@@ -36,10 +35,9 @@ void BM_AssFileOfADay(benchmark::State& state) {
 BENCHMARK(BM_AssFileOfADay)->Unit(benchmark::kMillisecond);
 
 void BM_EventsOfADay(benchmark::State& state) {
-    const JobSettings settings;
+    const TextOptions settings;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            build_time_events(start, day_s, QString::fromUtf16(RUNNING_CLOCK_KIND), settings));
+        benchmark::DoNotOptimize(build_time_events(start, day_s, TimeKind::Running, settings));
     }
 }
 BENCHMARK(BM_EventsOfADay)->Unit(benchmark::kMillisecond);
@@ -47,16 +45,14 @@ BENCHMARK(BM_EventsOfADay)->Unit(benchmark::kMillisecond);
 void BM_WriteAssOfADay(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"TS_001.ass"_s);
-    const TimeEventList list =
-        build_time_events(start, day_s, QString::fromUtf16(RUNNING_CLOCK_KIND), JobSettings{});
+    const TimeEventList list = build_time_events(start, day_s, TimeKind::Running, TextOptions{});
     for (auto _ : state)
         build_ass_timeline(path, 1920, 1080, bench_style(), list.events);
 }
 BENCHMARK(BM_WriteAssOfADay)->Unit(benchmark::kMillisecond);
 
 void BM_AssBytesOfADay(benchmark::State& state) {
-    const TimeEventList list =
-        build_time_events(start, day_s, QString::fromUtf16(RUNNING_CLOCK_KIND), JobSettings{});
+    const TimeEventList list = build_time_events(start, day_s, TimeKind::Running, TextOptions{});
     for (auto _ : state)
         benchmark::DoNotOptimize(
             ass_timeline_bytes(1920, 1080, bench_style(), list.events, Platform::Other));

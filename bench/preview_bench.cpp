@@ -43,7 +43,7 @@ StampSpec default_stamp(bool jagged) {
     JobSettings settings;
     settings.var_start = u"2024-05-13 08:30:00"_s;
     const FontCatalogue fonts = scan_fonts_dir(system_font_folders(current_program_location()));
-    StampSpec stamp = preview_stamp_spec(settings, fonts.cn);
+    StampSpec stamp = preview_stamp_spec(read_preview_stamp(settings), fonts.cn);
     stamp.jagged = jagged;
     return stamp;
 }

@@ -15,7 +15,7 @@ korvel::Instant start_of_day() {
 }
 
 void compose_day(benchmark::State& state, const korvel::JobSettings& settings) {
-    const korvel::StampComposer composer(settings);
+    const korvel::StampComposer composer(korvel::read_text_options(settings));
     const korvel::Instant start = start_of_day();
     for (auto _ : state) {
         for (int i = 0; i < SECONDS_OF_A_DAY; ++i) {
@@ -39,11 +39,11 @@ void BM_ComposerWithCustomText(benchmark::State& state) {
 }
 
 void BM_OneOffCallsDefaultSettings(benchmark::State& state) {
-    const korvel::JobSettings settings;
+    const korvel::TextOptions options;
     const korvel::Instant start = start_of_day();
     for (auto _ : state) {
         for (int i = 0; i < SECONDS_OF_A_DAY; ++i) {
-            QString text = korvel::build_timestamp_text(start.plus_seconds(i), settings);
+            QString text = korvel::build_timestamp_text(start.plus_seconds(i), options);
             benchmark::DoNotOptimize(text);
         }
     }

@@ -46,9 +46,9 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
 
 // The settings come after the tools, so that the start time is taken once the window is up.
 App::App(QMainWindow* root_window, Dialogs& dialogs, const ToolPair& tools)
-    : root(root_window), ffmpeg(tools.ffmpeg), ffprobe(tools.ffprobe),
-      deb_preview(350, [this] { update_preview(); }),
-      deb_preview_fast(33, [this] { update_preview(); }), dialogs_(dialogs) {}
+    : root_(root_window), dialogs_(dialogs), tools_(tools),
+      deb_preview_(350, [this] { update_preview(); }),
+      deb_preview_fast_(33, [this] { update_preview(); }) {}
 
 void App::update_preview() {}
 

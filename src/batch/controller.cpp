@@ -26,7 +26,8 @@ int worker_count(const QString& parallel_text, int file_count) {
 
 namespace {
 
-void emit_message(MessageQueue& queue, MessageKind kind, decltype(ProgressMessage::payload) payload = {}) {
+void emit_message(MessageQueue& queue, MessageKind kind,
+                  decltype(ProgressMessage::payload) payload = {}) {
     queue.post({kind, std::move(payload)});
 }
 
@@ -130,7 +131,8 @@ void BatchController::worker_run(RunInputs inputs) {
         // The chain needs every duration first; the workers reuse what was probed.
         std::vector<ProbeInfo> probed;
         DurationProbe probe;
-        if (settings.var_mode == CHAIN_MODE) {
+        const ChainMode mode = read_chain_mode(settings);
+        if (mode == ChainMode::Chain) {
             emit_message(queue, MessageKind::Probing,
                          ProbingFiles{static_cast<int>(inputs.files.size())});
             probed = probe_all(services_.tools.ffprobe, inputs.files, parallel);
@@ -138,9 +140,8 @@ void BatchController::worker_run(RunInputs inputs) {
                 return probed[static_cast<std::size_t>(inputs.files.indexOf(video))].duration;
             };
         }
-        const std::vector<TimedFile> pairs =
-            align_times(settings.var_mode, inputs.files, inputs.base, inputs.gap_seconds,
-                        inputs.txt_instants, probe);
+        const std::vector<TimedFile> pairs = align_times(
+            mode, inputs.files, inputs.base, inputs.gap_seconds, inputs.txt_instants, probe);
 
         RunState state;
         state.file_count = static_cast<int>(pairs.size());

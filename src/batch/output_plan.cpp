@@ -7,19 +7,13 @@ using namespace Qt::StringLiterals;
 
 namespace korvel {
 
-bool is_burn_in_mode(const QString& output_mode) {
-    return output_mode == QString::fromUtf16(BURN_IN_MODE);
-}
-
-QString decide_out_ext(const QString& source_ext, const QString& output_mode, bool keep_ext) {
-    if (output_mode.contains(u"MKV"_s))
+QString decide_out_ext(const QString& source_ext, OutputMode mode, bool keep_ext) {
+    if (mode == OutputMode::SoftSubtitle)
         return u".mkv"_s;
     if (!keep_ext)
         return u".mp4"_s;
     const QString ext = source_ext.toLower();
-    const QStringList kept = is_burn_in_mode(output_mode)
-                                 ? QStringList{u".avi"_s, u".mkv"_s, u".mov"_s, u".mp4"_s}
-                                 : QStringList{u".mov"_s, u".mp4"_s};
+    const QStringList kept{u".avi"_s, u".mkv"_s, u".mov"_s, u".mp4"_s};
     return kept.contains(ext) ? ext : u".mp4"_s;
 }
 
@@ -91,11 +85,10 @@ QStringList keep_structure_subfolders(Platform platform, const QStringList& all_
 }
 
 OutputPaths plan_output_paths(const QString& source, const QString& outdir,
-                              const QStringList& all_files, const QString& output_mode,
-                              bool keep_ext, bool keep_structure) {
+                              const QStringList& all_files, const OutputOptions& output) {
     OutputPaths paths;
     paths.folder = outdir;
-    if (keep_structure) {
+    if (output.keep_structure) {
         QStringList absolute;
         for (const QString& file : all_files)
             absolute << QFileInfo(file).absoluteFilePath();
@@ -105,18 +98,18 @@ OutputPaths plan_output_paths(const QString& source, const QString& outdir,
             paths.folder = QDir(outdir).filePath(sub.join(u'/'));
     }
     const NameParts name = split_extension(path_basename(host_platform(), source));
-    auto path_for = [&](const QString& mode) {
+    auto path_for = [&](OutputMode mode) {
         return QDir::toNativeSeparators(
             QDir(paths.folder)
-                .filePath(name.stem + decide_out_ext(name.extension, mode, keep_ext)));
+                .filePath(name.stem + decide_out_ext(name.extension, mode, output.keep_ext)));
     };
-    paths.primary = path_for(output_mode);
-    if (!is_burn_in_mode(output_mode))
-        paths.fallback = path_for(QString::fromUtf16(BURN_IN_MODE));
+    paths.primary = path_for(output.mode);
+    if (output.mode == OutputMode::SoftSubtitle)
+        paths.fallback = path_for(OutputMode::BurnIn);
     return paths;
 }
 
-QString path_identity(const QString& path) {
+QString path_identity(const QString& path, Platform platform) {
     const QFileInfo info(path);
     QString resolved = info.canonicalFilePath();
     if (resolved.isEmpty()) {
@@ -124,12 +117,11 @@ QString path_identity(const QString& path) {
         resolved = folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
                                     : QDir(folder).filePath(info.fileName());
     }
-    const Platform p = host_platform();
-    return p == Platform::Other ? resolved : resolved.toCaseFolded();
+    return platform == Platform::Other ? resolved : resolved.toCaseFolded();
 }
 
-bool same_file_path(const QString& a, const QString& b) {
-    return path_identity(a) == path_identity(b);
+bool same_file_path(const QString& a, const QString& b, Platform platform) {
+    return path_identity(a, platform) == path_identity(b, platform);
 }
 
 } // namespace korvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/job_options.h"
 #include "base/platform.h"
 
 #include <QString>
@@ -9,13 +10,8 @@
 
 namespace korvel {
 
-inline constexpr char16_t BURN_IN_MODE[] = u"硬字幕（烧录）";
-inline constexpr char16_t SOFT_SUBTITLE_MODE[] = u"内封 MKV（ASS）";
-
-bool is_burn_in_mode(const QString& output_mode);
-
 // The output's extension, dot included, for a source extension and an output mode.
-QString decide_out_ext(const QString& source_ext, const QString& output_mode, bool keep_ext);
+QString decide_out_ext(const QString& source_ext, OutputMode mode, bool keep_ext);
 
 // Audio arguments by the output's container: AAC for MP4/M4V/MOV (they cannot take every source
 // codec as it is), MP3 for AVI, a plain copy otherwise.
@@ -40,13 +36,12 @@ struct OutputPaths {
 };
 
 OutputPaths plan_output_paths(const QString& source, const QString& outdir,
-                              const QStringList& all_files, const QString& output_mode,
-                              bool keep_ext, bool keep_structure);
+                              const QStringList& all_files, const OutputOptions& output);
 
 // Whether two paths name the same file (links resolved where the file or its folder exists;
 // letter case ignored on Windows and macOS).
-bool same_file_path(const QString& a, const QString& b);
+bool same_file_path(const QString& a, const QString& b, Platform platform = host_platform());
 // The form in which same_file_path compares a path.
-QString path_identity(const QString& path);
+QString path_identity(const QString& path, Platform platform = host_platform());
 
 } // namespace korvel

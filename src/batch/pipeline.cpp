@@ -1,14 +1,13 @@
 #include "batch/pipeline.h"
 
+#include "base/file_system.h"
 #include "batch/commands.h"
 #include "batch/encoder_runner.h"
 #include "batch/output_plan.h"
-#include "base/file_system.h"
 #include "media/probe.h"
 #include "subtitle/ass_filter.h"
-#include "subtitle/ass_timeline.h"
 #include "subtitle/font_cache.h"
-#include "subtitle/time_events.h"
+#include "subtitle/video_subtitle.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +40,9 @@ void move_into_place(const QString& temp, const QString& final_path) {
     const QString reason = replace_file(temp, final_path);
     if (!reason.isEmpty()) {
         QFile::remove(temp);
-        throw FileError(u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), reason)
-                            .toStdString());
+        throw FileError(
+            u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), reason)
+                .toStdString());
     }
 }
 
@@ -66,7 +66,7 @@ private:
         EncoderRunResult result;
         try {
             result = run_ffmpeg_progress(command(temp), duration_ms_, task_.index, name_,
-                                          *run_.queue, *run_.stop);
+                                         *run_.queue, *run_.stop);
         } catch (...) {
             QFile::remove(temp);
             throw;
@@ -95,7 +95,7 @@ private:
         return burn_in_command(run_.tools.ffmpeg, task_.source, filter_, video(), out);
     }
 
-    FontChoices font_list(const JobSettings& settings) const;
+    FontChoices font_list(const StampStyle& stamp) const;
     FileResult burn_in(const QString& out);
     FileResult soft_subtitle(const QString& out, const QString& fallback);
 
@@ -120,8 +120,8 @@ FileResult failed(const QString& text) {
 const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
 
 // The full font list matters only for a chosen font, and listing every font takes a while.
-FontChoices FileJob::font_list(const JobSettings& settings) const {
-    const QString choice = settings.var_time_font.trimmed();
+FontChoices FileJob::font_list(const StampStyle& stamp) const {
+    const QString choice = stamp.font_choice.trimmed();
     if (choice.isEmpty() || choice == QString::fromUtf16(SYSTEM_DEFAULT_FONT))
         return {};
     return run_.settings->font_choices_all();
@@ -129,11 +129,17 @@ FontChoices FileJob::font_list(const JobSettings& settings) const {
 
 FileResult FileJob::run() {
     const JobSettings settings = run_.settings->job_settings();
+    const OutputOptions output = read_output_options(settings);
+    VideoSubtitleRequest subtitle;
+    subtitle.time_kind = read_time_kind(settings);
+    subtitle.text = read_text_options(settings);
+    subtitle.stamp = read_stamp_style(settings);
+
     const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
     name_ = parts.stem;
     source_ext_ = parts.extension;
 
-    const bool burning = is_burn_in_mode(settings.var_output_mode);
+    const bool burning = output.mode == OutputMode::BurnIn;
     // The codec only chooses the encoder of a re-encode: a burn-in needs it at once, a mux only
     // when it fails. Each ffprobe start costs tens of milliseconds, so the probes run side by side.
     if (burning)
@@ -141,24 +147,12 @@ FileResult FileJob::run() {
                             [&] { return probe_vcodec(run_.tools.ffprobe, task_.source); });
     const ProbeInfo info =
         task_.probed ? *task_.probed : probe_json(run_.tools.ffprobe, task_.source);
-    const double duration_s = info.duration.value_or(0.0);
-    const int width = info.width.value_or(0) > 0 ? *info.width : 1920;
-    const int height = info.height.value_or(0) > 0 ? *info.height : 1080;
+    subtitle.start = task_.start;
+    subtitle.duration_s = info.duration.value_or(0.0);
+    subtitle.width = info.width.value_or(0) > 0 ? *info.width : 1920;
+    subtitle.height = info.height.value_or(0) > 0 ? *info.height : 1080;
 
-    const TimeEventList events =
-        build_time_events(task_.start, duration_s, settings.var_time_kind, settings);
-    duration_ms_ = events.duration_ms;
-
-    const ResolvedFont font = resolve_output_font(settings.var_time_font, settings.var_time_size,
-                                                  font_list(settings), run_.family_name);
-    std::optional<QString> fonts_dir;
-    if (!font.file.isEmpty() && QFileInfo::exists(font.file))
-        fonts_dir = prepare_libass_fontsdir(font.file, run_.temp_dir);
-    const TimeStyle style = time_style_from_settings(settings, font.name);
-
-    const OutputPaths paths =
-        plan_output_paths(task_.source, run_.outdir, run_.all_files, settings.var_output_mode,
-                          read_bool(settings.var_keep_ext), read_bool(settings.var_keep_structure));
+    const OutputPaths paths = plan_output_paths(task_.source, run_.outdir, run_.all_files, output);
     if (paths.folder != run_.outdir)
         safe_mkdir(paths.folder);
     // The settings may have changed since the run was checked.
@@ -168,7 +162,12 @@ FileResult FileJob::run() {
                 u"输出文件会覆盖源文件：%1"_s.arg(QDir::toNativeSeparators(task_.source)));
 
     ass_path_ = ascii_ass_path(task_.index, run_.temp_dir);
-    build_ass_timeline(ass_path_, width, height, style, events.events);
+    const WrittenSubtitle written =
+        write_video_subtitle(ass_path_, subtitle, font_list(subtitle.stamp), run_.family_name);
+    duration_ms_ = written.duration_ms;
+    std::optional<QString> fonts_dir;
+    if (!written.font.file.isEmpty() && QFileInfo::exists(written.font.file))
+        fonts_dir = prepare_libass_fontsdir(written.font.file, run_.temp_dir);
     filter_ = build_ass_filter(ass_path_, fonts_dir);
 
     if (burning)

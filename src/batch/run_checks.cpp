@@ -1,7 +1,8 @@
 #include "batch/run_checks.h"
 
-#include "batch/output_plan.h"
 #include "base/file_system.h"
+#include "base/job_options.h"
+#include "batch/output_plan.h"
 #include "timetext/dtparse.h"
 #include "timetext/gap.h"
 #include "timetext/start_times.h"
@@ -50,7 +51,13 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
         refuse(QString::fromUtf8(e.what()));
     }
 
-    if (settings.var_mode == TXT_MODE) {
+    ChainMode mode = ChainMode::Chain;
+    try {
+        mode = read_chain_mode(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+    if (mode == ChainMode::TxtList) {
         const QString txt = settings.var_txt.trimmed();
         if (txt.isEmpty() || !QFileInfo(txt).isFile())
             refuse(u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s);
@@ -65,17 +72,19 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
 
 void check_output_paths(const RunInputs& inputs, const JobSettings& settings) {
     qsizetype count = inputs.files.size();
-    if (settings.var_mode != CHAIN_MODE && settings.var_mode != FIXED_START_MODE)
-        count = std::min<qsizetype>(count, static_cast<qsizetype>(inputs.txt_instants.size()));
-    const bool keep_ext = read_bool(settings.var_keep_ext);
-    const bool keep_structure = read_bool(settings.var_keep_structure);
+    OutputOptions output;
+    try {
+        if (read_chain_mode(settings) == ChainMode::TxtList)
+            count = std::min<qsizetype>(count, static_cast<qsizetype>(inputs.txt_instants.size()));
+        output = read_output_options(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
 
     QHash<QString, QString> writer_of; // output path as compared -> source
     for (qsizetype i = 0; i < count; ++i) {
         const QString& source = inputs.files[i];
-        const OutputPaths paths =
-            plan_output_paths(source, inputs.outdir, inputs.files, settings.var_output_mode,
-                              keep_ext, keep_structure);
+        const OutputPaths paths = plan_output_paths(source, inputs.outdir, inputs.files, output);
         QStringList outputs{paths.primary};
         if (paths.fallback && *paths.fallback != paths.primary)
             outputs << *paths.fallback;

@@ -6,8 +6,7 @@
 #include "fonts/font_folders.h"
 #include "media/probe.h"
 #include "subtitle/ass_filter.h"
-#include "subtitle/font_resolution.h"
-#include "subtitle/time_events.h"
+#include "subtitle/video_subtitle.h"
 #include "timetext/dtparse.h"
 
 #include <QFileInfo>
@@ -108,16 +107,20 @@ int cmd_ass(Context& context, const QStringList& arguments) {
     }
     try {
         const JobSettings job = settings.snapshot();
+        VideoSubtitleRequest request;
+        request.start = start;
+        request.duration_s = duration;
+        request.width = width;
+        request.height = height;
+        request.time_kind = read_time_kind(job);
+        request.text = read_text_options(job);
+        request.stamp = read_stamp_style(job);
         // The font folders are walked only when a font other than the default is asked for.
-        const QString choice = job.var_time_font.trimmed();
+        const QString choice = request.stamp.font_choice.trimmed();
         const FontChoices fonts = choice.isEmpty() || choice == QStringView(SYSTEM_DEFAULT_FONT)
                                       ? FontChoices{}
                                       : scan_fonts_dir(system_font_folders(context.location)).all;
-        const ResolvedFont font =
-            resolve_output_font(job.var_time_font, job.var_time_size, fonts, font_family_name);
-        const TimeStyle style = time_style_from_settings(job, font.name);
-        const TimeEventList events = build_time_events(start, duration, job.var_time_kind, job);
-        build_ass_timeline(*output, width, height, style, events.events);
+        write_video_subtitle(*output, request, fonts, font_family_name);
     } catch (const std::exception& e) {
         return report_failure(context, QString::fromUtf8(e.what()));
     }

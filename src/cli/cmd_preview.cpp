@@ -73,7 +73,7 @@ int cmd_preview(Context& context, const QStringList& arguments) {
     PreviewRenderer renderer;
     const PreviewOutcome outcome = render_preview_canvas(
         renderer, [&] { return std::optional<QImage>(first_frame(tools.ffmpeg, video, temp)); },
-        job, on_offer, canvas, canvas_font());
+        [&job] { return read_preview_stamp(job); }, on_offer, canvas, canvas_font());
 
     // The canvas is written in any case, failure text included, as the window would show it.
     QSaveFile file(*output);

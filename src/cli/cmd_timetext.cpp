@@ -70,7 +70,9 @@ int cmd_text(Context& context, const QStringList& args) {
     take_settings_options(rest, settings);
     const QString instant = single_argument(rest, "INSTANT");
     return refusing(context, [&] {
-        context.out << build_timestamp_text(dtparse(instant), settings.snapshot()) << u'\n';
+        context.out << build_timestamp_text(dtparse(instant),
+                                            read_text_options(settings.snapshot()))
+                    << u'\n';
     });
 }
 

@@ -69,8 +69,8 @@ QImage paint_canvas_message(QSize canvas, const QString& text, const QString& co
 
 PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
                                      const std::function<std::optional<QImage>()>& first_frame,
-                                     const JobSettings& settings, const FontChoices& on_offer,
-                                     QSize canvas, const Font& font) {
+                                     const std::function<PreviewStamp()>& read_stamp,
+                                     const FontChoices& on_offer, QSize canvas, const Font& font) {
     PreviewOutcome outcome;
     try {
         const std::optional<QImage> frame = first_frame();
@@ -78,7 +78,7 @@ PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
             outcome.canvas = paint_canvas_empty(canvas);
             return outcome;
         }
-        const StampSpec stamp = preview_stamp_spec(settings, on_offer);
+        const StampSpec stamp = preview_stamp_spec(read_stamp(), on_offer);
         const std::optional<PreviewFrame> shown = renderer.render(*frame, stamp, canvas);
         if (!shown) {
             outcome.canvas = paint_canvas_empty(canvas);

@@ -31,8 +31,9 @@ QImage paint_canvas_message(QSize canvas, const QString& text, const QString& co
 QImage paint_canvas_empty(QSize canvas);
 
 // One redraw of the preview for a canvas of the given size: the first frame (nothing when there
-// is no file) with the stamp from the settings, painted as the window shows it. Any failure on
-// the way is painted as the failure text instead, and the mapping is then absent.
+// is no file) with the stamp read from the settings, painted as the window shows it. Any failure
+// on the way, reading the settings included, is painted as the failure text instead, and the
+// mapping is then absent.
 struct PreviewOutcome {
     QImage canvas;
     std::optional<DisplayMapping> mapping; // present when the frame was shown
@@ -40,7 +41,7 @@ struct PreviewOutcome {
 };
 PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
                                      const std::function<std::optional<QImage>()>& first_frame,
-                                     const JobSettings& settings, const FontChoices& on_offer,
-                                     QSize canvas, const Font& font);
+                                     const std::function<PreviewStamp()>& read_stamp,
+                                     const FontChoices& on_offer, QSize canvas, const Font& font);
 
 } // namespace korvel

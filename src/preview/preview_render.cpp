@@ -27,35 +27,34 @@ int floor_div(int a, int b) {
 
 } // namespace
 
-StampSpec preview_stamp_spec(const JobSettings& settings, const FontChoices& on_offer,
+StampSpec preview_stamp_spec(const PreviewStamp& stamp, const FontChoices& on_offer,
                              const Instant& fallback_now) {
     Instant instant = fallback_now;
     try {
-        instant = dtparse(settings.var_start.trimmed());
+        instant = dtparse(stamp.start_text.trimmed());
     } catch (const TimeParseError&) {
     } catch (const InstantRangeError&) {
     }
+    const StampStyle& style = stamp.style;
     StampSpec spec;
-    spec.text = build_timestamp_text(instant, settings);
-    spec.font_path = font_path_from_choice(on_offer, settings.var_time_font);
-    spec.font_size = bounded(read_int(settings.var_time_size));
-    spec.fill = hex_to_rgba(settings.var_time_color.trimmed(),
-                            opacity_alpha(read_real(settings.var_time_opacity)));
-    spec.outline = hex_to_rgba(settings.var_time_outline.trimmed(), 255);
-    spec.x = bounded(read_int(settings.var_time_x));
-    spec.y = bounded(read_int(settings.var_time_y));
-    spec.spacing =
-        read_bool(settings.var_time_spacing_en) ? bounded(read_int(settings.var_time_spacing)) : 0;
-    spec.outline_width = bounded(read_int(settings.var_time_outline_w));
-    if (read_bool(settings.var_jagged)) {
-        spec.strength = bounded(read_int(settings.var_jagged_strength));
+    spec.text = build_timestamp_text(instant, stamp.text);
+    spec.font_path = font_path_from_choice(on_offer, style.font_choice);
+    spec.font_size = bounded(style.size_px);
+    spec.fill = hex_to_rgba(style.color.trimmed(), opacity_alpha(style.opacity));
+    spec.outline = hex_to_rgba(style.outline.trimmed(), 255);
+    spec.x = bounded(style.x_px);
+    spec.y = bounded(style.y_px);
+    spec.spacing = bounded(style.spacing_px);
+    spec.outline_width = bounded(style.outline_width_px);
+    if (style.jagged) {
+        spec.strength = bounded(style.jagged_strength);
         spec.jagged = spec.strength > 1;
     }
     return spec;
 }
 
-StampSpec preview_stamp_spec(const JobSettings& settings, const FontChoices& on_offer) {
-    return preview_stamp_spec(settings, on_offer, local_now());
+StampSpec preview_stamp_spec(const PreviewStamp& stamp, const FontChoices& on_offer) {
+    return preview_stamp_spec(stamp, on_offer, local_now());
 }
 
 CanvasFit fit_to_canvas(QSize frame, QSize canvas) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/settings.h"
+#include "base/job_options.h"
 #include "fonts/font_choice.h"
 #include "preview/colour.h"
 #include "preview/display_mapping.h"
@@ -40,14 +40,13 @@ struct StampSpec {
     friend bool operator==(const StampSpec&, const StampSpec&) = default;
 };
 
-// Reads the stamp from the settings: the start time (`fallback_now` when it cannot be read) and
+// The stamp as the preview draws it: the start time (`fallback_now` when it cannot be read) and
 // its stamp text, the font behind the choice in the list on offer, the fill with the opacity as
-// its alpha and an opaque outline, the position, the spacing when it is switched on, and the
-// pixelation when it is on with a strength above 1. The scale setting does not apply to the
-// preview. Throws SettingReadError or FormatError.
-StampSpec preview_stamp_spec(const JobSettings& settings, const FontChoices& on_offer,
+// its alpha and an opaque outline, the position, the spacing, and the pixelation when it is on
+// with a strength above 1. The scale does not apply to the preview. Throws FormatError.
+StampSpec preview_stamp_spec(const PreviewStamp& stamp, const FontChoices& on_offer,
                              const Instant& fallback_now);
-StampSpec preview_stamp_spec(const JobSettings& settings, const FontChoices& on_offer);
+StampSpec preview_stamp_spec(const PreviewStamp& stamp, const FontChoices& on_offer);
 
 // Frame and canvas sides below this many pixels show nothing.
 inline constexpr int MIN_CANVAS_SIDE = 10;

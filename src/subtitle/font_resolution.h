@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/settings.h"
+#include "base/job_options.h"
 #include "fonts/font_choice.h"
 #include "subtitle/ass_timeline.h"
 
@@ -24,12 +24,12 @@ struct ResolvedFont {
 // The choice ("系统默认", a listed display name or any typed text) as the output uses it: the
 // system default is "Microsoft YaHei" without a file; otherwise the choice without its extension,
 // replaced by the file's own family name when the choice names an existing file of the full list
-// and that file can be read. size_text is the font size setting (0 reads as 36).
-ResolvedFont resolve_output_font(const QString& choice, const QString& size_text,
-                                 const FontChoices& all, const FontFamilyFn& family_name);
+// and that file can be read. A size of 0 reads as 36.
+ResolvedFont resolve_output_font(const QString& choice, long long size_px, const FontChoices& all,
+                                 const FontFamilyFn& family_name);
 
-// The style of an output file from its settings, with the resolved font name. Throws
-// SettingReadError when a numeric setting is no number.
-TimeStyle time_style_from_settings(const JobSettings& settings, const QString& font_name);
+// The style of an output file, with the resolved font name. Numbers beyond the range of int keep
+// their sign at its end.
+TimeStyle output_time_style(const StampStyle& stamp, const QString& font_name);
 
 } // namespace korvel

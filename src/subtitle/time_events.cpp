@@ -15,11 +15,11 @@ long long duration_ms_of(double duration_s) {
     return round_half_even(duration_s * 1000.0);
 }
 
-TimeEventList build_time_events(const Instant& start, double duration_s, const QString& time_kind,
+TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
                                 const StampTextFn& stamp_text) {
     TimeEventList list;
     list.duration_ms = duration_ms_of(duration_s);
-    if (time_kind != QStringView(RUNNING_CLOCK_KIND)) {
+    if (time_kind == TimeKind::Static) {
         list.events.push_back({0, list.duration_ms, stamp_text(start)});
         return list;
     }
@@ -33,9 +33,9 @@ TimeEventList build_time_events(const Instant& start, double duration_s, const Q
     return list;
 }
 
-TimeEventList build_time_events(const Instant& start, double duration_s, const QString& time_kind,
-                                const JobSettings& settings) {
-    const StampComposer composer(settings);
+TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
+                                const TextOptions& text) {
+    const StampComposer composer(text);
     return build_time_events(start, duration_s, time_kind, [&composer](const Instant& instant) {
         return composer.text(instant);
     });

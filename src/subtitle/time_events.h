@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/settings.h"
+#include "base/job_options.h"
 #include "subtitle/ass_timeline.h"
 #include "timetext/instant.h"
 
@@ -8,8 +8,6 @@
 #include <vector>
 
 namespace korvel {
-
-inline constexpr char16_t RUNNING_CLOCK_KIND[] = u"动态时间";
 
 // A video's events and its duration in whole milliseconds.
 struct TimeEventList {
@@ -22,14 +20,14 @@ long long duration_ms_of(double duration_s);
 
 using StampTextFn = std::function<QString(const Instant&)>;
 
-// The running clock ("动态时间") gets one event per started second, the last one ending with the
-// video; any other kind one event over the whole video showing the start instant. Throws what
+// The running clock gets one event per started second, the last one ending with the video; the
+// static kind one event over the whole video showing the start instant. Throws what
 // the text composer or the calendar arithmetic throws.
-TimeEventList build_time_events(const Instant& start, double duration_s, const QString& time_kind,
+TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
                                 const StampTextFn& stamp_text);
 
-// The same, with the stamp texts composed from the settings.
-TimeEventList build_time_events(const Instant& start, double duration_s, const QString& time_kind,
-                                const JobSettings& settings);
+// The same, with the stamp texts composed from the text options.
+TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
+                                const TextOptions& text);
 
 } // namespace korvel

@@ -62,8 +62,8 @@ QString weekday_word(const Instant& instant) {
     return word;
 }
 
-CalendarFormat::CalendarFormat(bool show_weekday, const QString& weekday_pos, const QString& fmt)
-    : weekday_(show_weekday), weekday_first_(weekday_pos != u"右侧"_s) {
+CalendarFormat::CalendarFormat(bool show_weekday, WeekdayPos weekday_pos, const QString& fmt)
+    : weekday_(show_weekday), weekday_first_(weekday_pos == WeekdayPos::Left) {
     if (!weekday_) {
         first_ = CompiledFormat(fmt);
         return;
@@ -127,47 +127,23 @@ QString CalendarFormat::format(const Instant& instant) const {
     return out;
 }
 
-QString format_calendar(const Instant& instant, bool show_weekday, const QString& weekday_pos,
+QString format_calendar(const Instant& instant, bool show_weekday, WeekdayPos weekday_pos,
                         const QString& fmt) {
     return CalendarFormat(show_weekday, weekday_pos, fmt).format(instant);
 }
 
-namespace {
-
-CalendarFormat calendar_of(const JobSettings& settings) {
-    return CalendarFormat(read_bool(settings.var_weekday), settings.var_weekday_pos,
-                          trim_white_space(settings.var_fmt));
-}
-
-long long density_of(const QString& text) {
-    try {
-        return read_int(text);
-    } catch (const SettingReadError&) {
-        return 0;
-    }
-}
-
-bool custom_after(const QString& text) {
-    try {
-        return read_bool(text);
-    } catch (const SettingReadError&) {
-        return false;
-    }
-}
-
-} // namespace
-
-StampComposer::StampComposer(const JobSettings& settings) : calendar_(calendar_of(settings)) {
-    const QString& custom = settings.var_custom_text;
+StampComposer::StampComposer(const TextOptions& options)
+    : calendar_(options.show_weekday, options.weekday_pos, trim_white_space(options.format)) {
+    const QString& custom = options.custom_text;
     if (custom.isEmpty())
         return;
-    const QString separator = settings.var_custom_sep.isEmpty() ? u" "_s : settings.var_custom_sep;
-    const long long copies =
-        std::max(1LL, std::clamp(density_of(settings.var_custom_density), 0LL, 10LL));
+    const QString separator =
+        options.custom_separator.isEmpty() ? u" "_s : options.custom_separator;
+    const long long copies = std::max(1LL, std::clamp(options.custom_density, 0LL, 10LL));
     QStringList block;
     for (long long i = 0; i < copies; ++i)
         block << custom;
-    if (custom_after(settings.var_custom_enable))
+    if (options.custom_after)
         suffix_ = separator + block.join(separator);
     else
         prefix_ = block.join(separator) + separator;
@@ -192,8 +168,8 @@ QString StampComposer::text(const Instant& instant) const {
     return out;
 }
 
-QString build_timestamp_text(const Instant& instant, const JobSettings& settings) {
-    return StampComposer(settings).text(instant);
+QString build_timestamp_text(const Instant& instant, const TextOptions& options) {
+    return StampComposer(options).text(instant);
 }
 
 } // namespace korvel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/settings.h"
+#include "base/job_options.h"
 #include "timetext/instant.h"
 #include "timetext/strftime.h"
 
@@ -15,13 +15,13 @@ inline constexpr char16_t WEEKDAY_CN[] = u"一二三四五六日";
 QString weekday_word(const Instant& instant);
 
 // The calendar text: the instant in the user's format, with the weekday word when show_weekday
-// is set, after the date when weekday_pos is "右侧" and before it otherwise. A format with a time
+// is set, before or after the date. A format with a time
 // directive (%H %I %M %S %p) is split at its first blank, or without a blank at its first "T", and
 // the two halves are formatted on their own, the word going between them (or before both); the
 // separator itself is replaced by blanks. The format is read once; throws FormatError.
 class CalendarFormat {
 public:
-    CalendarFormat(bool show_weekday, const QString& weekday_pos, const QString& fmt);
+    CalendarFormat(bool show_weekday, WeekdayPos weekday_pos, const QString& fmt);
 
     QString format(const Instant& instant) const;
 
@@ -40,16 +40,15 @@ private:
     CompiledFormat first_, second_; // the whole format in first_ when it is not split
 };
 
-QString format_calendar(const Instant& instant, bool show_weekday, const QString& weekday_pos,
+QString format_calendar(const Instant& instant, bool show_weekday, WeekdayPos weekday_pos,
                         const QString& fmt);
 
-// Composes the stamp text of many instants with one set of stamp settings: the calendar text and
-// the optional custom text, repeated and placed before or after it. The settings are read once,
-// in the constructor, which throws FormatError for a bad format. A density that is no number
-// counts as 0 and a placement flag that is no boolean as false.
+// Composes the stamp text of many instants with one set of text options: the calendar text and
+// the optional custom text, repeated (1 to 10 times) and placed before or after it. The format is
+// compiled once, in the constructor, which throws FormatError for a bad format.
 class StampComposer {
 public:
-    explicit StampComposer(const JobSettings& settings);
+    explicit StampComposer(const TextOptions& options);
 
     QString text(const Instant& instant) const;
 
@@ -59,7 +58,7 @@ private:
     QString suffix_; // separator and custom block, when it comes last
 };
 
-// The stamp text of one instant; the same as StampComposer(settings).text(instant).
-QString build_timestamp_text(const Instant& instant, const JobSettings& settings);
+// The stamp text of one instant; the same as StampComposer(options).text(instant).
+QString build_timestamp_text(const Instant& instant, const TextOptions& options);
 
 } // namespace korvel

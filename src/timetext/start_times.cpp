@@ -19,12 +19,11 @@ long long duration_microseconds(double seconds) {
            static_cast<long long>(std::nearbyint(fraction * 1e6));
 }
 
-std::vector<TimedFile> align_times(const QString& mode, const QStringList& files,
-                                   const Instant& base, long long gap_seconds,
-                                   const std::vector<Instant>& txt_instants,
+std::vector<TimedFile> align_times(ChainMode mode, const QStringList& files, const Instant& base,
+                                   long long gap_seconds, const std::vector<Instant>& txt_instants,
                                    const DurationProbe& probe) {
     std::vector<TimedFile> pairs;
-    if (mode == CHAIN_MODE) {
+    if (mode == ChainMode::Chain) {
         Instant current = base;
         for (const QString& video : files) {
             pairs.push_back({video, current});
@@ -32,7 +31,7 @@ std::vector<TimedFile> align_times(const QString& mode, const QStringList& files
             current = current.plus_microseconds(duration ? duration_microseconds(*duration) : 0)
                           .plus_seconds(gap_seconds);
         }
-    } else if (mode == FIXED_START_MODE) {
+    } else if (mode == ChainMode::FixedStart) {
         for (const QString& video : files)
             pairs.push_back({video, base});
     } else {

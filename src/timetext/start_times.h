@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/choices.h"
 #include "timetext/instant.h"
 
 #include <QString>
@@ -21,19 +22,13 @@ struct TimedFile {
 // The duration of a video in seconds, or nothing when it cannot be found out.
 using DurationProbe = std::function<std::optional<double>(const QString& video)>;
 
-// The modes of start-time assignment, as the setting holds them.
-inline const QString CHAIN_MODE = QStringLiteral(u"链式顺延");
-inline const QString FIXED_START_MODE = QStringLiteral(u"固定起点");
-inline const QString TXT_MODE = QStringLiteral(u"TXT 指定");
-
 // Pairs the videos with their start instants, in list order, by mode: a chain (each video starts
 // where the previous one ended plus the gap; the probe is asked for every video, in order, and a
-// missing duration counts as 0), one fixed start for all, or (any other mode) the TXT instants in
-// order, as many pairs as both lists allow. Throws InstantRangeError when a start leaves the years
+// missing duration counts as 0), one fixed start for all, or the TXT instants in order, as many
+// pairs as both lists allow. Throws InstantRangeError when a start leaves the years
 // 1 to 9999.
-std::vector<TimedFile> align_times(const QString& mode, const QStringList& files,
-                                   const Instant& base, long long gap_seconds,
-                                   const std::vector<Instant>& txt_instants,
+std::vector<TimedFile> align_times(ChainMode mode, const QStringList& files, const Instant& base,
+                                   long long gap_seconds, const std::vector<Instant>& txt_instants,
                                    const DurationProbe& probe);
 
 // A duration in seconds as whole microseconds, rounded to the nearest (ties to even).

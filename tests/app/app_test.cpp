@@ -57,12 +57,12 @@ TEST(App, WindowTitleSizeAndSettings) {
     EXPECT_EQ(window.windowTitle(), u"Korvel视频时间戳添加工具-批量版"_s);
     EXPECT_EQ(window.size(), QSize(1030, 850));
     EXPECT_EQ(window.minimumSize(), QSize(980, 720));
-    EXPECT_EQ(app.root, &window);
-    EXPECT_EQ(app.settings.var_time_size.get_int(), 32);
-    EXPECT_TRUE(app.outdir_auto);
-    EXPECT_TRUE(app.files.isEmpty());
-    EXPECT_EQ(app.deb_preview.delay_ms(), 350);
-    EXPECT_EQ(app.deb_preview_fast.delay_ms(), 33);
+    EXPECT_EQ(app.root(), &window);
+    EXPECT_EQ(app.settings().var_time_size.get_int(), 32);
+    EXPECT_TRUE(app.outdir_auto());
+    EXPECT_TRUE(app.files().isEmpty());
+    EXPECT_EQ(app.deb_preview().delay_ms(), 350);
+    EXPECT_EQ(app.deb_preview_fast().delay_ms(), 33);
 }
 
 struct WarningCase {
@@ -82,8 +82,8 @@ TEST_P(MissingToolsTest, WarnsOnlyThePackagedProgram) {
     QMainWindow window;
     RecordingDialogs dialogs;
     App app(&window, dialogs, startup_with(c.packaged, c.files, c.on_path));
-    EXPECT_EQ(app.ffmpeg, c.tools.ffmpeg) << c.what;
-    EXPECT_EQ(app.ffprobe, c.tools.ffprobe) << c.what;
+    EXPECT_EQ(app.tools().ffmpeg, c.tools.ffmpeg) << c.what;
+    EXPECT_EQ(app.tools().ffprobe, c.tools.ffprobe) << c.what;
     if (c.warned) {
         ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.shown[0].kind, u"warning"_s);
@@ -141,8 +141,8 @@ TEST(App, ToolFoldersGoFirstOnThePathFfprobeFolderFirst) {
     QMainWindow window;
     RecordingDialogs dialogs;
     App app(&window, dialogs, startup);
-    EXPECT_EQ(app.ffmpeg, one + u"/ffmpeg"_s);
-    EXPECT_EQ(app.ffprobe, two + u"/ffprobe"_s);
+    EXPECT_EQ(app.tools().ffmpeg, one + u"/ffmpeg"_s);
+    EXPECT_EQ(app.tools().ffprobe, two + u"/ffprobe"_s);
     EXPECT_EQ(qEnvironmentVariable("PATH"), two + u':' + one + u":/usr/bin"_s);
 }
 

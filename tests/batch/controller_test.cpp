@@ -26,8 +26,8 @@ protected:
     Flag stop;
 
     void SetUp() override {
-        source.settings.var_output_mode = QString::fromUtf16(SOFT_SUBTITLE_MODE);
-        source.settings.var_mode = FIXED_START_MODE;
+        source.settings.var_output_mode = choice_label(OutputMode::SoftSubtitle);
+        source.settings.var_mode = choice_label(ChainMode::FixedStart);
         source.settings.var_fmt = u"%Y-%m-%d %H:%M:%S"_s;
         source.settings.var_weekday = bool_text(false);
         QDir().mkpath(at(u"out"_s));
@@ -135,7 +135,7 @@ TEST_F(Controller, CompleteRunAnnouncesCountsAndFinishes) {
 }
 
 TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
-    source.settings.var_mode = CHAIN_MODE;
+    source.settings.var_mode = choice_label(ChainMode::Chain);
     source.settings.var_parallel = u"2"_s;
     const QStringList files{clip(u"a.mp4"_s, 2), clip(u"b.mp4"_s, 1), clip(u"c.mp4"_s, 1)};
     const auto messages = run(files);
@@ -148,7 +148,7 @@ TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
 }
 
 TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
-    source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
+    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
     source.settings.var_parallel = u"2"_s;
     const QString slow = slow_clip(u"1 slow.mp4"_s, 30);
     test::write_file(at(u"src/2 broken.mp4"_s), QByteArray(2048, 'x'));
@@ -171,7 +171,7 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
 }
 
 TEST_F(Controller, CancelEndsWithCanceledOnly) {
-    source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
+    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
     source.settings.var_parallel = u"1"_s;
     const QStringList files{slow_clip(u"long.mp4"_s, 60), clip(u"next.mp4"_s)};
     BatchController controller(services());
@@ -195,7 +195,7 @@ TEST_F(Controller, CancelEndsWithCanceledOnly) {
 }
 
 TEST_F(Controller, TxtModeWithoutTimesFinishesAtOnce) {
-    source.settings.var_mode = TXT_MODE;
+    source.settings.var_mode = choice_label(ChainMode::TxtList);
     const auto messages = run({at(u"src/never-read.mp4"_s)});
     EXPECT_EQ(kinds_except_file(messages),
               (std::vector<MessageKind>{MessageKind::Total, MessageKind::Done}));
@@ -203,7 +203,7 @@ TEST_F(Controller, TxtModeWithoutTimesFinishesAtOnce) {
 }
 
 TEST_F(Controller, TxtModeProcessesOnlyTheFilesWithATime) {
-    source.settings.var_mode = TXT_MODE;
+    source.settings.var_mode = choice_label(ChainMode::TxtList);
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
     const auto messages = run(files, [](RunInputs& in) {
         in.txt_instants = {dtparse(u"2023-01-02 03:04:05"_s), dtparse(u"2023-01-02 04:00:00"_s)};
@@ -214,7 +214,7 @@ TEST_F(Controller, TxtModeProcessesOnlyTheFilesWithATime) {
 }
 
 TEST_F(Controller, ControllerFailureIsReported) {
-    source.settings.var_mode = CHAIN_MODE;
+    source.settings.var_mode = choice_label(ChainMode::Chain);
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s)};
     const auto messages = run(files, [](RunInputs& in) {
         in.base = dtparse(u"9999-12-31 23:59:59"_s); // the second start leaves the calendar
@@ -224,7 +224,7 @@ TEST_F(Controller, ControllerFailureIsReported) {
 }
 
 TEST_F(Controller, RefusesANewRunWhileTheLastOneWorks) {
-    source.settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
+    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
     BatchController controller(services());
     controller.start(inputs({slow_clip(u"long.mp4"_s, 60)}));
     EXPECT_TRUE(controller.busy());

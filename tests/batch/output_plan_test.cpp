@@ -8,17 +8,17 @@ using namespace korvel;
 
 namespace {
 
-const QString burn = QString::fromUtf16(BURN_IN_MODE);
-const QString soft = QString::fromUtf16(SOFT_SUBTITLE_MODE);
+constexpr OutputMode burn = OutputMode::BurnIn;
+constexpr OutputMode soft = OutputMode::SoftSubtitle;
 
 struct ExtCase {
     QString source_ext;
-    QString mode;
+    OutputMode mode;
     bool keep_ext;
     QString expected;
     friend void PrintTo(const ExtCase& c, std::ostream* os) {
         *os << c.source_ext.toStdString() << (c.keep_ext ? " kept " : " not kept ")
-            << c.mode.toStdString();
+            << choice_label(c.mode).toStdString();
     }
 };
 
@@ -37,10 +37,17 @@ INSTANTIATE_TEST_SUITE_P(All, DecideOutExtTest,
                                          ExtCase{u".mkv"_s, burn, true, u".mkv"_s},
                                          ExtCase{u".MOV"_s, burn, true, u".mov"_s},
                                          ExtCase{u".webm"_s, burn, true, u".mp4"_s},
-                                         ExtCase{QString(), burn, true, u".mp4"_s},
-                                         ExtCase{u".mov"_s, u"something else"_s, true, u".mov"_s},
-                                         ExtCase{u".mkv"_s, u"something else"_s, true, u".mp4"_s},
-                                         ExtCase{u".avi"_s, u"mkv lower case"_s, true, u".mp4"_s}));
+                                         ExtCase{QString(), burn, true, u".mp4"_s}));
+
+TEST(PathIdentity, FoldsLetterCaseWhereTheSystemDoes) {
+    QTemporaryDir dir;
+    const QString lower = dir.filePath(u"clip.mp4"_s);
+    const QString upper = dir.filePath(u"CLIP.MP4"_s);
+    EXPECT_TRUE(same_file_path(lower, upper, Platform::Windows));
+    EXPECT_TRUE(same_file_path(lower, upper, Platform::MacOS));
+    EXPECT_FALSE(same_file_path(lower, upper, Platform::Other));
+    EXPECT_TRUE(same_file_path(lower, dir.filePath(u"sub/../clip.mp4"_s), Platform::Other));
+}
 
 TEST(AudioOptions, FollowTheOutputContainer) {
     const QStringList aac{u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s};

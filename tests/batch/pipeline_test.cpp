@@ -8,6 +8,7 @@
 #include "timetext/dtparse.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -95,9 +96,7 @@ protected:
                             context(all));
     }
 
-    void set_mode(const char16_t* mode) {
-        source.settings.var_output_mode = QString::fromUtf16(mode);
-    }
+    void set_mode(OutputMode mode) { source.settings.var_output_mode = choice_label(mode); }
 
     // Files left in a folder, without the ones expected.
     QStringList leftovers(const QString& folder) const {
@@ -120,7 +119,7 @@ class SoftSubtitle : public Pipeline, public testing::WithParamInterface<Contain
 
 TEST_P(SoftSubtitle, MuxesADefaultChineseSubtitleWithoutReencoding) {
     const Container& c = GetParam();
-    set_mode(SOFT_SUBTITLE_MODE);
+    set_mode(OutputMode::SoftSubtitle);
     const QString src = make(c);
     const FileResult result = process(src);
     ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
@@ -159,7 +158,7 @@ class BurnIn : public Pipeline, public testing::WithParamInterface<BurnCase> {};
 
 TEST_P(BurnIn, DrawsTheStampIntoThePicture) {
     const BurnCase& c = GetParam();
-    set_mode(BURN_IN_MODE);
+    set_mode(OutputMode::BurnIn);
     source.settings.var_keep_ext = bool_text(c.keep_ext);
     const QString src = make(c.source);
     const FileResult result = process(src);
@@ -193,7 +192,7 @@ TEST_F(Pipeline, AwkwardPathsWorkInBothModes) {
     const QString folder = u"O'Brien 的 视频 [1]"_s;
     const QString src = make(mp4_h264, folder);
     source.settings.var_outdir = at(folder + u"/out; 输出"_s);
-    for (const char16_t* mode : {BURN_IN_MODE, SOFT_SUBTITLE_MODE}) {
+    for (const OutputMode mode : {OutputMode::BurnIn, OutputMode::SoftSubtitle}) {
         set_mode(mode);
         RunContext run = context({src});
         run.outdir = at(folder + u"/out; 输出"_s);
@@ -210,7 +209,7 @@ TEST_F(Pipeline, AwkwardPathsWorkInBothModes) {
 }
 
 TEST_F(Pipeline, KeepStructureMirrorsTheSourceFolders) {
-    set_mode(SOFT_SUBTITLE_MODE);
+    set_mode(OutputMode::SoftSubtitle);
     const QString a = make(mp4_h264, u"src/a"_s);
     const QString b = make(mp4_silent, u"src/b"_s);
     EXPECT_EQ(process(a, 1, {a, b}).outcome, FileOutcome::Succeeded);
@@ -223,10 +222,19 @@ TEST_F(Pipeline, KeepStructureMirrorsTheSourceFolders) {
 }
 
 TEST_F(Pipeline, FailedMuxFallsBackToBurnInAndWarns) {
-    // A mode text that is not the MKV mode keeps the source's MP4, which cannot hold ASS.
-    source.settings.var_output_mode = u"内封"_s;
+    // An ffmpeg that cannot write Matroska: every mux fails, a burn-in into MP4 works.
+    const QString ffmpeg = at(u"bin/ffmpeg"_s);
+    test::write_file(ffmpeg, "#!/bin/sh\n"
+                             "for a; do case \"$a\" in *.mkv) echo 'no Matroska' >&2; exit 1;; "
+                             "esac; done\n"
+                             "exec ffmpeg \"$@\"\n");
+    QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    set_mode(OutputMode::SoftSubtitle);
     const QString src = make(mp4_h264);
-    const FileResult result = process(src);
+    RunContext run = context({src});
+    run.tools.ffmpeg = ffmpeg;
+    const FileResult result =
+        process_file({1, src, dtparse(source.settings.var_start), std::nullopt}, run);
     ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
     EXPECT_EQ(warnings, QStringList{u"警告文件 cam MKV 内封失败，已自动回退为硬字幕输出。"_s});
     EXPECT_GT(test::white_pixels(at(u"out/cam.mp4"_s)), 100);
@@ -237,12 +245,12 @@ TEST_F(Pipeline, CorruptFileFailsWithTheTailAndKeepsTheEarlierOutput) {
     test::write_file(at(u"src/broken.mp4"_s), QByteArray(4096, 'x'));
     test::write_file(at(u"out/broken.mp4"_s), "earlier good output");
     test::write_file(at(u"out/broken.mkv"_s), "earlier good output");
-    for (const char16_t* mode : {BURN_IN_MODE, SOFT_SUBTITLE_MODE}) {
+    for (const OutputMode mode : {OutputMode::BurnIn, OutputMode::SoftSubtitle}) {
         set_mode(mode);
         const FileResult result = process(at(u"src/broken.mp4"_s));
         ASSERT_EQ(result.outcome, FileOutcome::Failed);
         const std::string text = result.error.toStdString();
-        if (mode == BURN_IN_MODE) {
+        if (mode == OutputMode::BurnIn) {
             EXPECT_THAT(text, testing::StartsWith("硬字幕失败：broken\n--- ffmpeg 输出尾部 ---\n"));
         } else {
             EXPECT_THAT(text,
@@ -260,7 +268,7 @@ TEST_F(Pipeline, ChosenFontNamesItsFamilyAndIsHandedToTheBurnIn) {
     const QString font_file = u"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"_s;
     if (!QFileInfo::exists(font_file))
         GTEST_SKIP() << "needs fonts-dejavu-core";
-    set_mode(BURN_IN_MODE);
+    set_mode(OutputMode::BurnIn);
     source.fonts = {{u"系统默认"_s, QString()}, {u"DejaVuSerif"_s, font_file}};
     source.settings.var_time_font = u" DejaVuSerif "_s;
     const FileResult result = process(make(mp4_silent));
@@ -279,7 +287,7 @@ TEST_F(Pipeline, BadNumberFailsTheFileWithTheReason) {
 }
 
 TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
-    set_mode(BURN_IN_MODE);
+    set_mode(OutputMode::BurnIn);
     const QString src = at(u"src/cam.mp4"_s);
     ASSERT_EQ(test::make_slow_clip(src, 60), QString());
     test::write_file(at(u"out/cam.mp4"_s), "earlier good output");
@@ -312,6 +320,48 @@ TEST(TemporaryOutput, KeepsTheExtensionLastAndAvoidsExistingFiles) {
     test::write_file(temp, "taken");
     for (int i = 0; i < 20; ++i)
         EXPECT_NE(temporary_output_path(final_path), temp);
+}
+
+// The `ass` command writes, byte for byte, the subtitle file a run writes for the same video.
+TEST_F(Pipeline, TheAssCommandWritesWhatARunWrites) {
+    const QStringList sets{u"start=2024-05-13 23:59:58.5"_s,
+                           u"weekday=1"_s,
+                           u"weekday_pos=左侧"_s,
+                           u"fmt=%Y-%m-%d %H:%M:%S"_s,
+                           u"custom_enable=1"_s,
+                           u"custom_text=机位 A"_s,
+                           u"custom_density=2"_s,
+                           u"time_size=28"_s,
+                           u"time_color=#12ab34"_s,
+                           u"time_opacity=0.55"_s,
+                           u"time_scale=1.3"_s,
+                           u"time_x=7"_s,
+                           u"time_spacing_en=1"_s,
+                           u"time_spacing=3"_s,
+                           u"time_kind=动态时间"_s};
+    QStringList args{u"ass"_s};
+    Settings settings;
+    for (const QString& set : sets) {
+        const qsizetype eq = set.indexOf(u'=');
+        settings.find(u"var_"_s + set.left(eq))->set(set.mid(eq + 1));
+        args << u"--set"_s << set;
+    }
+    source.settings = settings.snapshot();
+    set_mode(OutputMode::SoftSubtitle);
+    const QString src = make(mp4_h264, u"src"_s, 2.3);
+    ASSERT_EQ(process(src).outcome, FileOutcome::Succeeded);
+
+    const ProbeInfo info = probe_json(u"ffprobe"_s, src);
+    const QString written = at(u"by-command.ass"_s);
+    args << u"--width"_s << QString::number(*info.width) << u"--height"_s
+         << QString::number(*info.height) << u"--duration"_s
+         << QString::number(*info.duration, 'g', 17) << u"--start"_s << source.settings.var_start
+         << u"-o"_s << written;
+    const test::RunResult cli = test::run_cli(args);
+    ASSERT_EQ(cli.exit_code, 0) << cli.err.toStdString();
+    const QByteArray by_run = test::read_file(at(u"tmp/TS_001.ass"_s));
+    EXPECT_TRUE(by_run.contains("星期一 2024-05-13 23:59:58 机位 A 机位 A"));
+    EXPECT_EQ(test::read_file(written), by_run);
 }
 
 } // namespace

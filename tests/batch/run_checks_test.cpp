@@ -59,7 +59,8 @@ TEST_F(RunChecks, RefusesInOrder) {
 
     settings.var_outdir = at(u"out"_s);
     settings.var_start = u"2024.05.13 08:30"_s;
-    settings.var_mode = TXT_MODE; // the start time is read in every mode, and first
+    settings.var_mode =
+        choice_label(ChainMode::TxtList); // the start time is read in every mode, and first
     EXPECT_EQ(refusal(videos), u"起始时间格式不正确。"_s);
     EXPECT_TRUE(QFileInfo(at(u"out"_s)).isDir()); // created before the start time was read
 
@@ -71,7 +72,7 @@ TEST_F(RunChecks, RefusesInOrder) {
 }
 
 TEST_F(RunChecks, TxtModeNeedsAReadableFile) {
-    settings.var_mode = TXT_MODE;
+    settings.var_mode = choice_label(ChainMode::TxtList);
     for (const QString& txt : {QString(), u"  "_s, at(u"a"_s), at(u"missing.txt"_s)}) {
         settings.var_txt = txt;
         EXPECT_EQ(refusal(videos), u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s);
@@ -95,12 +96,12 @@ TEST_F(RunChecks, OutputFolderThatCannotBeCreatedRefusesTheRun) {
 
 TEST_F(RunChecks, RefusesToOverwriteASource) {
     settings.var_outdir = at(u"a"_s); // the sources' own folder
-    settings.var_output_mode = QString::fromUtf16(BURN_IN_MODE);
+    settings.var_output_mode = choice_label(OutputMode::BurnIn);
     EXPECT_THAT(refusal(videos).toStdString(), testing::HasSubstr("1.mp4"));
     settings.var_keep_ext = bool_text(false); // 2.mkv -> 2.mp4, 1.mp4 -> 1.mp4: still the source
     EXPECT_THAT(refusal(videos).toStdString(), testing::HasSubstr("覆盖源文件"));
     // Soft subtitles: 2.mkv would mux into itself.
-    settings.var_output_mode = QString::fromUtf16(SOFT_SUBTITLE_MODE);
+    settings.var_output_mode = choice_label(OutputMode::SoftSubtitle);
     EXPECT_THAT(refusal({at(u"a/2.mkv"_s)}).toStdString(), testing::HasSubstr("2.mkv"));
 }
 
@@ -118,7 +119,7 @@ TEST_F(RunChecks, RefusesTwoFilesWritingOneOutput) {
 
 TEST_F(RunChecks, TxtModeChecksOnlyTheFilesThatGetATime) {
     test::write_file(at(u"one.txt"_s), "08:00\n");
-    settings.var_mode = TXT_MODE;
+    settings.var_mode = choice_label(ChainMode::TxtList);
     settings.var_txt = at(u"one.txt"_s);
     settings.var_keep_structure = bool_text(false);
     test::write_file(at(u"b/1.mp4"_s), "x");

@@ -56,6 +56,10 @@ TEST_F(RunCommand, RefusedInputsExitWithTwo) {
          "起始时间格式不正确。"},
         {{u"run"_s, u"--set"_s, u"gap=5"_s, u"-o"_s, at(u"out"_s), a}, "间隔格式应为 HH:MM:SS"},
         {{u"run"_s, u"-o"_s, root.path(), a}, "覆盖源文件"},
+        {{u"run"_s, u"--set"_s, u"mode=TXT"_s, u"-o"_s, at(u"out"_s), a},
+         "无效的选项 \"TXT\"，可选：链式顺延、固定起点、TXT 指定"},
+        {{u"run"_s, u"--set"_s, u"output_mode=MKV"_s, u"-o"_s, at(u"out"_s), a},
+         "无效的选项 \"MKV\"，可选：内封 MKV（ASS）、硬字幕（烧录）"},
         {{u"run"_s, u"--frames"_s, a}, "unknown option"},
         {{u"run"_s}, "needs at least one"},
     };

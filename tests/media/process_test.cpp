@@ -1,4 +1,3 @@
-#include "base/file_system.h"
 #include "media/process.h"
 
 #include "support/test_support.h"
@@ -136,25 +135,5 @@ TEST(RunPopen, DestroyingARunningChildLeavesNoZombie) {
     EXPECT_EQ(errno, ESRCH);
 }
 #endif
-
-TEST(SafeMkdir, CreatesTheWholeChainAndAcceptsAnExistingFolder) {
-    QTemporaryDir root;
-    const QString deep = root.filePath(u"a/b c/中文/d"_s);
-    safe_mkdir(deep);
-    EXPECT_TRUE(QFileInfo(deep).isDir());
-    EXPECT_NO_THROW(safe_mkdir(deep));
-}
-
-TEST(SafeMkdir, FailsWhenAFileIsInTheWay) {
-    QTemporaryDir root;
-    test::write_file(root.filePath(u"taken"_s), "x");
-    try {
-        safe_mkdir(root.filePath(u"taken/sub"_s));
-        FAIL() << "expected a failure";
-    } catch (const FileError& e) {
-        EXPECT_THAT(e.what(), testing::HasSubstr("taken"));
-    }
-    EXPECT_THROW(safe_mkdir(root.filePath(u"taken"_s)), FileError);
-}
 
 } // namespace

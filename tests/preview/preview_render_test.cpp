@@ -65,11 +65,11 @@ class PreviewStampSpec : public ::testing::TestWithParam<SpecCase> {};
 TEST_P(PreviewStampSpec, ReadsTheSettingsAsThePreviewDraws) {
     const FontChoices offered{{u"系统默认"_s, QString()}, {u"msyh"_s, u"/f/msyh.ttc"_s}};
     const Instant noon{2000, 1, 2, 12, 0, 0, 0, std::nullopt};
-    StampSpec expected = preview_stamp_spec(stamp_settings(), offered, noon);
+    StampSpec expected = preview_stamp_spec(read_preview_stamp(stamp_settings()), offered, noon);
     GetParam().expect(expected);
     JobSettings changed = stamp_settings();
     GetParam().change(changed);
-    EXPECT_EQ(preview_stamp_spec(changed, offered, noon), expected);
+    EXPECT_EQ(preview_stamp_spec(read_preview_stamp(changed), offered, noon), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PreviewStampSpecFailure, ANumberSettingThatIsNoNumberFails) {
     JobSettings s = stamp_settings();
     s.var_time_size = u"big"_s;
-    EXPECT_THROW(preview_stamp_spec(s, {}), SettingReadError);
+    EXPECT_THROW(preview_stamp_spec(read_preview_stamp(s), {}), SettingReadError);
 }
 
 QImage noisy_frame(int w, int h) {
@@ -239,13 +239,19 @@ Rgba at(const QImage& image, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
+// The settings as the window hands them to a redraw: read when the redraw runs.
+std::function<PreviewStamp()> reading(const JobSettings& settings) {
+    return [settings] { return read_preview_stamp(settings); };
+}
+
 TEST(PreviewCanvas, ShowsTheFrameCentredWithTheLabelAtTheCorner) {
     PreviewRenderer renderer(no_font_sources());
     const Font font = korvel::test::known_font(13);
     JobSettings s = stamp_settings();
     const QImage frame = noisy_frame(320, 180);
     const PreviewOutcome outcome = render_preview_canvas(
-        renderer, [&] { return std::optional<QImage>(frame); }, s, {}, QSize(400, 300), font);
+        renderer, [&] { return std::optional<QImage>(frame); }, reading(s), {}, QSize(400, 300),
+        font);
     ASSERT_TRUE(outcome.mapping);
     EXPECT_TRUE(outcome.failure.isEmpty());
     EXPECT_EQ(*outcome.mapping, (DisplayMapping{1.25, 0, 37, 320, 180}));
@@ -277,7 +283,8 @@ TEST(PreviewCanvas, PaintsFailuresAndNothingForASmallCanvasOrNoFile) {
     s.var_time_x = u"left"_s;
     const QImage frame = noisy_frame(32, 18);
     const auto first = [&] { return std::optional<QImage>(frame); };
-    const PreviewOutcome failed = render_preview_canvas(renderer, first, s, {}, {300, 200}, font);
+    const PreviewOutcome failed =
+        render_preview_canvas(renderer, first, reading(s), {}, {300, 200}, font);
     EXPECT_FALSE(failed.mapping);
     EXPECT_FALSE(failed.failure.isEmpty());
     EXPECT_EQ(failed.canvas, paint_canvas_message({300, 200}, preview_failure_text(failed.failure),
@@ -286,17 +293,18 @@ TEST(PreviewCanvas, PaintsFailuresAndNothingForASmallCanvasOrNoFile) {
 
     const PreviewOutcome ffmpeg_failed = render_preview_canvas(
         renderer, []() -> std::optional<QImage> { throw std::runtime_error("ffmpeg 执行失败"); },
-        stamp_settings(), {}, {300, 200}, font);
+        reading(stamp_settings()), {}, {300, 200}, font);
     EXPECT_EQ(ffmpeg_failed.failure, u"ffmpeg 执行失败"_s);
 
     const PreviewOutcome narrow =
-        render_preview_canvas(renderer, first, stamp_settings(), {}, {9, 200}, font);
+        render_preview_canvas(renderer, first, reading(stamp_settings()), {}, {9, 200}, font);
     EXPECT_FALSE(narrow.mapping);
     EXPECT_TRUE(narrow.failure.isEmpty());
     EXPECT_EQ(narrow.canvas, paint_canvas_empty({9, 200}));
 
     const PreviewOutcome none = render_preview_canvas(
-        renderer, [] { return std::optional<QImage>(); }, stamp_settings(), {}, {50, 40}, font);
+        renderer, [] { return std::optional<QImage>(); }, reading(stamp_settings()), {}, {50, 40},
+        font);
     EXPECT_EQ(none.canvas, paint_canvas_empty({50, 40}));
 }
 

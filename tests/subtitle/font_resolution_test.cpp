@@ -23,7 +23,7 @@ protected:
                {u"VonwaonBitmap-16px"_s, pixel},
                {u"gone"_s, dir.filePath(u"gone.ttf"_s)}};
     }
-    ResolvedFont resolve(const QString& choice, const QString& size = u"32"_s) {
+    ResolvedFont resolve(const QString& choice, long long size = 32) {
         return resolve_output_font(choice, size, all, [this](const QString& path, int size) {
             asked.push_back({path, size});
             if (path == pixel)
@@ -54,7 +54,7 @@ TEST_F(FontResolution, ListedFileGivesItsFamilyName) {
 }
 
 TEST_F(FontResolution, SizeZeroAsksAt36) {
-    resolve(u"msyh"_s, u"0"_s);
+    resolve(u"msyh"_s, 0);
     EXPECT_EQ(asked, (std::vector<std::pair<QString, int>>{{msyh, 36}}));
 }
 
@@ -62,7 +62,6 @@ TEST_F(FontResolution, WithoutAFamilyTheChoiceNameStays) {
     families[msyh] = QString(); // a font with no family name
     EXPECT_EQ(resolve(u"msyh"_s), (ResolvedFont{u"msyh"_s, msyh}));
     EXPECT_EQ(resolve(u"VonwaonBitmap-16px"_s), (ResolvedFont{u"VonwaonBitmap-16px"_s, pixel}));
-    EXPECT_EQ(resolve(u"msyh"_s, u"big"_s), (ResolvedFont{u"msyh"_s, msyh}));
 }
 
 TEST_F(FontResolution, UnlistedOrMissingFilesGiveOnlyAName) {
@@ -79,11 +78,11 @@ TEST(FontResolutionWithFreeType, RealFileGivesItsFamily) {
     if (!QFileInfo::exists(dejavu))
         GTEST_SKIP() << "needs the DejaVu fonts";
     const FontChoices all{{u"DejaVuSans"_s, dejavu}};
-    EXPECT_EQ(resolve_output_font(u"DejaVuSans"_s, u"32"_s, all, font_family_name),
+    EXPECT_EQ(resolve_output_font(u"DejaVuSans"_s, 32, all, font_family_name),
               (ResolvedFont{u"DejaVu Sans"_s, dejavu}));
 }
 
-TEST(TimeStyleFromSettings, TakesEveryStyleSetting) {
+TEST(OutputTimeStyle, TakesEveryStyleSetting) {
     JobSettings settings;
     settings.var_time_size = u"48"_s;
     settings.var_time_color = u" #abc "_s;
@@ -94,7 +93,7 @@ TEST(TimeStyleFromSettings, TakesEveryStyleSetting) {
     settings.var_time_opacity = u"0.5"_s;
     settings.var_time_x = u"100"_s;
     settings.var_time_y = u"200.9"_s;
-    TimeStyle style = time_style_from_settings(settings, u"Noto Sans CJK SC"_s);
+    TimeStyle style = output_time_style(read_stamp_style(settings), u"Noto Sans CJK SC"_s);
     EXPECT_EQ(style.font, u"Noto Sans CJK SC"_s);
     EXPECT_EQ(style.size, 48);
     EXPECT_EQ(style.color, u" #abc "_s);
@@ -107,15 +106,15 @@ TEST(TimeStyleFromSettings, TakesEveryStyleSetting) {
     EXPECT_EQ(style.y, 200);
 
     settings.var_time_spacing_en = u"1"_s;
-    EXPECT_EQ(time_style_from_settings(settings, QString()).spacing, 4);
+    EXPECT_EQ(output_time_style(read_stamp_style(settings), QString()).spacing, 4);
 }
 
-TEST(TimeStyleFromSettings, NumbersThatAreNoNumbersFail) {
+TEST(OutputTimeStyle, NumbersThatAreNoNumbersFail) {
     for (auto member : {&JobSettings::var_time_size, &JobSettings::var_time_scale,
                         &JobSettings::var_time_x, &JobSettings::var_time_opacity}) {
         JobSettings settings;
         settings.*member = u"abc"_s;
-        EXPECT_THROW(time_style_from_settings(settings, QString()), SettingReadError);
+        EXPECT_THROW(output_time_style(read_stamp_style(settings), QString()), SettingReadError);
     }
 }
 

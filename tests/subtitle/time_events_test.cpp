@@ -17,7 +17,7 @@ QString clock_of(const Instant& instant) {
 
 struct EventCase {
     const char* what;
-    QString kind;
+    TimeKind kind;
     double seconds;
     long long duration_ms;
     std::vector<TimeEvent> events;
@@ -33,8 +33,8 @@ TEST_P(TimeEvents, CoverTheVideo) {
     EXPECT_EQ(list.events, c.events);
 }
 
-const QString running = u"动态时间"_s;
-const QString fixed = u"静态时间"_s;
+const TimeKind running = TimeKind::Running;
+const TimeKind fixed = TimeKind::Static;
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TimeEvents,
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"running_negative_counts_as_zero", running, -2.5, 0, {{0, 0, u"30:00"_s}}},
         EventCase{"static", fixed, 2.5, 2500, {{0, 2500, u"30:00"_s}}},
         EventCase{"static_zero", fixed, 0.0, 0, {{0, 0, u"30:00"_s}}},
-        EventCase{"unknown_kind_is_static", u"动态时间 "_s, 2.5, 2500, {{0, 2500, u"30:00"_s}}}));
+        EventCase{"static_negative_counts_as_zero", fixed, -1.0, 0, {{0, 0, u"30:00"_s}}}));
 
 TEST(TimeEventsClock, AdvancesAcrossMidnight) {
     const Instant late{2024, 12, 31, 23, 59, 59, 0, std::nullopt};
@@ -96,10 +96,11 @@ TEST(TimeEventsSettings, TextsComeFromTheStampSettings) {
     JobSettings settings;
     settings.var_custom_text = u"{CAM}"_s;
     settings.var_custom_enable = u"1"_s;
-    const TimeEventList list = build_time_events(start, 1.2, running, settings);
+    const TimeEventList list = build_time_events(start, 1.2, running, read_text_options(settings));
     ASSERT_EQ(list.events.size(), 2u);
     EXPECT_EQ(list.events[1].text, u"2024-05-13 星期一 08:30:01 {CAM}"_s);
-    EXPECT_EQ(list.events[1].text, build_timestamp_text(start.plus_seconds(1), settings));
+    EXPECT_EQ(list.events[1].text,
+              build_timestamp_text(start.plus_seconds(1), read_text_options(settings)));
 }
 
 } // namespace

@@ -81,8 +81,8 @@ QStringList starts(const std::vector<TimedFile>& pairs) {
 
 TEST(AlignTimes, ChainAddsDurationAndGap) {
     FakeProbe probe{{{u"a.mp4"_s, 600.5}, {u"c.mov"_s, 30.0}}, {}};
-    const auto pairs = align_times(CHAIN_MODE, FILES.mid(0, 3), at("2024-05-13 08:00:00"), 300, {},
-                                   probe.function());
+    const auto pairs = align_times(ChainMode::Chain, FILES.mid(0, 3), at("2024-05-13 08:00:00"),
+                                   300, {}, probe.function());
     EXPECT_EQ(starts(pairs), QStringList({u"a.mp4 2024-05-13 08:00:00.000000"_s,
                                           u"b.mkv 2024-05-13 08:15:00.500000"_s,
                                           u"c.mov 2024-05-13 08:20:00.500000"_s}));
@@ -91,8 +91,8 @@ TEST(AlignTimes, ChainAddsDurationAndGap) {
 
 TEST(AlignTimes, ChainWithNegativeGapAndRoundedDurations) {
     FakeProbe probe{{{u"a.mp4"_s, 10.0000005}, {u"b.mkv"_s, 0.0000015}}, {}};
-    const auto pairs = align_times(CHAIN_MODE, FILES.mid(0, 3), at("2024-05-13 08:00:00"), -60, {},
-                                   probe.function());
+    const auto pairs = align_times(ChainMode::Chain, FILES.mid(0, 3), at("2024-05-13 08:00:00"),
+                                   -60, {}, probe.function());
     EXPECT_EQ(starts(pairs), QStringList({u"a.mp4 2024-05-13 08:00:00.000000"_s,
                                           u"b.mkv 2024-05-13 07:59:10.000001"_s,
                                           u"c.mov 2024-05-13 07:58:10.000003"_s}));
@@ -112,8 +112,8 @@ TEST(AlignTimes, DurationsRoundToEvenMicroseconds) {
 
 TEST(AlignTimes, FixedStartPairsEveryFileWithTheBase) {
     FakeProbe probe;
-    const auto pairs =
-        align_times(FIXED_START_MODE, FILES, at("2024-05-13 08:00"), 300, {}, probe.function());
+    const auto pairs = align_times(ChainMode::FixedStart, FILES, at("2024-05-13 08:00"), 300, {},
+                                   probe.function());
     ASSERT_EQ(pairs.size(), 5u);
     for (const TimedFile& pair : pairs)
         EXPECT_EQ(pair.start, at("2024-05-13 08:00"));
@@ -124,20 +124,20 @@ TEST(AlignTimes, TxtListPairsAsManyAsBothHave) {
     FakeProbe probe;
     const std::vector<Instant> three = {at("2024-05-13 08:00"), at("2024-05-14 09:00"),
                                         at("2024-05-15 10:00")};
-    for (const QString& mode : {TXT_MODE, u"其他"_s}) {
-        EXPECT_EQ(starts(align_times(mode, FILES, {}, 0, three, probe.function())),
-                  QStringList({u"a.mp4 2024-05-13 08:00:00.000000"_s,
-                               u"b.mkv 2024-05-14 09:00:00.000000"_s,
-                               u"c.mov 2024-05-15 10:00:00.000000"_s}));
-    }
-    EXPECT_EQ(align_times(TXT_MODE, FILES.mid(0, 2), {}, 0, three, probe.function()).size(), 2u);
-    EXPECT_TRUE(align_times(TXT_MODE, FILES, {}, 0, {}, probe.function()).empty());
+    EXPECT_EQ(
+        starts(align_times(ChainMode::TxtList, FILES, {}, 0, three, probe.function())),
+        QStringList({u"a.mp4 2024-05-13 08:00:00.000000"_s, u"b.mkv 2024-05-14 09:00:00.000000"_s,
+                     u"c.mov 2024-05-15 10:00:00.000000"_s}));
+    EXPECT_EQ(
+        align_times(ChainMode::TxtList, FILES.mid(0, 2), {}, 0, three, probe.function()).size(),
+        2u);
+    EXPECT_TRUE(align_times(ChainMode::TxtList, FILES, {}, 0, {}, probe.function()).empty());
     EXPECT_TRUE(probe.asked.isEmpty());
 }
 
 TEST(AlignTimes, ChainLeavingTheCalendarFails) {
     FakeProbe probe;
-    EXPECT_THROW(align_times(CHAIN_MODE, FILES.mid(0, 2), at("9999-12-31 23:00"), 7200, {},
+    EXPECT_THROW(align_times(ChainMode::Chain, FILES.mid(0, 2), at("9999-12-31 23:00"), 7200, {},
                              probe.function()),
                  InstantRangeError);
 }

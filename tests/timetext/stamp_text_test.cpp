@@ -31,7 +31,9 @@ class FormatCalendar : public testing::TestWithParam<CalendarCase> {};
 
 TEST_P(FormatCalendar, PlacesTheWeekdayWord) {
     const CalendarCase& c = GetParam();
-    EXPECT_EQ(format_calendar(monday_morning(), c.show_weekday, c.weekday_pos, c.fmt), c.expected);
+    EXPECT_EQ(format_calendar(monday_morning(), c.show_weekday,
+                              parse_choice<WeekdayPos>(c.weekday_pos), c.fmt),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,11 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarCase{u""_s, true, u"左侧"_s, u"星期一 "_s},
         CalendarCase{u""_s, false, u"右侧"_s, u""_s},
         CalendarCase{u"%Y 年 %m 月"_s, true, u"右侧"_s, u"2024 年 05 月 星期一"_s},
-        CalendarCase{u"%Y 年 %m 月"_s, true, u""_s, u"星期一 2024 年 05 月"_s},
+        CalendarCase{u"%Y 年 %m 月"_s, true, u"左侧"_s, u"星期一 2024 年 05 月"_s},
         CalendarCase{u"%Y-%m-%d %H:%M %S秒"_s, true, u"右侧"_s, u"2024-05-13 星期一 08:30 05秒"_s},
         CalendarCase{u"%Y-%m-%dT%H:%M %S"_s, true, u"右侧"_s, u"2024-05-13T08:30 星期一 05"_s},
         CalendarCase{u"%Y%%H"_s, true, u"右侧"_s, u"2024%H 星期一"_s},
-        CalendarCase{u"%Y年%m月%d日"_s, true, u"其他"_s, u"星期一 2024年05月13日"_s},
+        CalendarCase{u"%Y年%m月%d日"_s, true, u"左侧"_s, u"星期一 2024年05月13日"_s},
         CalendarCase{u"%I:%M %p"_s, true, u"右侧"_s, u"08:30 星期一 AM"_s}));
 
 TEST(FormatCalendar, WeekdayWordsRunMondayToSunday) {
@@ -74,9 +76,12 @@ TEST(FormatCalendar, WeekdayWordsRunMondayToSunday) {
 }
 
 TEST(FormatCalendar, BadFormatFailsInEitherHalf) {
-    EXPECT_THROW(format_calendar(monday_morning(), true, u"右侧"_s, u"%Q %H"_s), FormatError);
-    EXPECT_THROW(format_calendar(monday_morning(), true, u"右侧"_s, u"%H %Q"_s), FormatError);
-    EXPECT_THROW(format_calendar(monday_morning(), false, u"右侧"_s, u"%H %Q"_s), FormatError);
+    EXPECT_THROW(format_calendar(monday_morning(), true, WeekdayPos::Right, u"%Q %H"_s),
+                 FormatError);
+    EXPECT_THROW(format_calendar(monday_morning(), true, WeekdayPos::Right, u"%H %Q"_s),
+                 FormatError);
+    EXPECT_THROW(format_calendar(monday_morning(), false, WeekdayPos::Right, u"%H %Q"_s),
+                 FormatError);
 }
 
 struct StampCase {
@@ -95,8 +100,8 @@ TEST_P(BuildTimestampText, JoinsTheCustomText) {
     settings.var_custom_sep = c.custom_sep;
     settings.var_custom_density = c.custom_density;
     settings.var_custom_enable = c.custom_enable;
-    EXPECT_EQ(build_timestamp_text(monday_morning(), settings), c.expected);
-    EXPECT_EQ(StampComposer(settings).text(monday_morning()), c.expected);
+    EXPECT_EQ(build_timestamp_text(monday_morning(), read_text_options(settings)), c.expected);
+    EXPECT_EQ(StampComposer(read_text_options(settings)).text(monday_morning()), c.expected);
 }
 
 const QString CALENDAR = u"2024-05-13 星期一 08:30:05"_s;
@@ -123,27 +128,30 @@ TEST(BuildTimestampText, TrimsTheFormatOnlyAndReadsTheWeekdaySettings) {
     JobSettings settings;
     settings.var_fmt = u"\u3000 %H:%M:%S.%f \t"_s;
     settings.var_weekday = u"0"_s;
-    EXPECT_EQ(build_timestamp_text(monday_morning(), settings), u"08:30:05.250000"_s);
+    EXPECT_EQ(build_timestamp_text(monday_morning(), read_text_options(settings)),
+              u"08:30:05.250000"_s);
     settings.var_weekday = u"1"_s;
     settings.var_weekday_pos = u"左侧"_s;
-    EXPECT_EQ(build_timestamp_text(monday_morning(), settings), u"星期一 08:30:05.250000"_s);
+    EXPECT_EQ(build_timestamp_text(monday_morning(), read_text_options(settings)),
+              u"星期一 08:30:05.250000"_s);
     settings.var_fmt = u"%A %H"_s; // words of the locale take the slower path
-    EXPECT_EQ(StampComposer(settings).text(monday_morning()), u"星期一 Monday 08"_s);
+    EXPECT_EQ(StampComposer(read_text_options(settings)).text(monday_morning()),
+              u"星期一 Monday 08"_s);
     settings.var_fmt = u"%Y-%q"_s;
-    EXPECT_THROW(StampComposer{settings}, FormatError);
+    EXPECT_THROW(StampComposer{read_text_options(settings)}, FormatError);
 }
 
 TEST(StampComposer, GivesTheOneOffTextForEverySecondOfADay) {
     JobSettings settings;
     settings.var_fmt = u"%Y-%m-%d %H:%M:%S %j %z"_s;
     settings.var_custom_text = u"机位"_s;
-    const StampComposer composer(settings);
+    const StampComposer composer(read_text_options(settings));
     Instant t = date_instant(2023, 12, 31);
     t.hour = 23;
     t.utc_offset_seconds = 8 * 3600;
     for (int i = 0; i < 7200; i += 13) {
         const Instant at = t.plus_seconds(i);
-        ASSERT_EQ(composer.text(at), build_timestamp_text(at, settings)) << i;
+        ASSERT_EQ(composer.text(at), build_timestamp_text(at, read_text_options(settings))) << i;
     }
     EXPECT_EQ(composer.text(t.plus_seconds(3600)), u"机位 2024-01-01 星期一 00:00:00 001 +0800"_s);
 }

@@ -1,0 +1,61 @@
+#include "base/choices.h"
+
+#include "base/settings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+constexpr ChoiceLabel<ChainMode> chain_modes[] = {
+    {ChainMode::Chain, u"链式顺延"},
+    {ChainMode::FixedStart, u"固定起点"},
+    {ChainMode::TxtList, u"TXT 指定"},
+};
+
+constexpr ChoiceLabel<OutputMode> output_modes[] = {
+    {OutputMode::SoftSubtitle, u"内封 MKV（ASS）"},
+    {OutputMode::BurnIn, u"硬字幕（烧录）"},
+};
+
+constexpr ChoiceLabel<TimeKind> time_kinds[] = {
+    {TimeKind::Running, u"动态时间"},
+    {TimeKind::Static, u"静态时间"},
+};
+
+constexpr ChoiceLabel<WeekdayPos> weekday_positions[] = {
+    {WeekdayPos::Left, u"左侧"},
+    {WeekdayPos::Right, u"右侧"},
+};
+
+constexpr ChoiceLabel<PositionPreset> position_presets[] = {
+    {PositionPreset::TopLeft, u"左上"},    {PositionPreset::TopRight, u"右上"},
+    {PositionPreset::BottomLeft, u"左下"}, {PositionPreset::BottomRight, u"右下"},
+    {PositionPreset::Centre, u"居中"},     {PositionPreset::Custom, u"自定义"},
+};
+
+} // namespace
+
+std::span<const ChoiceLabel<ChainMode>> choice_labels(ChainMode) {
+    return chain_modes;
+}
+std::span<const ChoiceLabel<OutputMode>> choice_labels(OutputMode) {
+    return output_modes;
+}
+std::span<const ChoiceLabel<TimeKind>> choice_labels(TimeKind) {
+    return time_kinds;
+}
+std::span<const ChoiceLabel<WeekdayPos>> choice_labels(WeekdayPos) {
+    return weekday_positions;
+}
+std::span<const ChoiceLabel<PositionPreset>> choice_labels(PositionPreset) {
+    return position_presets;
+}
+
+void fail_choice(const QString& text, const QStringList& allowed) {
+    throw SettingReadError(
+        u"无效的选项 \"%1\"，可选：%2"_s.arg(text, allowed.join(u"、"_s)).toStdString());
+}
+
+} // namespace korvel

@@ -1,0 +1,76 @@
+#include "base/job_options.h"
+
+namespace korvel {
+
+namespace {
+
+long long int_or_zero(const QString& text) {
+    try {
+        return read_int(text);
+    } catch (const SettingReadError&) {
+        return 0;
+    }
+}
+
+bool bool_or_false(const QString& text) {
+    try {
+        return read_bool(text);
+    } catch (const SettingReadError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+TextOptions read_text_options(const JobSettings& settings) {
+    TextOptions text;
+    text.format = settings.var_fmt;
+    text.show_weekday = read_bool(settings.var_weekday);
+    text.weekday_pos = parse_choice<WeekdayPos>(settings.var_weekday_pos);
+    text.custom_text = settings.var_custom_text;
+    text.custom_separator = settings.var_custom_sep;
+    text.custom_density = int_or_zero(settings.var_custom_density);
+    text.custom_after = bool_or_false(settings.var_custom_enable);
+    return text;
+}
+
+StampStyle read_stamp_style(const JobSettings& settings) {
+    StampStyle style;
+    style.font_choice = settings.var_time_font;
+    style.size_px = read_int(settings.var_time_size);
+    style.color = settings.var_time_color;
+    style.outline = settings.var_time_outline;
+    style.outline_width_px = read_int(settings.var_time_outline_w);
+    style.spacing_px =
+        read_bool(settings.var_time_spacing_en) ? read_int(settings.var_time_spacing) : 0;
+    style.scale = read_real(settings.var_time_scale);
+    style.opacity = read_real(settings.var_time_opacity);
+    style.jagged = read_bool(settings.var_jagged);
+    if (style.jagged)
+        style.jagged_strength = read_int(settings.var_jagged_strength);
+    style.x_px = read_int(settings.var_time_x);
+    style.y_px = read_int(settings.var_time_y);
+    return style;
+}
+
+OutputOptions read_output_options(const JobSettings& settings) {
+    OutputOptions output;
+    output.mode = parse_choice<OutputMode>(settings.var_output_mode);
+    output.keep_ext = read_bool(settings.var_keep_ext);
+    output.keep_structure = read_bool(settings.var_keep_structure);
+    return output;
+}
+
+ChainMode read_chain_mode(const JobSettings& settings) {
+    return parse_choice<ChainMode>(settings.var_mode);
+}
+
+TimeKind read_time_kind(const JobSettings& settings) {
+    return parse_choice<TimeKind>(settings.var_time_kind);
+}
+
+PreviewStamp read_preview_stamp(const JobSettings& settings) {
+    return {settings.var_start, read_text_options(settings), read_stamp_style(settings)};
+}
+
+} // namespace korvel

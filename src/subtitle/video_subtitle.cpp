@@ -1,0 +1,22 @@
+#include "subtitle/video_subtitle.h"
+
+#include "subtitle/ass_timeline.h"
+#include "subtitle/time_events.h"
+
+namespace korvel {
+
+WrittenSubtitle write_video_subtitle(const QString& path, const VideoSubtitleRequest& request,
+                                     const FontChoices& all_fonts,
+                                     const FontFamilyFn& family_name) {
+    const TimeEventList events =
+        build_time_events(request.start, request.duration_s, request.time_kind, request.text);
+    WrittenSubtitle written;
+    written.duration_ms = events.duration_ms;
+    written.font = resolve_output_font(request.stamp.font_choice, request.stamp.size_px, all_fonts,
+                                       family_name);
+    const TimeStyle style = output_time_style(request.stamp, written.font.name);
+    build_ass_timeline(path, request.width, request.height, style, events.events);
+    return written;
+}
+
+} // namespace korvel

@@ -1,0 +1,179 @@
+#include "base/file_system.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+TEST(Environment, FirstSetVariableWins) {
+    const QMap<QString, QString> env{{u"B"_s, u"b"_s}, {u"C"_s, u"c"_s}};
+    const EnvLookup getenv = [&](const char* name) { return env.value(QString::fromLatin1(name)); };
+    EXPECT_EQ(first_set(getenv, "A", "B"), u"b"_s);
+    EXPECT_EQ(first_set(getenv, "C", "B"), u"c"_s);
+    EXPECT_EQ(first_set(getenv, "A", "D"), QString());
+    qputenv("KORVEL_TEST_VARIABLE", "值");
+    EXPECT_EQ(system_environment()("KORVEL_TEST_VARIABLE"), u"值"_s);
+}
+
+// The command search of each system.
+struct LookupCase {
+    const char* what;
+    Platform platform;
+    QString path_value;
+    QSet<QString> executables;
+    QString name;
+    QString expected;
+    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ExecutableLookupTest : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(ExecutableLookupTest, Finds) {
+    const LookupCase& c = GetParam();
+    ExecutableLookup lookup{c.platform, c.path_value, QString(),
+                            [&](const QString& p) { return c.executables.contains(p); }};
+    EXPECT_EQ(find_executable(lookup, c.name), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ExecutableLookupTest,
+    testing::Values(
+        LookupCase{"PATH order",
+                   Platform::Other,
+                   u"/a:/b"_s,
+                   {u"/a/ffmpeg"_s, u"/b/ffmpeg"_s},
+                   u"ffmpeg"_s,
+                   u"/a/ffmpeg"_s},
+        LookupCase{"later entry",
+                   Platform::Other,
+                   u"/a::/b/"_s,
+                   {u"/b/ffmpeg"_s},
+                   u"ffmpeg"_s,
+                   u"/b/ffmpeg"_s},
+        LookupCase{
+            "not on PATH", Platform::Other, u"/a"_s, {u"/c/ffmpeg"_s}, u"ffmpeg"_s, QString()},
+        LookupCase{
+            "empty PATH", Platform::Other, QString(), {u"/a/ffmpeg"_s}, u"ffmpeg"_s, QString()},
+        LookupCase{"Windows: current folder before PATH",
+                   Platform::Windows,
+                   u"C:\\bin"_s,
+                   {u".\\ffmpeg.exe"_s, u"C:\\bin\\ffmpeg.exe"_s},
+                   u"ffmpeg.exe"_s,
+                   u".\\ffmpeg.exe"_s},
+        LookupCase{"Windows: a name with an executable extension is tried as it is",
+                   Platform::Windows,
+                   u"C:\\bin;D:\\x\\"_s,
+                   {u"D:\\x\\ffmpeg.exe"_s},
+                   u"ffmpeg.exe"_s,
+                   u"D:\\x\\ffmpeg.exe"_s},
+        LookupCase{"Windows: a plain name is tried with each extension",
+                   Platform::Windows,
+                   u"C:\\bin"_s,
+                   {u"C:\\bin\\ffmpeg.CMD"_s, u"C:\\bin\\ffmpeg"_s},
+                   u"ffmpeg"_s,
+                   u"C:\\bin\\ffmpeg.CMD"_s}));
+
+struct PathCase {
+    QString old_value;
+    QString folder;
+    QChar separator;
+    QString expected;
+    friend void PrintTo(const PathCase& c, std::ostream* os) {
+        *os << c.old_value.toStdString() << " + " << c.folder.toStdString();
+    }
+};
+
+class PathPrefixTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathPrefixTest, PutsTheFolderFirstOnce) {
+    const PathCase& c = GetParam();
+    EXPECT_EQ(path_with_folder_first(c.old_value, c.folder, c.separator), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PathPrefixTest,
+    testing::Values(
+        PathCase{u"/usr/bin:/bin"_s, u"/opt/ff"_s, u':', u"/opt/ff:/usr/bin:/bin"_s},
+        PathCase{u"/usr/bin:/opt/ff"_s, u"/opt/ff"_s, u':', u"/usr/bin:/opt/ff"_s},
+        PathCase{u"/usr/bin:/opt/ff/"_s, u"/opt/ff"_s, u':', u"/opt/ff:/usr/bin:/opt/ff/"_s},
+        PathCase{QString(), u"/opt/ff"_s, u':', u"/opt/ff"_s},
+        PathCase{u"C:\\Windows;c:\\ff"_s, u"C:\\ff"_s, u';', u"C:\\ff;C:\\Windows;c:\\ff"_s},
+        PathCase{u"C:\\Windows;C:\\ff"_s, u"C:\\ff"_s, u';', u"C:\\Windows;C:\\ff"_s}));
+
+TEST(PrependToPath, ChangesThisProcessPathForExistingFoldersOnly) {
+    QTemporaryDir folder;
+    qputenv("PATH", "/usr/bin:/bin");
+    prepend_to_path(folder.filePath(u"missing"_s));
+    prepend_to_path(QString());
+    EXPECT_EQ(qEnvironmentVariable("PATH"), u"/usr/bin:/bin"_s);
+    prepend_to_path(folder.path());
+    EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path() + u":/usr/bin:/bin"_s);
+    prepend_to_path(folder.path());
+    EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path() + u":/usr/bin:/bin"_s);
+    qunsetenv("PATH");
+    prepend_to_path(folder.path());
+    EXPECT_EQ(qEnvironmentVariable("PATH"), folder.path());
+}
+
+TEST(SafeMkdir, CreatesTheWholeChainAndAcceptsAnExistingFolder) {
+    QTemporaryDir root;
+    const QString deep = root.filePath(u"a/b c/中文/d"_s);
+    safe_mkdir(deep);
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_NO_THROW(safe_mkdir(deep));
+}
+
+TEST(SafeMkdir, FailsWhenAFileIsInTheWay) {
+    QTemporaryDir root;
+    test::write_file(root.filePath(u"taken"_s), "x");
+    try {
+        safe_mkdir(root.filePath(u"taken/sub"_s));
+        FAIL() << "expected a failure";
+    } catch (const FileError& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr("taken"));
+    }
+    EXPECT_THROW(safe_mkdir(root.filePath(u"taken"_s)), FileError);
+}
+
+TEST(ReplaceFile, MovesOverAnOlderFileAndReportsAFailure) {
+    QTemporaryDir root;
+    const QString finished = root.filePath(u"new 文件.part"_s);
+    const QString target = root.filePath(u"out 文件.mp4"_s);
+    test::write_file(finished, "new");
+    test::write_file(target, "old");
+    EXPECT_EQ(replace_file(finished, target), QString());
+    EXPECT_EQ(test::read_file(target), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(finished));
+    EXPECT_FALSE(replace_file(finished, target).isEmpty()); // nothing left to move
+    EXPECT_EQ(test::read_file(target), QByteArray("new"));
+}
+
+TEST(PrivateTempFolder, IsItsOwnPrivateFolderAndGoesWithEverythingInIt) {
+    QString kept;
+    {
+        PrivateTempFolder one;
+        PrivateTempFolder two;
+        kept = one.path();
+        EXPECT_NE(one.path(), two.path());
+        const QFileInfo info(one.path());
+        EXPECT_TRUE(info.isDir());
+        EXPECT_EQ(QDir::cleanPath(info.absolutePath()), QDir::cleanPath(QDir::tempPath()));
+#ifndef Q_OS_WIN
+        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                        QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
+                  QFile::Permissions());
+#endif
+        test::write_file(QDir(one.path()).filePath(u"sub/TS_001.ass"_s), "x");
+    }
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+} // namespace
