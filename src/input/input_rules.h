@@ -20,8 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The video files named by an addition: files as they are, folders expanded one level in the
-// order the file system lists them; missing paths and other files are skipped; repeats dropped.
+// Whether name a comes before name b in the order a person reads them, as file managers sort:
+// runs of digits by their value, other text without letter case ("clip2" before "Clip10").
+bool natural_less(const QString& a, const QString& b);
+
+// The video files named by an addition: files in their given order, folders expanded one level
+// in natural name order; missing paths and other files are skipped; repeats (however spelt) are
+// dropped.
 QStringList normalize_files(const QStringList& paths);
 
 // The automatic output folder for an addition whose first source is `source`: beside a folder

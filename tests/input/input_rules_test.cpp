@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +40,39 @@ TEST_F(InputRules, KeepsTheGivenOrderAndDropsRepeatsAndNonVideos) {
         normalize_files({at(u"z.mp4"_s), at(u"missing.mp4"_s), at(u"notes.txt"_s), at(u"a.avi"_s),
                          at(u"dir"_s), at(u"z.mp4"_s), at(u"dir/m.mkv"_s)});
     EXPECT_EQ(found, (QStringList{at(u"z.mp4"_s), at(u"a.avi"_s), at(u"dir/m.mkv"_s)}));
+}
+
+TEST(NaturalOrder, DigitRunsByValueAndLettersWithoutCase) {
+    const QStringList expected{u"a.mp4"_s,    u"B.mp4"_s,     u"t01.mp4"_s,   u"t1.mp4"_s,
+                               u"t1b.mp4"_s,  u"T2.mp4"_s,    u"t9.mp4"_s,    u"t10.mp4"_s,
+                               u"t100.mp4"_s, u"片段2.mp4"_s, u"片段11.mp4"_s};
+    QStringList names = expected;
+    std::reverse(names.begin(), names.end());
+    std::swap(names[2], names[7]);
+    std::sort(names.begin(), names.end(), natural_less);
+    EXPECT_EQ(names, expected);
+    EXPECT_FALSE(natural_less(u"t1.mp4"_s, u"t1.mp4"_s));
+    EXPECT_TRUE(
+        natural_less(u"clip 99999999999999999999.mp4"_s, u"clip 100000000000000000000.mp4"_s));
+}
+
+TEST_F(InputRules, FolderVideosComeInNameOrderWhateverTheListingOrder) {
+    // Made in an order unlike the names', so that the listing order differs from it.
+    QStringList expected;
+    for (int i : {7, 0, 11, 3, 9, 1, 10, 2, 8, 5, 4, 6})
+        touch(u"dash/t%1.mp4"_s.arg(i));
+    for (int i = 0; i <= 11; ++i)
+        expected << at(u"dash/t%1.mp4"_s.arg(i));
+    EXPECT_EQ(normalize_files({at(u"dash"_s)}), expected);
+    // Files given one by one keep their order.
+    EXPECT_EQ(normalize_files({expected[5], expected[1]}), (QStringList{expected[5], expected[1]}));
+}
+
+TEST_F(InputRules, OneFolderUnderTwoSpellingsCountsOnce) {
+    touch(u"d/a.mp4"_s);
+    touch(u"d/b.mp4"_s);
+    EXPECT_EQ(normalize_files({at(u"d"_s), at(u"./d/"_s), at(u"d/../d/a.mp4"_s)}),
+              (QStringList{at(u"d/a.mp4"_s), at(u"d/b.mp4"_s)}));
 }
 
 TEST_F(InputRules, UnreadableFolderDropsTheAddition) {
