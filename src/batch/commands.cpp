@@ -2,6 +2,7 @@
 
 #include "base/platform.h"
 #include "batch/output_plan.h"
+#include "media/tools.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +26,7 @@ const QStringList progress_options{u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u
 
 QStringList burn_in_command(const QString& ffmpeg, const QString& source, const QString& filter,
                             const VideoEncode& video, const QString& out_path) {
-    QStringList args{ffmpeg,       u"-y"_s,     u"-i"_s,   source,
+    QStringList args{ffmpeg,       u"-y"_s,     u"-i"_s,   path_argument(source),
                      u"-vf"_s,     filter,      u"-c:v"_s, video.encoder,
                      u"-preset"_s, u"medium"_s, u"-crf"_s, QString::number(video.crf)};
     // Apple players open HEVC in MP4/MOV only under the hvc1 tag.
@@ -34,7 +35,7 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
     args << audio_opts_for_out(out_path);
     if (is_mp4_family(out_path))
         args << u"-movflags"_s << u"+faststart"_s;
-    args << progress_options << out_path;
+    args << progress_options << path_argument(out_path);
     return args;
 }
 
@@ -44,7 +45,7 @@ QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
     QStringList args{ffmpeg, u"-y"_s};
     if (lower_ext(source) == u".avi"_s)
         args << u"-fflags"_s << u"+genpts"_s;
-    args << u"-i"_s << source << u"-i"_s << ass_path;
+    args << u"-i"_s << path_argument(source) << u"-i"_s << path_argument(ass_path);
     args << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"0:a?"_s << u"-map"_s << u"1:0"_s;
     if (reencode)
         args << u"-c:v"_s << reencode->encoder << u"-preset"_s << u"medium"_s << u"-crf"_s
@@ -54,7 +55,7 @@ QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
     args << u"-c:a"_s << u"copy"_s << u"-c:s"_s << u"ass"_s;
     args << u"-disposition:v:0"_s << u"default"_s << u"-disposition:a:0"_s << u"default"_s;
     args << u"-disposition:s:0"_s << u"default"_s << u"-metadata:s:s:0"_s << u"language=chi"_s
-         << u"-max_interleave_delta"_s << u"0"_s << progress_options << out_path;
+         << u"-max_interleave_delta"_s << u"0"_s << progress_options << path_argument(out_path);
     return args;
 }
 

@@ -1,6 +1,7 @@
 #include "media/probe.h"
 
 #include "media/process.h"
+#include "media/tools.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -68,12 +69,12 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
     auto size_text = std::async(std::launch::async, [&] {
         return probe_text({ffprobe, u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
                            u"-show_entries"_s, u"stream=width,height"_s, u"-of"_s, u"csv=p=0:s=x"_s,
-                           video});
+                           path_argument(video)});
     });
     ProbeInfo info;
     if (const auto text =
             probe_text({ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s,
-                        u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s, video}))
+                        u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s, path_argument(video)}))
         info.duration = parse_probe_duration(*text);
     if (const auto text = size_text.get()) {
         if (const auto size = parse_probe_size(*text)) {
@@ -87,7 +88,7 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
 QString probe_vcodec(const QString& ffprobe, const QString& video) {
     return probe_text({ffprobe, u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
                        u"-show_entries"_s, u"stream=codec_name"_s, u"-of"_s,
-                       u"default=noprint_wrappers=1:nokey=1"_s, video})
+                       u"default=noprint_wrappers=1:nokey=1"_s, path_argument(video)})
         .value_or(QString());
 }
 
@@ -99,8 +100,8 @@ EncoderChoice choose_encoder_and_crf(const QString& codec) {
 }
 
 void extract_first_frame(const QString& ffmpeg, const QString& video, const QString& png) {
-    run_check_call(
-        {ffmpeg, u"-y"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s, u"-q:v"_s, u"2"_s, png});
+    run_check_call({ffmpeg, u"-y"_s, u"-i"_s, path_argument(video), u"-frames:v"_s, u"1"_s,
+                    u"-q:v"_s, u"2"_s, path_argument(png)});
 }
 
 } // namespace korvel

@@ -32,6 +32,10 @@ ToolSearch system_tool_search(const ProgramLocation& location) {
     return search;
 }
 
+QString path_argument(const QString& path) {
+    return path.startsWith(u'-') ? u"./"_s + path : path;
+}
+
 QString executable_name(Platform platform, const QString& name) {
     if (platform == Platform::Windows && !name.endsWith(u".exe"_s, Qt::CaseInsensitive))
         return name + u".exe"_s;

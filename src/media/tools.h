@@ -34,6 +34,10 @@ ToolSearch system_tool_search(const ProgramLocation& location);
 // "ffmpeg.exe" for "ffmpeg" on Windows, the name itself elsewhere.
 QString executable_name(Platform platform, const QString& name);
 
+// A path as ffmpeg and ffprobe must be given it to read it as a path: a relative path that begins
+// with "-" would be taken for an option, so it gets the current folder in front ("./-x.mp4").
+QString path_argument(const QString& path);
+
 ToolPair find_ffmpeg(const ToolSearch& search,
                      const QString& ffmpeg_name = QStringLiteral("ffmpeg"),
                      const QString& ffprobe_name = QStringLiteral("ffprobe"));

@@ -44,6 +44,22 @@ TEST_F(RunCommand, StampsFoldersIntoTheAutomaticOutputFolder) {
     EXPECT_TRUE(out.endsWith(u"全部处理完成！输出文件夹："_s + at(u"clips_TS"_s) + u'\n'));
 }
 
+TEST_F(RunCommand, NamesThatBeginWithADashAreReadAsFiles) {
+    clip(u"-x.mp4"_s);
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    const auto probed = run_cli({u"probe"_s, u"--"_s, u"-x.mp4"_s});
+    EXPECT_EQ(probed.exit_code, 0) << probed.err.toStdString();
+    EXPECT_THAT(probed.out.toStdString(), testing::HasSubstr("\"width\": 320, \"height\": 240"));
+    for (const QString& mode : {u"内封 MKV（ASS）"_s, u"硬字幕（烧录）"_s}) {
+        const auto run = run_cli({u"run"_s, u"--set"_s, u"output_mode="_s + mode, u"-o"_s,
+                                  u"-out"_s, u"--"_s, u"-x.mp4"_s});
+        EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    }
+    QDir::setCurrent(home);
+    EXPECT_EQ(files_in(u"-out"_s), (QStringList{u"-x.mkv"_s, u"-x.mp4"_s}));
+}
+
 TEST_F(RunCommand, RefusedInputsExitWithTwo) {
     const QString a = clip(u"a.mp4"_s);
     struct Case {
