@@ -144,8 +144,9 @@ QString replace_file(const QString& finished, const QString& target) {
     return ec ? QString::fromLocal8Bit(ec.message()) : QString();
 }
 
-PrivateTempFolder::PrivateTempFolder()
-    : dir_(std::make_unique<QTemporaryDir>(QDir::temp().filePath(u"korvel-XXXXXX"_s))) {
+PrivateTempFolder::PrivateTempFolder(const QString& parent)
+    : dir_(std::make_unique<QTemporaryDir>(
+          QDir(parent.isEmpty() ? QDir::tempPath() : parent).filePath(u"korvel-XXXXXX"_s))) {
     if (!dir_->isValid())
         throw FileError(u"无法创建临时文件夹：%1"_s.arg(dir_->errorString()).toStdString());
 }

@@ -78,12 +78,12 @@ void safe_mkdir(const QString& path);
 // else the system's reason.
 QString replace_file(const QString& finished, const QString& target);
 
-// A folder of its own in the system's temporary folder, readable by this user only, removed with
-// everything in it when the object goes. Two runs at once never share one.
+// A folder of its own in the system's temporary folder (or in `parent`), readable by this user
+// only, removed with everything in it when the object goes. Two runs at once never share one.
 class PrivateTempFolder {
 public:
     // Throws FileError when the folder cannot be made.
-    PrivateTempFolder();
+    explicit PrivateTempFolder(const QString& parent = QString());
     ~PrivateTempFolder();
     PrivateTempFolder(const PrivateTempFolder&) = delete;
     PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;

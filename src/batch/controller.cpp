@@ -1,5 +1,6 @@
 #include "batch/controller.h"
 
+#include "base/file_system.h"
 #include "media/probe.h"
 #include "timetext/start_times.h"
 
@@ -160,7 +161,10 @@ void BatchController::worker_run(RunInputs inputs) {
         }
         emit_message(queue, MessageKind::InitTotal, std::move(announcement));
 
-        const RunContext context{services_.tools, services_.temp_dir,    inputs.outdir,
+        // The run's subtitle files and font copies live in a folder of its own, so that two runs
+        // at once never read each other's files; it goes when the run ends, however it ends.
+        const PrivateTempFolder temp(services_.temp_dir);
+        const RunContext context{services_.tools, temp.path(),           inputs.outdir,
                                  inputs.files,    services_.settings,    services_.queue,
                                  services_.stop,  services_.family_name, services_.warn};
         const int workers = std::min(parallel, state.file_count);

@@ -12,7 +12,7 @@ namespace korvel {
 // What a run needs besides its inputs; it outlives every run.
 struct BatchServices {
     ToolPair tools;
-    QString temp_dir;
+    QString temp_dir; // where each run makes its private folder; "" for the system's
     SettingsSource* settings = nullptr;
     MessageQueue* queue = nullptr;
     Flag* stop = nullptr; // the user's stop request

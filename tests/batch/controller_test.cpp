@@ -101,9 +101,12 @@ std::vector<int> totals(const std::vector<ProgressMessage>& messages) {
     return values;
 }
 
-// The text of the first event of an ASS file.
-QString first_event_text(const QString& ass) {
-    const QString text = QString::fromUtf8(test::read_file(ass));
+// The text of the first event of an MKV's stamp track.
+QString first_event_text(const QString& mkv) {
+    const test::RunResult track =
+        test::run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, mkv, u"-map"_s, u"0:s:0"_s,
+                                        u"-f"_s, u"ass"_s, u"-"_s});
+    const QString text = QString::fromUtf8(track.out);
     const qsizetype start = text.indexOf(u"}"_s, text.indexOf(u"Dialogue:"_s));
     return text.mid(start + 1, text.indexOf(u'\n', start) - start - 1).trimmed();
 }
@@ -142,9 +145,9 @@ TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
     EXPECT_EQ(messages.front().kind, MessageKind::Probing);
     EXPECT_EQ(std::get<ProbingFiles>(messages.front().payload).file_count, 3);
     EXPECT_EQ(messages.back().kind, MessageKind::Done);
-    EXPECT_EQ(first_event_text(at(u"tmp/TS_001.ass"_s)), u"2024-05-13 08:00:00"_s);
-    EXPECT_EQ(first_event_text(at(u"tmp/TS_002.ass"_s)), u"2024-05-13 08:05:02"_s);
-    EXPECT_EQ(first_event_text(at(u"tmp/TS_003.ass"_s)), u"2024-05-13 08:10:03"_s);
+    EXPECT_EQ(first_event_text(at(u"out/a.mkv"_s)), u"2024-05-13 08:00:00"_s);
+    EXPECT_EQ(first_event_text(at(u"out/b.mkv"_s)), u"2024-05-13 08:05:02"_s);
+    EXPECT_EQ(first_event_text(at(u"out/c.mkv"_s)), u"2024-05-13 08:10:03"_s);
 }
 
 TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
@@ -209,7 +212,7 @@ TEST_F(Controller, TxtModeProcessesOnlyTheFilesWithATime) {
         in.txt_instants = {dtparse(u"2023-01-02 03:04:05"_s), dtparse(u"2023-01-02 04:00:00"_s)};
     });
     EXPECT_EQ(std::get<RunAnnouncement>(messages.front().payload).count, 2);
-    EXPECT_EQ(first_event_text(at(u"tmp/TS_002.ass"_s)), u"2023-01-02 04:00:00"_s);
+    EXPECT_EQ(first_event_text(at(u"out/b.mkv"_s)), u"2023-01-02 04:00:00"_s);
     EXPECT_FALSE(QFileInfo::exists(at(u"out/c.mkv"_s)));
 }
 
@@ -235,6 +238,39 @@ TEST_F(Controller, RefusesANewRunWhileTheLastOneWorks) {
     EXPECT_NO_THROW(controller.start(inputs({clip(u"other.mp4"_s)})));
     EXPECT_FALSE(stop.is_set()); // a new run clears the stop request
     controller.wait();
+}
+
+// Two runs at once, as from two terminals: each keeps its own subtitle files, and neither leaves
+// a folder behind.
+TEST_F(Controller, TwoRunsAtOnceKeepTheirOwnClocks) {
+    source.settings.var_parallel = u"2"_s;
+    const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
+    test::FixedSource other_source;
+    other_source.settings = source.settings;
+    MessageQueue other_queue;
+    Flag other_stop;
+    QDir().mkpath(at(u"other"_s));
+
+    BatchController first(services());
+    BatchServices other = services();
+    other.settings = &other_source;
+    other.queue = &other_queue;
+    other.stop = &other_stop;
+    BatchController second(other);
+    RunInputs second_inputs = inputs(files);
+    second_inputs.outdir = at(u"other"_s);
+    second_inputs.base = dtparse(u"2030-01-01 00:00:00"_s);
+    first.start(inputs(files));
+    second.start(second_inputs);
+    first.wait();
+    second.wait();
+
+    for (const QString& name : {u"a.mkv"_s, u"b.mkv"_s, u"c.mkv"_s}) {
+        EXPECT_EQ(first_event_text(at(u"out/"_s + name)), u"2024-05-13 08:00:00"_s);
+        EXPECT_EQ(first_event_text(at(u"other/"_s + name)), u"2030-01-01 00:00:00"_s);
+    }
+    EXPECT_EQ(QDir(at(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
 }
 
 } // namespace
