@@ -2,6 +2,7 @@
 
 #include "media/process.h"
 
+#include <QRegularExpression>
 #include <QStringView>
 
 #include <algorithm>
@@ -18,6 +19,15 @@ QString without_trailing_blanks(const QString& line) {
     while (end > 0 && line[end - 1].isSpace())
         --end;
     return line.left(end);
+}
+
+// A line of ffmpeg's "-progress" report ("frame=25", "stream_0_0_q=28.0", "progress=end"): it
+// says nothing about a failure and would push the error messages out of the tail.
+bool is_progress_report(const QString& trimmed) {
+    static const QRegularExpression report(
+        u"^(frame|fps|stream_\\d+_\\d+_q|bitrate|total_size|out_time_us|out_time_ms|out_time|"
+        "dup_frames|drop_frames|speed|progress)=\\S*$"_s);
+    return report.match(trimmed).hasMatch();
 }
 
 long long floor_div(long long a, long long b) {
@@ -41,8 +51,8 @@ std::optional<int> progress_percent(const QString& value, long long duration_ms)
 }
 
 EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration_ms,
-                                      std::optional<int> index, const QString& name,
-                                      MessageQueue& queue, const Flag& stop) {
+                                     std::optional<int> index, const QString& name,
+                                     MessageQueue& queue, const Flag& stop) {
     auto child = run_popen(args);
     int last_percent = 0;
     std::deque<QString> tail;
@@ -50,10 +60,12 @@ EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration
         queue.post({MessageKind::File, FileProgress{index, percent, name}});
     };
     while (auto line = child->read_line()) {
-        tail.push_back(without_trailing_blanks(*line));
-        if (tail.size() > TAIL_LINES)
-            tail.pop_front();
         const QString trimmed = line->trimmed();
+        if (!is_progress_report(trimmed)) {
+            tail.push_back(without_trailing_blanks(*line));
+            if (tail.size() > TAIL_LINES)
+                tail.pop_front();
+        }
         if (trimmed.startsWith(u"out_time_ms="_s)) {
             const auto percent =
                 progress_percent(trimmed.mid(trimmed.indexOf(u'=') + 1), duration_ms);

@@ -10,7 +10,7 @@ namespace korvel {
 
 struct EncoderRunResult {
     bool ok = false;
-    QString tail; // the last lines of ffmpeg's merged output, joined with LF
+    QString tail; // the last lines of ffmpeg's messages (no progress reports), joined with LF
 };
 
 inline constexpr int TAIL_LINES = 60;
@@ -21,11 +21,11 @@ inline constexpr int TAIL_LINES = 60;
 std::optional<int> progress_percent(const QString& value, long long duration_ms);
 
 // Runs one ffmpeg command (which carries "-progress pipe:1"), posts each change of the file's
-// percentage as a `file` message, keeps the tail of the output for the error report, and stops the
-// child after the next line once `stop` is set (then gives ok false and an empty tail, without a
-// final message). Throws ProcessError when ffmpeg cannot be started.
+// percentage as a `file` message, keeps the tail of its messages for the error report, and stops
+// the child after the next line once `stop` is set (then gives ok false and an empty tail, without
+// a final message). Throws ProcessError when ffmpeg cannot be started.
 EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration_ms,
-                                      std::optional<int> index, const QString& name,
-                                      MessageQueue& queue, const Flag& stop);
+                                     std::optional<int> index, const QString& name,
+                                     MessageQueue& queue, const Flag& stop);
 
 } // namespace korvel

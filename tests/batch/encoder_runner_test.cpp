@@ -74,11 +74,25 @@ TEST(EncoderRunner, PostsEachChangeAndAFinalHundred) {
         EXPECT_EQ(f.index, 3);
         EXPECT_EQ(f.name, u"clip"_s);
     }
-    EXPECT_THAT(result.tail.toStdString(), testing::StartsWith("frame=1\nout_time_ms=0\n"));
-    EXPECT_THAT(result.tail.toStdString(),
-                testing::EndsWith("  out_time_ms=250999\nout_time_ms=N/A\n"
-                                  "out_time_ms=5=5\nout_time_ms=600000\n"
-                                  "progress=end"));
+    EXPECT_EQ(result.tail, QString()); // progress reports are no part of ffmpeg's messages
+}
+
+TEST(EncoderRunner, TheTailKeepsFfmpegsMessagesWithoutTheProgressReports) {
+    QStringList output;
+    for (int block = 0; block < 30; ++block)
+        output << u"frame=%1"_s.arg(block) << u"fps=25.0"_s << u"stream_0_0_q=28.0"_s
+               << u"bitrate=N/A"_s << u"total_size=1024"_s << u"out_time_us=100"_s
+               << u"out_time_ms=100"_s << u"out_time=00:00:00.000100"_s << u"dup_frames=0"_s
+               << u"drop_frames=0"_s << u"speed=1.5x"_s << u"progress=continue"_s;
+    output.insert(40, u"[matroska @ 0x5566] Error writing: No space left on device"_s);
+    output << u"frame= 25 fps=0.0 q=-1.0 size=N/A"_s << u"Conversion failed!"_s;
+    MessageQueue queue;
+    Flag stop;
+    const auto result =
+        run_ffmpeg_progress({child, lines(output), u"exit:1"_s}, 1000, 1, u"clip"_s, queue, stop);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.tail, u"[matroska @ 0x5566] Error writing: No space left on device\n"
+                           "frame= 25 fps=0.0 q=-1.0 size=N/A\nConversion failed!"_s);
 }
 
 TEST(EncoderRunner, FailureKeepsTheLastPercentAndTheLastSixtyLines) {
@@ -99,7 +113,7 @@ TEST(EncoderRunner, FailureKeepsTheLastPercentAndTheLastSixtyLines) {
     EXPECT_EQ(files.back().index, std::nullopt);
     const QStringList tail = result.tail.split(u'\n');
     ASSERT_EQ(tail.size(), TAIL_LINES);
-    EXPECT_EQ(tail.first(), u"line 13"_s); // 72 lines written, the first 12 dropped
+    EXPECT_EQ(tail.first(), u"line 12"_s); // 71 messages written, the first 11 dropped
     EXPECT_EQ(tail.last(), u"Conversion failed!"_s);
 }
 
