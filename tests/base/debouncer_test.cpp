@@ -27,11 +27,13 @@ TEST(Debouncer, ABurstRunsOnceAfterTheLastCall) {
     Debouncer debouncer(40, [&] { ++runs; });
     QElapsedTimer clock;
     clock.start();
+    qint64 last_call = 0;
     for (int i = 0; i < 5; ++i) {
         debouncer.call();
-        spin_for(10); // each call comes before the previous one is due
+        last_call = clock.elapsed();
+        if (i < 4)
+            spin_for(10); // each call comes before the previous one is due
     }
-    const qint64 last_call = clock.elapsed();
     spin_until([&] { return runs > 0; }, 2000);
     EXPECT_EQ(runs, 1);
     EXPECT_GE(clock.elapsed() - last_call, 30); // no earlier than its delay after the last call
