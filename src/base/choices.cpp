@@ -9,30 +9,33 @@ namespace korvel {
 namespace {
 
 constexpr ChoiceLabel<ChainMode> chain_modes[] = {
-    {ChainMode::Chain, u"链式顺延"},
-    {ChainMode::FixedStart, u"固定起点"},
-    {ChainMode::TxtList, u"TXT 指定"},
+    {ChainMode::Chain, u"链式顺延", u"chain"},
+    {ChainMode::FixedStart, u"固定起点", u"fixed"},
+    {ChainMode::TxtList, u"TXT 指定", u"txt"},
 };
 
 constexpr ChoiceLabel<OutputMode> output_modes[] = {
-    {OutputMode::SoftSubtitle, u"内封 MKV（ASS）"},
-    {OutputMode::BurnIn, u"硬字幕（烧录）"},
+    {OutputMode::SoftSubtitle, u"内封 MKV（ASS）", u"soft"},
+    {OutputMode::BurnIn, u"硬字幕（烧录）", u"burn"},
 };
 
 constexpr ChoiceLabel<TimeKind> time_kinds[] = {
-    {TimeKind::Running, u"动态时间"},
-    {TimeKind::Static, u"静态时间"},
+    {TimeKind::Running, u"动态时间", u"running"},
+    {TimeKind::Static, u"静态时间", u"static"},
 };
 
 constexpr ChoiceLabel<WeekdayPos> weekday_positions[] = {
-    {WeekdayPos::Left, u"左侧"},
-    {WeekdayPos::Right, u"右侧"},
+    {WeekdayPos::Left, u"左侧", u"left"},
+    {WeekdayPos::Right, u"右侧", u"right"},
 };
 
 constexpr ChoiceLabel<PositionPreset> position_presets[] = {
-    {PositionPreset::TopLeft, u"左上"},    {PositionPreset::TopRight, u"右上"},
-    {PositionPreset::BottomLeft, u"左下"}, {PositionPreset::BottomRight, u"右下"},
-    {PositionPreset::Centre, u"居中"},     {PositionPreset::Custom, u"自定义"},
+    {PositionPreset::TopLeft, u"左上", u"top-left"},
+    {PositionPreset::TopRight, u"右上", u"top-right"},
+    {PositionPreset::BottomLeft, u"左下", u"bottom-left"},
+    {PositionPreset::BottomRight, u"右下", u"bottom-right"},
+    {PositionPreset::Centre, u"居中", u"centre"},
+    {PositionPreset::Custom, u"自定义", u"custom"},
 };
 
 } // namespace

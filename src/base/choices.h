@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <span>
 
 namespace korvel {
@@ -24,6 +25,7 @@ enum class PositionPreset { TopLeft, TopRight, BottomLeft, BottomRight, Centre, 
 template <typename Choice> struct ChoiceLabel {
     Choice value;
     const char16_t* label;
+    const char16_t* alias; // a short ASCII name for scripts ("chain", "soft", "top-left")
 };
 
 // Each choice's labels, in the order the window offers them.
@@ -45,6 +47,24 @@ template <typename Choice> QStringList choice_label_list() {
     for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
         labels << QString::fromUtf16(entry.label);
     return labels;
+}
+
+// The label that a label or an alias (in any letter case) stands for; nothing for other texts.
+template <typename Choice> std::optional<QString> label_or_alias(const QString& text) {
+    for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
+        if (text == QStringView(entry.label) ||
+            text.compare(QStringView(entry.alias), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(entry.label);
+    return std::nullopt;
+}
+
+// "链式顺延 (chain), 固定起点 (fixed), TXT 指定 (txt)": the labels with their aliases.
+template <typename Choice> QString labels_with_aliases() {
+    QStringList parts;
+    for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
+        parts << QString::fromUtf16(entry.label) + QStringLiteral(" (") +
+                     QString::fromUtf16(entry.alias) + u')';
+    return parts.join(QStringLiteral(", "));
 }
 
 // Throws SettingReadError naming the allowed labels.

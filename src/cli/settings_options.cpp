@@ -1,5 +1,6 @@
 #include "cli/settings_options.h"
 
+#include "base/choices.h"
 #include "cli/cli.h"
 #include "presets/param_config.h"
 #include "presets/preset_store.h"
@@ -27,6 +28,31 @@ SettingVar& setting_named(Settings& settings, const QString& name) {
     }
     throw UsageError(u"unknown setting '%1'; the settings are: %2"_s.arg(name, names.join(u", "_s))
                          .toStdString());
+}
+
+// The label a choice setting's value stands for (a label or an alias); throws UsageError with the
+// allowed values for any other text. Other settings take their value as it is.
+template <typename Choice> QString choice_value(const SettingVar& var, const QString& value) {
+    if (const auto label = label_or_alias<Choice>(value))
+        return *label;
+    throw UsageError(u"setting '%1' takes %2, got '%3'"_s
+                         .arg(option_name(var), labels_with_aliases<Choice>(), value)
+                         .toStdString());
+}
+
+QString checked_value(const SettingVar& var, const QString& value) {
+    const QString& name = var.name();
+    if (name == u"var_mode"_s)
+        return choice_value<ChainMode>(var, value);
+    if (name == u"var_output_mode"_s)
+        return choice_value<OutputMode>(var, value);
+    if (name == u"var_time_kind"_s)
+        return choice_value<TimeKind>(var, value);
+    if (name == u"var_weekday_pos"_s)
+        return choice_value<WeekdayPos>(var, value);
+    if (name == u"pos_time"_s)
+        return choice_value<PositionPreset>(var, value);
+    return value;
 }
 
 // The path of a preset file as given, else the stored preset of that name.
@@ -107,7 +133,7 @@ void take_settings_options(QStringList& args, Settings& settings, const PresetSt
                                      .toStdString());
             var.set_bool(v == u"true"_s || v == u"1"_s);
         } else {
-            var.set(value);
+            var.set(checked_value(var, value));
         }
     }
 }

@@ -15,8 +15,10 @@ QString option_name(const SettingVar& var);
 
 // Takes every "--preset FILE_OR_NAME" and "--set NAME=VALUE" out of args. The presets are applied
 // first, in their order, then the --set writes, in theirs. A preset is the path of a preset file
-// or the name of a preset in the store. Booleans take true, false, 1 or 0. Throws UsageError for
-// an unknown name, a bad boolean, or a preset that is missing or cannot be applied.
+// or the name of a preset in the store. Booleans take true, false, 1 or 0; the choice settings
+// their labels or the labels' short ASCII aliases ("mode=chain", "output_mode=soft"). Throws
+// UsageError for an unknown name, a value outside a boolean's or a choice's values, or a preset
+// that is missing or cannot be applied.
 void take_settings_options(QStringList& args, Settings& settings);
 void take_settings_options(QStringList& args, Settings& settings, const PresetStore& store);
 

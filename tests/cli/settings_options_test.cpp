@@ -45,6 +45,56 @@ TEST(SettingsOptions, RefusesUnknownNamesAndBadBooleans) {
     }
 }
 
+struct ChoiceValueCase {
+    QString assignment;
+    QString stored; // "" when the value is refused
+};
+
+TEST(SettingsOptions, ChoiceSettingsTakeTheirLabelsOrShortNamesOnly) {
+    const ChoiceValueCase cases[] = {
+        {u"mode=chain"_s, u"链式顺延"_s},
+        {u"mode=Fixed"_s, u"固定起点"_s},
+        {u"mode=txt"_s, u"TXT 指定"_s},
+        {u"mode=TXT 指定"_s, u"TXT 指定"_s},
+        {u"mode=链式"_s, QString()},
+        {u"mode="_s, QString()},
+        {u"output_mode=soft"_s, u"内封 MKV（ASS）"_s},
+        {u"output_mode=BURN"_s, u"硬字幕（烧录）"_s},
+        {u"output_mode=内封 MKV（ASS）"_s, u"内封 MKV（ASS）"_s},
+        {u"output_mode=mkv"_s, QString()},
+        {u"time_kind=static"_s, u"静态时间"_s},
+        {u"time_kind=running"_s, u"动态时间"_s},
+        {u"time_kind=动态时间 "_s, QString()},
+        {u"weekday_pos=left"_s, u"左侧"_s},
+        {u"weekday_pos=右侧"_s, u"右侧"_s},
+        {u"weekday_pos=up"_s, QString()},
+        {u"pos_time=top-left"_s, u"左上"_s},
+        {u"pos_time=bottom-right"_s, u"右下"_s},
+        {u"pos_time=centre"_s, u"居中"_s},
+        {u"pos_time=custom"_s, u"自定义"_s},
+        {u"pos_time=middle"_s, QString()},
+    };
+    for (const ChoiceValueCase& c : cases) {
+        Settings settings;
+        QStringList args{u"--set"_s, c.assignment};
+        const QString name = c.assignment.left(c.assignment.indexOf(u'='));
+        SettingVar* var = settings.find(name == u"pos_time"_s ? name : u"var_"_s + name);
+        ASSERT_NE(var, nullptr) << name.toStdString();
+        if (c.stored.isEmpty()) {
+            try {
+                cli::take_settings_options(args, settings);
+                ADD_FAILURE() << "accepted " << c.assignment.toStdString();
+            } catch (const cli::UsageError& e) {
+                EXPECT_THAT(e.what(),
+                            testing::HasSubstr("setting '" + name.toStdString() + "' takes "));
+            }
+        } else {
+            cli::take_settings_options(args, settings);
+            EXPECT_EQ(var->text(), c.stored) << c.assignment.toStdString();
+        }
+    }
+}
+
 TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
     QTemporaryDir dir;
     StateLocation location = system_state_location();

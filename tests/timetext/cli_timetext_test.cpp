@@ -62,9 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{u"text"_s, u"--set"_s, u"fmt=%Y %Q"_s, u"2024-05-13"_s},
                 2,
                 u"时间格式不正确：不支持的格式符 %Q\n"_s},
-        CliCase{{u"text"_s, u"--set"_s, u"weekday_pos=上方"_s, u"2024-05-13"_s},
-                2,
-                u"无效的选项 \"上方\"，可选：左侧、右侧\n"_s},
+        CliCase{
+            {u"text"_s, u"--set"_s, u"weekday_pos=上方"_s, u"2024-05-13"_s},
+            2,
+            u"korvel-stamp-cli: setting 'weekday_pos' takes 左侧 (left), 右侧 (right), got '上方'\n"_s},
         CliCase{{u"text"_s, u"13 May"_s}, 2, u"无法解析时间：'13 May'\n"_s}));
 
 INSTANTIATE_TEST_SUITE_P(
