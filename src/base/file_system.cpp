@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdlib>
@@ -142,6 +144,20 @@ QString replace_file(const QString& finished, const QString& target) {
     std::error_code ec;
     std::filesystem::rename(fs_path(finished), fs_path(target), ec);
     return ec ? QString::fromLocal8Bit(ec.message()) : QString();
+}
+
+QString folder_write_failure(const QString& folder, qint64 needed_bytes) {
+    QTemporaryFile probe(QDir(folder).filePath(u".korvel-write-test-XXXXXX"_s));
+    if (!probe.open())
+        return probe.errorString();
+    const QByteArray block(4096, '\0');
+    if (probe.write(block) != block.size() || !probe.flush())
+        return probe.errorString();
+    probe.close();
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && needed_bytes > 0 && disk.bytesAvailable() < needed_bytes)
+        return u"磁盘空间不足（剩余 %1 MB）"_s.arg(disk.bytesAvailable() / (1024 * 1024));
+    return {};
 }
 
 PrivateTempFolder::PrivateTempFolder(const QString& parent)

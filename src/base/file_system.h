@@ -78,6 +78,11 @@ void safe_mkdir(const QString& path);
 // else the system's reason.
 QString replace_file(const QString& finished, const QString& target);
 
+// Why files cannot be written into the folder: a small file is written there and removed again,
+// and the disk must have `needed_bytes` free. "" when both hold, else the reason (the system's
+// text, or the free space).
+QString folder_write_failure(const QString& folder, qint64 needed_bytes = 0);
+
 // A folder of its own in the system's temporary folder (or in `parent`), readable by this user
 // only, removed with everything in it when the object goes. Two runs at once never share one.
 class PrivateTempFolder {

@@ -14,11 +14,30 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <future>
 
 using namespace Qt::StringLiterals;
 
 namespace korvel {
+
+namespace {
+
+// File systems allow 255 bytes (Linux, macOS) or 255 UTF-16 units (Windows) in one name.
+constexpr qsizetype NAME_LIMIT = 255;
+
+qsizetype name_length(const QString& name) {
+    return std::max(QFile::encodeName(name).size(), name.size());
+}
+
+// The stem cut at whole characters until it takes no more than `room`.
+QString stem_within(QString stem, qsizetype room) {
+    while (!stem.isEmpty() && name_length(stem) > room)
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    return stem;
+}
+
+} // namespace
 
 QString temporary_output_path(const QString& final_path) {
     const QFileInfo info(final_path);
@@ -26,8 +45,10 @@ QString temporary_output_path(const QString& final_path) {
     while (true) {
         const QString token =
             QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
+        // The temporary name fits wherever the final name fits: a long stem is shortened.
+        const QString suffix = u".korvel-tmp-"_s + token + name.extension;
         const QString candidate =
-            info.dir().filePath(name.stem + u".korvel-tmp-"_s + token + name.extension);
+            info.dir().filePath(stem_within(name.stem, NAME_LIMIT - name_length(suffix)) + suffix);
         if (!QFileInfo::exists(candidate))
             return QDir::toNativeSeparators(candidate);
     }
@@ -156,10 +177,8 @@ FileResult FileJob::run() {
     if (paths.folder != run_.outdir)
         safe_mkdir(paths.folder);
     // The settings may have changed since the run was checked.
-    for (const QString& out : {paths.primary, paths.fallback.value_or(QString())})
-        if (!out.isEmpty() && same_file_path(out, task_.source))
-            return failed(
-                u"输出文件会覆盖源文件：%1"_s.arg(QDir::toNativeSeparators(task_.source)));
+    if (same_file_path(paths.primary, task_.source))
+        return failed(u"输出文件会覆盖源文件：%1"_s.arg(QDir::toNativeSeparators(task_.source)));
 
     ass_path_ = ascii_ass_path(task_.index, run_.temp_dir);
     const WrittenSubtitle written =
@@ -204,6 +223,18 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
             return stopped_file;
     }
 
+    // A burn-in would fail the same way when the output cannot be written, and would only cost a
+    // whole re-encode; nor may it replace the source.
+    const QString mux_failure = u"MKV 内封失败：%1\n%2\n%3"_s.arg(name_, tail_heading, mux.tail);
+    const QString folder = QFileInfo(fallback).absolutePath();
+    if (const QString reason = folder_write_failure(folder, QFileInfo(task_.source).size());
+        !reason.isEmpty())
+        return failed(mux_failure + u"\n\n输出文件夹无法写入（%1），未回退硬字幕：%2"_s.arg(
+                                        reason, QDir::toNativeSeparators(folder)));
+    if (same_file_path(fallback, task_.source))
+        return failed(mux_failure + u"\n\n回退硬字幕的输出会覆盖源文件，未回退：%1"_s.arg(
+                                        QDir::toNativeSeparators(task_.source)));
+
     const Attempt burn = attempt(fallback, [this](const QString& p) { return burn_in_to(p); });
     if (burn.ok) {
         if (run_.warn)
@@ -212,8 +243,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     }
     if (stopped())
         return stopped_file;
-    return failed(u"MKV 内封失败：%1\n%2\n%3\n\n回退硬字幕也失败：\n%4"_s.arg(name_, tail_heading,
-                                                                              mux.tail, burn.tail));
+    return failed(mux_failure + u"\n\n回退硬字幕也失败：\n%1"_s.arg(burn.tail));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ struct FileResult {
 FileResult process_file(const FileTask& task, const RunContext& run);
 
 // A name beside `final_path` that does not exist yet, with the same extension last (so that
-// ffmpeg picks the same container).
+// ffmpeg picks the same container), and no longer than the longest name a file system takes.
 QString temporary_output_path(const QString& final_path);
 
 } // namespace korvel

@@ -38,6 +38,9 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
     } catch (const FileError& e) {
         refuse(u"无法创建输出文件夹：%1"_s.arg(QString::fromUtf8(e.what())));
     }
+    if (const QString reason = folder_write_failure(inputs.outdir); !reason.isEmpty())
+        refuse(
+            u"输出文件夹无法写入：%1（%2）"_s.arg(QDir::toNativeSeparators(inputs.outdir), reason));
 
     try {
         inputs.base = dtparse(settings.var_start.trimmed());
@@ -89,6 +92,10 @@ void check_output_paths(const RunInputs& inputs, const JobSettings& settings) {
         if (paths.fallback && *paths.fallback != paths.primary)
             outputs << *paths.fallback;
         for (const QString& out : outputs) {
+            // An MKV beside its MP4 source is fine: only its burn-in fallback would write over
+            // the source, and the file refuses that fallback when it comes to it.
+            if (out != paths.primary && same_file_path(out, source))
+                continue;
             if (same_file_path(out, source))
                 refuse(u"输出文件会覆盖源文件：\n%1\n\n请选择其他输出文件夹。"_s.arg(
                     QDir::toNativeSeparators(source)));

@@ -32,8 +32,9 @@ struct RunInputs {
 RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings);
 
 // Refuses a run in which a file would overwrite its own source, or two files would write one
-// output, naming the files. Uses the settings as they are at the start; each file checks its own
-// paths again when it starts.
+// output, naming the files. A soft-subtitle output beside its source is allowed even when the
+// burn-in fallback would replace the source: that fallback alone is refused, by the file. Uses the
+// settings as they are at the start; each file checks its own paths again when it starts.
 void check_output_paths(const RunInputs& inputs, const JobSettings& settings);
 
 } // namespace korvel

@@ -98,6 +98,29 @@ protected:
 
     void set_mode(OutputMode mode) { source.settings.var_output_mode = choice_label(mode); }
 
+    // An ffmpeg that cannot write Matroska (every mux fails, a burn-in into MP4 works) and notes
+    // each of its runs in `log`.
+    QString ffmpeg_without_matroska(const QString& log) {
+        const QString ffmpeg = at(u"bin/ffmpeg"_s);
+        test::write_file(ffmpeg,
+                         "#!/bin/sh\n"
+                         "echo run >> '" +
+                             log.toUtf8() +
+                             "'\n"
+                             "for a; do case \"$a\" in *.mkv) echo 'no Matroska' >&2; exit 1;; "
+                             "esac; done\n"
+                             "exec ffmpeg \"$@\"\n");
+        QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return ffmpeg;
+    }
+
+    FileResult process_with(const QString& ffmpeg, const QString& file, const QString& outdir) {
+        RunContext run = context({file});
+        run.tools.ffmpeg = ffmpeg;
+        run.outdir = outdir;
+        return process_file({1, file, dtparse(source.settings.var_start), std::nullopt}, run);
+    }
+
     // Files left in a folder, without the ones expected.
     QStringList leftovers(const QString& folder) const {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -222,19 +245,10 @@ TEST_F(Pipeline, KeepStructureMirrorsTheSourceFolders) {
 }
 
 TEST_F(Pipeline, FailedMuxFallsBackToBurnInAndWarns) {
-    // An ffmpeg that cannot write Matroska: every mux fails, a burn-in into MP4 works.
-    const QString ffmpeg = at(u"bin/ffmpeg"_s);
-    test::write_file(ffmpeg, "#!/bin/sh\n"
-                             "for a; do case \"$a\" in *.mkv) echo 'no Matroska' >&2; exit 1;; "
-                             "esac; done\n"
-                             "exec ffmpeg \"$@\"\n");
-    QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     set_mode(OutputMode::SoftSubtitle);
     const QString src = make(mp4_h264);
-    RunContext run = context({src});
-    run.tools.ffmpeg = ffmpeg;
     const FileResult result =
-        process_file({1, src, dtparse(source.settings.var_start), std::nullopt}, run);
+        process_with(ffmpeg_without_matroska(at(u"runs.log"_s)), src, at(u"out"_s));
     ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
     EXPECT_EQ(warnings, QStringList{u"警告文件 cam MKV 内封失败，已自动回退为硬字幕输出。"_s});
     EXPECT_GT(test::white_pixels(at(u"out/cam.mp4"_s)), 100);
@@ -320,6 +334,63 @@ TEST(TemporaryOutput, KeepsTheExtensionLastAndAvoidsExistingFiles) {
     test::write_file(temp, "taken");
     for (int i = 0; i < 20; ++i)
         EXPECT_NE(temporary_output_path(final_path), temp);
+}
+
+TEST(TemporaryOutput, FitsWheneverTheFinalNameFits) {
+    QTemporaryDir dir;
+    // 80 Chinese characters are 240 bytes; the emoji are surrogate pairs, never to be cut apart.
+    for (const QString& stem : {QString(80, u'长'), u"😀"_s.repeated(60) + u"a"_s}) {
+        const QString final_path = QDir(dir.path()).filePath(stem + u".mkv"_s);
+        const QString name = QFileInfo(temporary_output_path(final_path)).fileName();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_TRUE(name.endsWith(u".mkv"_s));
+        EXPECT_TRUE(stem.startsWith(name.left(name.indexOf(u".korvel-tmp-"_s))));
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);      // no half character
+        test::write_file(QDir(dir.path()).filePath(name), "x"); // the system takes the name
+        EXPECT_TRUE(QFileInfo::exists(QDir(dir.path()).filePath(name)));
+    }
+}
+
+TEST_F(Pipeline, NamesNearTheLengthLimitWorkInBothModes) {
+    const Container c{"long name", QString(80, u'长') + u".mp4"_s, mp4_h264.options, true,
+                      u"h264"_s};
+    const QString src = make(c);
+    for (const OutputMode mode : {OutputMode::SoftSubtitle, OutputMode::BurnIn}) {
+        set_mode(mode);
+        const FileResult result = process(src);
+        EXPECT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+    }
+    EXPECT_EQ(leftovers(at(u"out"_s)),
+              (QStringList{QString(80, u'长') + u".mkv"_s, QString(80, u'长') + u".mp4"_s}));
+}
+
+TEST_F(Pipeline, NoFallbackOverTheSourceNorIntoAnUnwritableFolder) {
+    set_mode(OutputMode::SoftSubtitle);
+    const QString src = make(mp4_h264);
+    const QByteArray original = test::read_file(src);
+    const QString log = at(u"runs.log"_s);
+    const QString ffmpeg = ffmpeg_without_matroska(log);
+
+    // Beside its source the MKV may go, but not the MP4 of the fallback.
+    FileResult result = process_with(ffmpeg, src, at(u"src"_s));
+    ASSERT_EQ(result.outcome, FileOutcome::Failed);
+    EXPECT_THAT(result.error.toStdString(), testing::StartsWith("MKV 内封失败：cam\n"));
+    EXPECT_THAT(result.error.toStdString(),
+                testing::EndsWith("回退硬字幕的输出会覆盖源文件，未回退：" +
+                                  QDir::toNativeSeparators(src).toStdString()));
+    EXPECT_EQ(test::read_file(src), original);
+    EXPECT_EQ(leftovers(at(u"src"_s)), QStringList{u"cam.mp4"_s});
+    EXPECT_EQ(test::read_file(log), QByteArray("run\n")); // the mux alone
+
+    const QString locked = test::unwritable_folder(root);
+    if (locked.isEmpty())
+        GTEST_SKIP() << "no folder here refuses writing";
+    QFile::remove(log);
+    result = process_with(ffmpeg, src, locked);
+    ASSERT_EQ(result.outcome, FileOutcome::Failed);
+    EXPECT_THAT(result.error.toStdString(), testing::HasSubstr("输出文件夹无法写入"));
+    EXPECT_EQ(test::read_file(log), QByteArray("run\n"));
+    EXPECT_TRUE(warnings.isEmpty());
 }
 
 // The `ass` command writes, byte for byte, the subtitle file a run writes for the same video.

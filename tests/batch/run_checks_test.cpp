@@ -100,9 +100,19 @@ TEST_F(RunChecks, RefusesToOverwriteASource) {
     EXPECT_THAT(refusal(videos).toStdString(), testing::HasSubstr("1.mp4"));
     settings.var_keep_ext = bool_text(false); // 2.mkv -> 2.mp4, 1.mp4 -> 1.mp4: still the source
     EXPECT_THAT(refusal(videos).toStdString(), testing::HasSubstr("覆盖源文件"));
-    // Soft subtitles: 2.mkv would mux into itself.
+    // Soft subtitles: 2.mkv would mux into itself; 1.mkv beside 1.mp4 overwrites nothing.
     settings.var_output_mode = choice_label(OutputMode::SoftSubtitle);
     EXPECT_THAT(refusal({at(u"a/2.mkv"_s)}).toStdString(), testing::HasSubstr("2.mkv"));
+    settings.var_keep_ext = bool_text(true);
+    EXPECT_EQ(refusal({at(u"a/1.mp4"_s)}), QString());
+}
+
+TEST_F(RunChecks, OutputFolderThatCannotBeWrittenRefusesTheRun) {
+    const QString folder = test::unwritable_folder(root);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no folder here refuses writing";
+    settings.var_outdir = folder;
+    EXPECT_THAT(refusal(videos).toStdString(), testing::StartsWith("输出文件夹无法写入："));
 }
 
 TEST_F(RunChecks, RefusesTwoFilesWritingOneOutput) {

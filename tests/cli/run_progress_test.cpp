@@ -23,7 +23,8 @@ ProgressMessage file(int index, int percent) {
 
 TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
     RunProgress progress(true, t0);
-    EXPECT_EQ(progress.handle({MessageKind::Probing, ProbingFiles{2}}, t0), u"正在读取 2 个视频的时长…\n"_s);
+    EXPECT_EQ(progress.handle({MessageKind::Probing, ProbingFiles{2}}, t0),
+              u"正在读取 2 个视频的时长…\n"_s);
     EXPECT_EQ(progress.handle(announce(2), t0), QString());
     progress.handle(file(1, 50), t0);
     EXPECT_EQ(progress.total_percent(), 25);
@@ -31,7 +32,8 @@ TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
     // 25 % after 30 s: 90 s to go; one bar for the file under way.
     EXPECT_EQ(block, u"总进度 [#######.......................]  25%  已用 00:30  剩余约 01:30\n"
                      "  [##########..........]  50% [1/2] clip1.mp4\n"_s);
-    EXPECT_EQ(progress.handle({MessageKind::FileDone, FileFinished{1}}, t0), u"完成 [1/2] clip1.mp4\n"_s);
+    EXPECT_EQ(progress.handle({MessageKind::FileDone, FileFinished{1}}, t0),
+              u"完成 [1/2] clip1.mp4\n"_s);
     EXPECT_EQ(progress.total_percent(), 50);
     EXPECT_EQ(progress.block(t0).count(u'\n'), 1); // the finished file's bar is gone
 }
@@ -41,7 +43,8 @@ TEST(RunProgress, WithoutATerminalOnlyFinishedFilesArePrinted) {
     progress.handle(announce(3), t0);
     progress.handle(file(2, 40), t0);
     EXPECT_EQ(progress.block(t0), QString());
-    EXPECT_EQ(progress.handle({MessageKind::FileDone, FileFinished{2}}, t0), u"完成 [2/3] clip2.mp4\n"_s);
+    EXPECT_EQ(progress.handle({MessageKind::FileDone, FileFinished{2}}, t0),
+              u"完成 [2/3] clip2.mp4\n"_s);
 }
 
 TEST(RunProgress, ClockAndBarTexts) {

@@ -59,4 +59,17 @@ RunResult run_cli(const QStringList& args, const QStringList& extra_env) {
     return run_program(QStringLiteral(KORVEL_CLI_PATH), args, extra_env);
 }
 
+QString unwritable_folder(const QTemporaryDir& root) {
+    const QString locked = QDir(root.path()).filePath(QStringLiteral("read-only"));
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    for (const QString& folder : {locked, QStringLiteral("/sys/fs")}) {
+        QFile probe(QDir(folder).filePath(QStringLiteral("korvel-probe")));
+        if (QFileInfo(folder).isDir() && !probe.open(QIODevice::WriteOnly))
+            return folder;
+        probe.remove();
+    }
+    return {};
+}
+
 } // namespace korvel::test

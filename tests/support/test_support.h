@@ -33,4 +33,8 @@ RunResult run_program(const QString& program, const QStringList& args,
                       const QStringList& extra_env = {});
 RunResult run_cli(const QStringList& args, const QStringList& extra_env = {});
 
+// A folder that this process may not write into: a read-only folder below `root`, or for root,
+// who writes anywhere, a folder of the kernel's /sys. "" when there is none.
+QString unwritable_folder(const QTemporaryDir& root);
+
 } // namespace korvel::test
