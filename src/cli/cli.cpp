@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/settings_options.h"
 
 using namespace Qt::StringLiterals;
 
@@ -7,8 +8,7 @@ namespace korvel::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> list{
         {u"tools"_s, QString(), u"show where ffmpeg and ffprobe were found"_s, cmd_tools},
-        {u"parse-time"_s, u"TEXT"_s, u"read a start time and print the instant"_s,
-         cmd_parse_time},
+        {u"parse-time"_s, u"TEXT"_s, u"read a start time and print the instant"_s, cmd_parse_time},
         {u"parse-txt"_s, u"FILE"_s, u"read a TXT time list and print its instants"_s,
          cmd_parse_txt},
         {u"text"_s, u"[SETTINGS] INSTANT"_s, u"print the stamp text of an instant"_s, cmd_text},
@@ -21,8 +21,8 @@ const std::vector<Command>& commands() {
          u"print the -vf value that burns a subtitle file in"_s, cmd_filter},
         {u"presets"_s, u"list | save NAME [SETTINGS] | delete NAME"_s,
          u"list, save or delete the stored parameter presets"_s, cmd_presets},
-        {u"fonts"_s, u"[--all]"_s, u"list the fonts on offer (Chinese ones; --all for every font)"_s,
-         cmd_fonts},
+        {u"fonts"_s, u"[--all]"_s,
+         u"list the fonts on offer (Chinese ones; --all for every font)"_s, cmd_fonts},
         {u"preview"_s, u"[SETTINGS] VIDEO -o FILE.png [--canvas WxH]"_s,
          u"draw the preview of a video's first frame with the stamp"_s, cmd_preview},
         {u"run"_s, u"[SETTINGS] [-o OUTDIR] INPUT..."_s,
@@ -77,6 +77,8 @@ int run(const QStringList& args, Context& context) {
             context.out << u"Usage: korvel-stamp-cli "_s
                         << (command->name + u' ' + command->synopsis).trimmed() << u"\n\n"_s
                         << command->summary << u'\n';
+            if (command->synopsis.contains(u"[SETTINGS]"_s))
+                context.out << settings_help();
             return EXIT_OK;
         }
         return command->run(context, rest);

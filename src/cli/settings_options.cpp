@@ -97,6 +97,53 @@ QStringList take_presets(QStringList& args) {
 
 } // namespace
 
+namespace {
+
+QString values_of(const SettingVar& var) {
+    const QString& name = var.name();
+    if (name == u"var_mode"_s)
+        return labels_with_aliases<ChainMode>();
+    if (name == u"var_output_mode"_s)
+        return labels_with_aliases<OutputMode>();
+    if (name == u"var_time_kind"_s)
+        return labels_with_aliases<TimeKind>();
+    if (name == u"var_weekday_pos"_s)
+        return labels_with_aliases<WeekdayPos>();
+    if (name == u"pos_time"_s)
+        return labels_with_aliases<PositionPreset>();
+    switch (var.kind()) {
+    case SettingKind::Boolean:
+        return u"true or false"_s;
+    case SettingKind::Integer:
+        return u"a whole number"_s;
+    case SettingKind::Real:
+        return u"a number"_s;
+    case SettingKind::Text:
+        break;
+    }
+    return u"text"_s;
+}
+
+} // namespace
+
+QString settings_help() {
+    QString text = u"\nSETTINGS, applied in this order:\n"
+                   "  --preset FILE_OR_NAME   a preset file, or the name of a stored preset\n"
+                   "  --set NAME=VALUE        one setting; the last one given wins\n"
+                   "\nSettings (default in brackets):\n"_s;
+    const Settings defaults;
+    for (const SettingVar* var : defaults.all()) {
+        QString shown = u'"' + var->text() + u'"';
+        if (var->name() == u"var_start"_s)
+            shown = u"the time the program starts"_s;
+        else if (var->kind() == SettingKind::Boolean)
+            shown = var->get_bool() ? u"true"_s : u"false"_s;
+        text +=
+            u"  %1  %2 [%3]\n"_s.arg(option_name(*var).leftJustified(18), values_of(*var), shown);
+    }
+    return text;
+}
+
 void take_settings_options(QStringList& args, Settings& settings) {
     take_settings_options(args, settings, PresetStore(system_state_location()));
 }

@@ -20,6 +20,10 @@ QString option_name(const SettingVar& var);
 // UsageError for an unknown name, a value outside a boolean's or a choice's values, or a preset
 // that is missing or cannot be applied.
 void take_settings_options(QStringList& args, Settings& settings);
+
+// The SETTINGS part of a command's help: how to give them, and every setting with its values and
+// default.
+QString settings_help();
 void take_settings_options(QStringList& args, Settings& settings, const PresetStore& store);
 
 } // namespace korvel::cli

@@ -42,4 +42,20 @@ TEST(Cli, UnknownCommandsAndOptionsExitWithTwo) {
     }
 }
 
+TEST(Cli, CommandHelpListsTheSettingsWithTheirValuesAndDefaults) {
+    const auto run = run_cli({u"run"_s, u"--help"_s});
+    EXPECT_EQ(run.exit_code, 0);
+    const QString help = QString::fromUtf8(run.out);
+    for (
+        const QString& line :
+        {u"  mode                链式顺延 (chain), 固定起点 (fixed), TXT 指定 (txt) [\"链式顺延\"]"_s,
+         u"  output_mode         内封 MKV（ASS） (soft), 硬字幕（烧录） (burn) [\"硬字幕（烧录）\"]"_s,
+         u"  weekday             true or false [true]"_s,
+         u"  time_scale          a number [\"1.0\"]"_s,
+         u"  start               text [the time the program starts]"_s})
+        EXPECT_TRUE(help.split(u'\n').contains(line)) << line.toStdString();
+    // Commands without settings say nothing of them.
+    EXPECT_FALSE(run_cli({u"probe"_s, u"--help"_s}).out.contains("--set"));
+}
+
 } // namespace
