@@ -35,6 +35,8 @@ TEST_F(PreviewCommand, WritesTheCanvasWithTheFittedFrame) {
     const auto result = run_cli({u"preview"_s, u"--set"_s, u"time_size=8"_s, clip, u"-o"_s, png,
                                  u"--canvas"_s, u"200x150"_s});
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, QByteArray()); // none of ffmpeg's log
+    EXPECT_EQ(result.out, QByteArray());
     const QImage image(png);
     ASSERT_EQ(image.size(), QSize(200, 150));
     // 64x36 in 200x150: 200x112 at y 19.
@@ -56,6 +58,7 @@ TEST_F(PreviewCommand, AFrameThatCannotBeReadWritesTheFailureAndFails) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_THAT(QString::fromUtf8(result.err).toStdString(),
                 ::testing::HasSubstr(u"预览失败："_s.toStdString()));
+    EXPECT_THAT(result.err.toStdString(), ::testing::HasSubstr("Invalid data")); // ffmpeg's reason
     const QImage image(png);
     EXPECT_EQ(image.size(), QSize(800, 600));
     EXPECT_EQ(colour_at(image, 0, 0), QColor(0x20, 0x20, 0x20));
