@@ -15,7 +15,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -105,8 +104,7 @@ private:
     // The encoder and CRF of a re-encode, from the codec of the source's video.
     const VideoEncode& video() {
         if (!video_) {
-            const EncoderChoice choice = choose_encoder_and_crf(
-                codec_.valid() ? codec_.get() : probe_vcodec(run_.tools.ffprobe, task_.source));
+            const EncoderChoice choice = choose_encoder_and_crf(codec_);
             video_ = VideoEncode{choice.encoder, choice.crf};
         }
         return *video_;
@@ -126,7 +124,7 @@ private:
     QString source_ext_;
     QString ass_path_;
     QString filter_;
-    std::future<QString> codec_;
+    QString codec_; // of the source's video, as probed
     std::optional<VideoEncode> video_;
     long long duration_ms_ = 0;
 };
@@ -161,13 +159,10 @@ FileResult FileJob::run() {
     source_ext_ = parts.extension;
 
     const bool burning = output.mode == OutputMode::BurnIn;
-    // The codec only chooses the encoder of a re-encode: a burn-in needs it at once, a mux only
-    // when it fails. Each ffprobe start costs tens of milliseconds, so the probes run side by side.
-    if (burning)
-        codec_ = std::async(std::launch::async,
-                            [&] { return probe_vcodec(run_.tools.ffprobe, task_.source); });
+    // One ffprobe run tells everything; the chain mode has run it already.
     const ProbeInfo info =
         task_.probed ? *task_.probed : probe_json(run_.tools.ffprobe, task_.source);
+    codec_ = info.codec;
     subtitle.start = task_.start;
     subtitle.duration_s = info.duration.value_or(0.0);
     subtitle.width = info.width.value_or(0) > 0 ? *info.width : 1920;

@@ -67,8 +67,7 @@ int cmd_probe(Context& context, const QStringList& args) {
 
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
     const ProbeInfo info = probe_json(tools.ffprobe, video);
-    const QString codec = probe_vcodec(tools.ffprobe, video);
-    const EncoderChoice encoder = choose_encoder_and_crf(codec);
+    const EncoderChoice encoder = choose_encoder_and_crf(info.codec);
     auto optional_value = [](const auto& value) {
         return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
     };
@@ -76,7 +75,8 @@ int cmd_probe(Context& context, const QStringList& args) {
     object["duration"] = optional_value(info.duration);
     object["width"] = optional_value(info.width);
     object["height"] = optional_value(info.height);
-    object["codec"] = codec.toStdString();
+    object["rotation"] = info.rotation_deg;
+    object["codec"] = info.codec.toStdString();
     object["encoder"] = encoder.encoder.toStdString();
     object["crf"] = encoder.crf;
     context.out << json_line(object) << u'\n';

@@ -6,7 +6,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <future>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -64,25 +67,82 @@ std::optional<std::pair<int, int>> parse_probe_size(const QString& text) {
     return std::pair{*width, *height};
 }
 
-ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
-    // The two runs are independent, and each ffprobe start costs tens of milliseconds.
-    auto size_text = std::async(std::launch::async, [&] {
-        return probe_text({ffprobe, u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
-                           u"-show_entries"_s, u"stream=width,height"_s, u"-of"_s, u"csv=p=0:s=x"_s,
-                           path_argument(video)});
-    });
+namespace {
+
+// A number that ffprobe writes as a JSON string ("3.000000").
+std::optional<double> json_seconds(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return parse_probe_duration(QString::fromStdString(found->get<std::string>()));
+}
+
+// The rotation of a stream's display matrix (or of the older "rotate" tag) as a quarter turn.
+int rotation_of(const nlohmann::json& stream) {
+    double degrees = 0;
+    if (const auto list = stream.find("side_data_list"); list != stream.end() && list->is_array()) {
+        for (const auto& side : *list)
+            if (side.is_object() && side.contains("rotation") && side["rotation"].is_number())
+                degrees = side["rotation"].get<double>();
+    } else if (const auto tags = stream.find("tags");
+               tags != stream.end() && tags->is_object() && tags->contains("rotate")) {
+        degrees = QString::fromStdString((*tags)["rotate"].get<std::string>()).toDouble();
+    }
+    const int quarter = static_cast<int>(std::lround(degrees / 90.0));
+    return ((quarter % 4) + 4) % 4 * 90;
+}
+
+} // namespace
+
+ProbeInfo parse_probe_answer(const QByteArray& json) {
     ProbeInfo info;
-    if (const auto text =
-            probe_text({ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s,
-                        u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s, path_argument(video)}))
-        info.duration = parse_probe_duration(*text);
-    if (const auto text = size_text.get()) {
-        if (const auto size = parse_probe_size(*text)) {
-            info.width = size->first;
-            info.height = size->second;
+    const nlohmann::json answer =
+        nlohmann::json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
+    if (!answer.is_object())
+        return info;
+    const auto format = answer.find("format");
+    if (format != answer.end() && format->is_object()) {
+        info.duration = format->contains("duration") ? json_seconds(*format, "duration") : 0.0;
+        // A clip cut from a longer recording keeps its timestamps: it plays from its start on.
+        const std::optional<double> start = json_seconds(*format, "start_time");
+        if (info.duration && start && *start > 0)
+            info.duration = std::max(0.0, *info.duration - *start);
+    } else {
+        info.duration = 0.0;
+    }
+    const auto streams = answer.find("streams");
+    if (streams == answer.end() || !streams->is_array())
+        return info;
+    for (const auto& stream : *streams) {
+        if (!stream.is_object() || stream.value("codec_type", std::string()) != "video")
+            continue;
+        info.codec = QString::fromStdString(stream.value("codec_name", std::string()));
+        info.rotation_deg = rotation_of(stream);
+        const auto width = stream.find("width");
+        const auto height = stream.find("height");
+        if (width != stream.end() && height != stream.end() && width->is_number_integer() &&
+            height->is_number_integer()) {
+            const bool turned = info.rotation_deg % 180 != 0;
+            info.width = (turned ? *height : *width).get<int>();
+            info.height = (turned ? *width : *height).get<int>();
         }
+        break;
     }
     return info;
+}
+
+ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
+    QByteArray answer;
+    try {
+        answer = run_check_output(
+            {ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
+             u"format=duration,start_time:stream=codec_type,codec_name,width,height:"
+             "stream_tags=rotate:stream_side_data=rotation"_s,
+             u"-of"_s, u"json"_s, path_argument(video)});
+    } catch (const std::exception&) {
+        return {};
+    }
+    return parse_probe_answer(answer);
 }
 
 QString probe_vcodec(const QString& ffprobe, const QString& video) {

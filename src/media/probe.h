@@ -8,9 +8,11 @@ namespace korvel {
 
 // What ffprobe tells about a video. width and height are both present or both absent.
 struct ProbeInfo {
-    std::optional<double> duration; // seconds, of the container
-    std::optional<int> width;
+    std::optional<double> duration; // seconds played: the container's end less a later start
+    std::optional<int> width;       // the picture as players show it, turned upright
     std::optional<int> height;
+    QString codec;        // of the first video stream; "" when unknown
+    int rotation_deg = 0; // how far players turn the stored picture: 0, 90, 180 or 270
     friend bool operator==(const ProbeInfo&, const ProbeInfo&) = default;
 };
 
@@ -21,11 +23,16 @@ struct EncoderChoice {
     friend bool operator==(const EncoderChoice&, const EncoderChoice&) = default;
 };
 
-// Duration and picture size, from two independent ffprobe runs. Never fails: what ffprobe cannot
-// tell (missing program, unreadable file, unexpected output) stays absent.
+// Duration, picture size, rotation and codec, from one ffprobe run. Never fails: what ffprobe
+// cannot tell (missing program, unreadable file, unexpected output) stays absent.
 ProbeInfo probe_json(const QString& ffprobe, const QString& video);
 
-// The codec name of the first video stream ("h264", "hevc", ...); "" when ffprobe fails.
+// Reads ffprobe's JSON answer (format duration and start time, and the streams with their type,
+// codec, size and rotation); a known answer without a duration gives 0 seconds.
+ProbeInfo parse_probe_answer(const QByteArray& json);
+
+// The codec name of the first video stream ("h264", "hevc", ...); "" when ffprobe fails. The same
+// as probe_json's codec, for callers that need nothing else.
 QString probe_vcodec(const QString& ffprobe, const QString& video);
 
 // libx265 at CRF 28 for H.265 sources, libx264 at CRF 23 for everything else.

@@ -29,6 +29,7 @@ TEST(ProbeCommand, PrintsOneJsonObject) {
     EXPECT_EQ(object.dump(), nlohmann::ordered_json({{"duration", object["duration"]},
                                                      {"width", 64},
                                                      {"height", 48},
+                                                     {"rotation", 0},
                                                      {"codec", "hevc"},
                                                      {"encoder", "libx265"},
                                                      {"crf", 28}})
@@ -42,7 +43,8 @@ TEST(ProbeCommand, WhatCannotBeToldIsNull) {
     const auto result = run_cli({u"probe"_s, notes});
     ASSERT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, QByteArray("{\"duration\": null, \"width\": null, \"height\": null, "
-                                     "\"codec\": \"\", \"encoder\": \"libx264\", \"crf\": 23}\n"));
+                                     "\"rotation\": 0, \"codec\": \"\", \"encoder\": \"libx264\", "
+                                     "\"crf\": 23}\n"));
 }
 
 TEST(ProbeCommand, MissingFileAndWrongArgumentsFail) {

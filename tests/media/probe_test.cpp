@@ -1,7 +1,7 @@
 #include "media/probe.h"
 
-#include "support/media_clips.h"
 #include "media/process.h"
+#include "support/media_clips.h"
 #include "support/test_support.h"
 
 #include <QImage>
@@ -143,6 +143,76 @@ TEST_P(ProbeClips, GivesDurationSizeAndCodec) {
     }
     EXPECT_EQ(probe_vcodec(u"ffprobe"_s, path(QString::fromLatin1(c.file))),
               QString::fromLatin1(c.codec));
+    EXPECT_EQ(info.codec, QString::fromLatin1(c.codec));
+    EXPECT_EQ(info.rotation_deg, 0);
+}
+
+struct AnswerCase {
+    const char* what;
+    const char* json;
+    ProbeInfo expected;
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ProbeAnswer : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(ProbeAnswer, Reads) {
+    EXPECT_EQ(parse_probe_answer(GetParam().json), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ProbeAnswer,
+    testing::Values(
+        AnswerCase{"plain",
+                   R"({"streams":[{"codec_type":"audio","codec_name":"aac"},)"
+                   R"({"codec_type":"video","codec_name":"h264","width":1920,"height":1080}],)"
+                   R"("format":{"start_time":"0.000000","duration":"12.500000"}})",
+                   {12.5, 1920, 1080, u"h264"_s, 0}},
+        AnswerCase{
+            "cut from a longer recording",
+            R"({"streams":[{"codec_type":"video","codec_name":"h264","width":64,"height":48}],)"
+            R"("format":{"start_time":"3600.000000","duration":"3603.000000"}})",
+            {3.0, 64, 48, u"h264"_s, 0}},
+        AnswerCase{"sound primed before zero",
+                   R"({"streams":[],"format":{"start_time":"-0.023220","duration":"2.000000"}})",
+                   {2.0, std::nullopt, std::nullopt, QString(), 0}},
+        AnswerCase{"phone video on its side",
+                   R"({"streams":[{"codec_type":"video","codec_name":"hevc","width":1920,)"
+                   R"("height":1080,"side_data_list":[{"rotation":-90}]}],)"
+                   R"("format":{"duration":"5.0"}})",
+                   {5.0, 1080, 1920, u"hevc"_s, 270}},
+        AnswerCase{"older rotate tag",
+                   R"({"streams":[{"codec_type":"video","codec_name":"h264","width":640,)"
+                   R"("height":480,"tags":{"rotate":"90"}}],"format":{"duration":"1.0"}})",
+                   {1.0, 480, 640, u"h264"_s, 90}},
+        AnswerCase{"upside down",
+                   R"({"streams":[{"codec_type":"video","codec_name":"h264","width":640,)"
+                   R"("height":480,"side_data_list":[{"rotation":180}]}],"format":{}})",
+                   {0.0, 640, 480, u"h264"_s, 180}},
+        AnswerCase{"no answer", "", {}},
+        AnswerCase{"not json", "[matroska] something went wrong", {}}));
+
+TEST(ProbeOnDisk, RotatedAndOffsetClips) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(u"plain.mp4"_s);
+    ASSERT_EQ(korvel::test::make_clip(plain, 2.0, true, false, {u"-c:v"_s, u"libx264"_s}),
+              QString());
+    const QString portrait = dir.filePath(u"portrait.mp4"_s);
+    ASSERT_EQ(korvel::test::run_ffmpeg({u"-i"_s, plain, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s,
+                                        u"rotate=90"_s, portrait}),
+              QString());
+    const ProbeInfo upright = probe_json(u"ffprobe"_s, portrait);
+    EXPECT_EQ(upright.width, 48);
+    EXPECT_EQ(upright.height, 64);
+    EXPECT_EQ(upright.rotation_deg % 180, 90);
+
+    const QString cut = dir.filePath(u"cut.mkv"_s);
+    ASSERT_EQ(korvel::test::make_clip(cut, 3.0, true, true,
+                                      {u"-c:v"_s, u"libx264"_s, u"-output_ts_offset"_s, u"3600"_s}),
+              QString());
+    const ProbeInfo played = probe_json(u"ffprobe"_s, cut);
+    ASSERT_TRUE(played.duration);
+    EXPECT_NEAR(*played.duration, 3.0, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
