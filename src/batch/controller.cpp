@@ -176,7 +176,13 @@ void BatchController::worker_run(RunInputs inputs) {
 
         if (services_.stop->is_set()) {
             emit_message(queue, MessageKind::Canceled);
-        } else if (!state.error_flag.is_set()) {
+        } else if (state.error_flag.is_set()) {
+            QStringList untouched;
+            for (const FileTask& task : state.task_q)
+                untouched << task.source;
+            if (!untouched.isEmpty())
+                emit_message(queue, MessageKind::NotStarted, untouched);
+        } else {
             emit_message(queue, MessageKind::Total, TotalProgress{100});
             emit_message(queue, MessageKind::Done);
         }

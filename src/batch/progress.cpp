@@ -24,6 +24,8 @@ QString message_kind_name(MessageKind kind) {
         return u"probing"_s;
     case MessageKind::FileDone:
         return u"file_done"_s;
+    case MessageKind::NotStarted:
+        return u"not_started"_s;
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,8 +15,19 @@ namespace korvel {
 
 // What a run tells its front end. Workers and the controller never touch a window.
 // `Probing` tells that the run is reading the durations of its files before it can announce
-// itself; `FileDone` that a file is complete.
-enum class MessageKind { InitTotal, Total, File, Done, Error, Canceled, Probing, FileDone };
+// itself; `FileDone` that a file is complete; `NotStarted`, after a failure, which files the run
+// left untouched.
+enum class MessageKind {
+    InitTotal,
+    Total,
+    File,
+    Done,
+    Error,
+    Canceled,
+    Probing,
+    FileDone,
+    NotStarted
+};
 
 QString message_kind_name(MessageKind kind);
 
@@ -45,9 +57,10 @@ struct FileProgress {
 struct ProgressMessage {
     MessageKind kind = MessageKind::Done;
     // InitTotal: RunAnnouncement; Total: TotalProgress; Probing: ProbingFiles; File:
-    // FileProgress; FileDone: FileFinished; Error: QString (the user's text); else nothing.
+    // FileProgress; FileDone: FileFinished; Error: QString (the user's text); NotStarted:
+    // QStringList (the files' paths); else nothing.
     std::variant<std::monostate, RunAnnouncement, TotalProgress, ProbingFiles, FileProgress,
-                 FileFinished, QString>
+                 FileFinished, QString, QStringList>
         payload;
 };
 

@@ -171,6 +171,8 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
     EXPECT_EQ(totals(messages), std::vector<int>{20});
     for (const QString& name : {u"3.mp4"_s, u"4.mp4"_s, u"5.mp4"_s})
         EXPECT_FALSE(QFileInfo::exists(at(u"out/"_s + name))) << name.toStdString();
+    ASSERT_EQ(messages.back().kind, MessageKind::NotStarted);
+    EXPECT_EQ(std::get<QStringList>(messages.back().payload), files.mid(2));
 }
 
 TEST_F(Controller, CancelEndsWithCanceledOnly) {
