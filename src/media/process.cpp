@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-
 using namespace Qt::StringLiterals;
 
 namespace korvel {
@@ -33,8 +32,8 @@ void check_exit(const QProcess& process, const QStringList& args) {
     if (process.exitStatus() != QProcess::NormalExit)
         throw ProcessError(utf8(u"程序 %1 异常结束"_s.arg(args.first())));
     if (process.exitCode() != 0)
-        throw ProcessError(
-            utf8(u"程序 %1 返回了非零退出码 %2"_s.arg(args.first(), QString::number(process.exitCode()))));
+        throw ProcessError(utf8(u"程序 %1 返回了非零退出码 %2"_s.arg(
+            args.first(), QString::number(process.exitCode()))));
 }
 
 } // namespace
