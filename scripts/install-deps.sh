@@ -11,6 +11,8 @@ packages=(
   fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the format check and the static checks (scripts/format-check.sh, scripts/tidy.sh)
+  clang-format clang-tidy
   # at run time: the FFmpeg programs and a Chinese font
   ffmpeg fonts-wqy-microhei
 )

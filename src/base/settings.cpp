@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -15,48 +16,71 @@ namespace {
     throw SettingReadError(u"%1，但得到 \"%2\""_s.arg(expected, text).toStdString());
 }
 
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Moves i past the digits at s[i...]; gives how many there were.
+qsizetype skip_digits(const QByteArray& s, qsizetype& i) {
+    const qsizetype start = i;
+    while (i < s.size() && is_ascii_digit(s[i]))
+        ++i;
+    return i - start;
+}
+
+// What the characters of a decimal text tell before it is converted.
+struct DecimalShape {
+    qsizetype mantissa_start = 0; // after the sign
+    bool negative = false;
+    bool is_integer = false;    // digits alone
+    bool tiny_exponent = false; // a negative exponent
+};
+
+// Checks a non-empty s against [sign] digits [. digits] [e [sign] digits] with at least one digit
+// in the mantissa; nothing when it does not match.
+std::optional<DecimalShape> decimal_shape(const QByteArray& s) {
+    DecimalShape shape;
+    qsizetype i = 0;
+    if (s[i] == '+' || s[i] == '-')
+        shape.negative = s[i++] == '-';
+    shape.mantissa_start = i;
+    qsizetype digits = skip_digits(s, i);
+    shape.is_integer = i == s.size() && digits > 0;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        digits += skip_digits(s, i);
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            shape.tiny_exponent = s[i++] == '-';
+        if (skip_digits(s, i) == 0)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    return shape;
+}
+
 // Parses [sign] digits [. digits] [e [sign] digits] (at least one digit in the mantissa) after
 // trimming blanks; gives false for anything else, including inf and nan.
 bool parse_decimal(const QString& text, double& value, bool& is_integer) {
     const QByteArray s = text.trimmed().toLatin1();
     if (s.isEmpty() || text.trimmed().size() != s.size())
         return false;
-    qsizetype i = 0;
-    bool negative = false;
-    if (s[i] == '+' || s[i] == '-')
-        negative = s[i++] == '-';
-    const qsizetype mantissa_start = i;
-    qsizetype digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i, ++digits;
-    is_integer = i == s.size() && digits > 0;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i, ++digits;
-    }
-    if (digits == 0)
+    const std::optional<DecimalShape> shape = decimal_shape(s);
+    if (!shape)
         return false;
-    bool tiny_exponent = false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            tiny_exponent = s[i++] == '-';
-        const qsizetype exp_start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        if (i == exp_start)
-            return false;
-    }
-    if (i != s.size())
-        return false;
+    is_integer = shape->is_integer;
     const auto [end, ec] =
-        std::from_chars(s.constData() + mantissa_start, s.constData() + s.size(), value);
-    if (ec == std::errc::result_out_of_range && tiny_exponent)
+        std::from_chars(s.constData() + shape->mantissa_start, s.constData() + s.size(), value);
+    if (ec == std::errc::result_out_of_range && shape->tiny_exponent)
         value = 0.0; // too small to hold: reads as zero
     else if (ec != std::errc() || end != s.constData() + s.size())
         return false;
-    if (negative)
+    if (shape->negative)
         value = -value;
     return true;
 }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -82,9 +83,93 @@ private:
     int shown_lines_ = 0;
 };
 
-} // namespace
+// Routes Ctrl-C and SIGTERM to the stop request while it lives.
+class StopOnSignals {
+public:
+    explicit StopOnSignals(Flag& stop) {
+        stop_request = &stop;
+        std::signal(SIGINT, on_stop_signal);
+        std::signal(SIGTERM, on_stop_signal);
+    }
+    ~StopOnSignals() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        stop_request = nullptr;
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+};
 
-int cmd_run(Context& context, const QStringList& arguments) {
+// Turns the controller's messages into the terminal's lines and the run's exit code.
+class RunMonitor {
+public:
+    RunMonitor(Context& context, bool interactive)
+        : progress_(interactive, RunProgress::Clock::now()), screen_(context.out, context.err) {}
+
+    // Called from the workers. Warnings are printed as they come; no one needs to dismiss them
+    // here.
+    void warn(const QString& title, const QString& text) {
+        std::lock_guard lock(warnings_lock_);
+        warnings_ << title + u"："_s + text;
+    }
+
+    // Shows the warnings and messages that have come, waiting up to 200 ms for a message while
+    // the run goes on; gives whether the run is over. Every message is posted before the
+    // controller stops being busy, and done and canceled are its last ones: either way nothing
+    // more will come.
+    bool update(MessageQueue& queue, bool finished) {
+        QString lines;
+        QString errors = take_warnings();
+        for (auto message = queue.take_for(finished || ended_ ? 0 : 200); message;
+             message = queue.try_take())
+            handle(*message, lines, errors);
+        const bool over = finished || ended_;
+        screen_.show(lines, errors, over ? QString() : progress_.block(RunProgress::Clock::now()));
+        return over;
+    }
+
+    int exit_code() const { return exit_code_; }
+
+private:
+    QString take_warnings() {
+        std::lock_guard lock(warnings_lock_);
+        QString errors;
+        for (const QString& warning : warnings_)
+            errors += warning + u'\n';
+        warnings_.clear();
+        return errors;
+    }
+
+    void handle(const ProgressMessage& message, QString& lines, QString& errors) {
+        lines += progress_.handle(message, RunProgress::Clock::now());
+        if (message.kind == MessageKind::Error) {
+            const QString text = std::get<QString>(message.payload);
+            errors += (text.isEmpty() ? u"处理失败"_s : text) + u'\n';
+            exit_code_ = EXIT_FAILED;
+        } else if (message.kind == MessageKind::Canceled) {
+            exit_code_ = 130;
+        }
+        ended_ =
+            ended_ || message.kind == MessageKind::Done || message.kind == MessageKind::Canceled;
+    }
+
+    RunProgress progress_;
+    Screen screen_;
+    std::mutex warnings_lock_;
+    QStringList warnings_;
+    int exit_code_ = EXIT_OK;
+    bool ended_ = false;
+};
+
+// The checked inputs of a run and the settings every video gets.
+struct RunRequest {
+    RunInputs inputs;
+    JobSettings job;
+};
+
+// Reads the settings, the output folder and the inputs from the command line and checks them;
+// nothing when they are refused, the reason written to standard error.
+std::optional<RunRequest> read_run_request(Context& context, const QStringList& arguments) {
     QStringList options = arguments;
     Settings settings;
     take_settings_options(options, settings);
@@ -98,96 +183,66 @@ int cmd_run(Context& context, const QStringList& arguments) {
         files = normalize_files(args);
     } catch (const FolderListError& e) {
         context.err << QString::fromUtf8(e.what()) << u'\n';
-        return EXIT_USAGE;
+        return std::nullopt;
     }
     if (outdir)
         settings.var_outdir.set(*outdir);
     else if (const auto automatic = auto_outdir_for_source(args.first()))
         settings.var_outdir.set(*automatic);
 
-    const JobSettings job = settings.snapshot();
-    RunInputs inputs;
+    RunRequest request;
+    request.job = settings.snapshot();
     try {
-        inputs = check_run_inputs(files, job);
-        check_output_paths(inputs, job);
+        request.inputs = check_run_inputs(files, request.job);
+        check_output_paths(request.inputs, request.job);
     } catch (const RunRefused& e) {
         context.err << QString::fromUtf8(e.what()) << u'\n';
-        return EXIT_USAGE;
+        return std::nullopt;
     }
+    return request;
+}
 
-    const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
-    FixedSettings source(job, context.location);
-    MessageQueue queue;
-    Flag stop;
-    const bool interactive = isatty(fileno(stdout)) != 0;
-
+BatchServices run_services(const ToolPair& tools, SettingsSource& settings, MessageQueue& queue,
+                           Flag& stop, RunMonitor& monitor) {
     BatchServices services;
     services.tools = tools;
     services.temp_dir = QDir::tempPath();
-    services.settings = &source;
+    services.settings = &settings;
     services.queue = &queue;
     services.stop = &stop;
     services.family_name = font_family_name;
-    // Warnings are printed as they come; no one needs to dismiss them here.
-    QStringList warnings;
-    std::mutex warnings_lock;
-    services.warn = [&](const QString& title, const QString& text) {
-        std::lock_guard lock(warnings_lock);
-        warnings << title + u"："_s + text;
+    services.warn = [&monitor](const QString& title, const QString& text) {
+        monitor.warn(title, text);
     };
+    return services;
+}
 
-    stop_request = &stop;
-    std::signal(SIGINT, on_stop_signal);
-    std::signal(SIGTERM, on_stop_signal);
+} // namespace
 
-    RunProgress progress(interactive, RunProgress::Clock::now());
-    Screen screen(context.out, context.err);
-    int exit_code = EXIT_OK;
-    bool ended = false;
-    auto handle = [&](const ProgressMessage& message, QString& lines, QString& errors) {
-        lines += progress.handle(message, RunProgress::Clock::now());
-        if (message.kind == MessageKind::Error) {
-            const QString text = std::get<QString>(message.payload);
-            errors += (text.isEmpty() ? u"处理失败"_s : text) + u'\n';
-            exit_code = EXIT_FAILED;
-        } else if (message.kind == MessageKind::Canceled) {
-            exit_code = 130;
-        }
-        ended = ended || message.kind == MessageKind::Done || message.kind == MessageKind::Canceled;
-    };
+int cmd_run(Context& context, const QStringList& arguments) {
+    const std::optional<RunRequest> request = read_run_request(context, arguments);
+    if (!request)
+        return EXIT_USAGE;
+
+    const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
+    FixedSettings source(request->job, context.location);
+    MessageQueue queue;
+    Flag stop;
+    RunMonitor monitor(context, isatty(fileno(stdout)) != 0);
     {
-        BatchController controller(services);
-        controller.start(inputs);
-        while (true) {
-            // Every message is posted before the controller stops being busy, and done and
-            // canceled are its last ones: either way nothing more will come.
-            const bool finished = !controller.busy();
-            QString lines;
-            QString errors;
-            {
-                std::lock_guard lock(warnings_lock);
-                for (const QString& warning : warnings)
-                    errors += warning + u'\n';
-                warnings.clear();
-            }
-            for (auto message = queue.take_for(finished || ended ? 0 : 200); message;
-                 message = queue.try_take())
-                handle(*message, lines, errors);
-            const bool over = finished || ended;
-            screen.show(lines, errors,
-                        over ? QString() : progress.block(RunProgress::Clock::now()));
-            if (over)
-                break;
-        }
+        const StopOnSignals stop_on_signals(stop);
+        BatchController controller(run_services(tools, source, queue, stop, monitor));
+        controller.start(request->inputs);
+        bool over = false;
+        while (!over)
+            over = monitor.update(queue, !controller.busy());
         controller.wait();
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    stop_request = nullptr;
 
+    const int exit_code = monitor.exit_code();
     if (exit_code == EXIT_OK)
-        context.out << u"全部处理完成！输出文件夹："_s << QDir::toNativeSeparators(inputs.outdir)
-                    << u'\n';
+        context.out << u"全部处理完成！输出文件夹："_s
+                    << QDir::toNativeSeparators(request->inputs.outdir) << u'\n';
     else if (exit_code == 130)
         context.err << u"处理已被用户取消。"_s << u'\n';
     return exit_code;

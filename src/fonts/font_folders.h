@@ -16,9 +16,9 @@ namespace korvel {
 struct FontFolderSearch {
     Platform platform = Platform::Other;
     EnvLookup getenv;
-    QString home_dir;                                // macOS: the user's fonts live below it
-    QStringList fontconfig_dirs;                     // Linux and others: the configured folders
-    QString program_dir;                             // the folder of the running program
+    QString home_dir;            // macOS: the user's fonts live below it
+    QStringList fontconfig_dirs; // Linux and others: the configured folders
+    QString program_dir;         // the folder of the running program
     std::function<bool(const QString& path)> is_dir;
 };
 

@@ -228,7 +228,7 @@ json collect_param_config(const Settings& settings, const QString& saved_at) {
 }
 
 void apply_param_config(const json& record, Settings& settings,
-                         const std::function<void()>& on_applied) {
+                        const std::function<void()>& on_applied) {
     if (!record.is_object())
         throw PresetFormatError(QString::fromUtf16(PRESET_NOT_AN_OBJECT).toStdString());
     bool spacing_en_given = false;

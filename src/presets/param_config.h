@@ -24,7 +24,7 @@ public:
 // Integer and real settings are read as their kind; one that holds no number throws
 // SettingReadError naming the record's key.
 nlohmann::ordered_json collect_param_config(const Settings& settings,
-                                             const QString& saved_at = local_time_now_text());
+                                            const QString& saved_at = local_time_now_text());
 
 // Writes a record's values into the settings, in the record's order. A setting whose key is absent
 // is read and written back, so its listeners still run. A record without "spacing_en" turns letter
@@ -32,6 +32,6 @@ nlohmann::ordered_json collect_param_config(const Settings& settings,
 // cannot be converted; the settings written before it keep their new values. On success,
 // on_applied runs last (the window refreshes its controls and the preview there).
 void apply_param_config(const nlohmann::ordered_json& record, Settings& settings,
-                         const std::function<void()>& on_applied = {});
+                        const std::function<void()>& on_applied = {});
 
 } // namespace korvel

@@ -308,6 +308,36 @@ const QStringList& fallback_names() {
     return names;
 }
 
+// The font the settings name, when it is a file.
+std::shared_ptr<FontEngine> open_named(const QString& path_or_name, int pixel_size) {
+    if (path_or_name.isEmpty() || !QFileInfo(path_or_name).isFile())
+        return nullptr;
+    return open_file(path_or_name, 0, pixel_size);
+}
+
+// The first of the well-known fonts found in the font folders that opens.
+std::shared_ptr<FontEngine> open_fallback(const FontSources& sources, int pixel_size) {
+    if (!sources.find_by_file_name)
+        return nullptr;
+    for (const QString& name : fallback_names()) {
+        const QString path = sources.find_by_file_name(name);
+        if (path.isEmpty())
+            continue;
+        if (auto engine = open_file(path, 0, pixel_size))
+            return engine;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<FontEngine> open_default_cjk(const FontSources& sources, int pixel_size) {
+    if (!sources.default_cjk_font)
+        return nullptr;
+    const FontFace cjk = sources.default_cjk_font();
+    if (cjk.path.isEmpty())
+        return nullptr;
+    return open_file(cjk.path, cjk.index, pixel_size);
+}
+
 } // namespace
 
 Font builtin_font() {
@@ -333,22 +363,13 @@ FontSources system_font_sources() {
 
 Font load_font(const QString& path_or_name, int pixel_size, const FontSources& sources) {
     if (pixel_size > 0 && pixel_size <= MAX_FONT_PIXEL_SIZE) {
-        if (!path_or_name.isEmpty() && QFileInfo(path_or_name).isFile())
-            if (auto engine = open_file(path_or_name, 0, pixel_size))
-                return Font(std::move(engine));
-        for (const QString& name : fallback_names()) {
-            const QString path =
-                sources.find_by_file_name ? sources.find_by_file_name(name) : QString();
-            if (!path.isEmpty())
-                if (auto engine = open_file(path, 0, pixel_size))
-                    return Font(std::move(engine));
-        }
-        if (sources.default_cjk_font) {
-            const FontFace cjk = sources.default_cjk_font();
-            if (!cjk.path.isEmpty())
-                if (auto engine = open_file(cjk.path, cjk.index, pixel_size))
-                    return Font(std::move(engine));
-        }
+        std::shared_ptr<FontEngine> engine = open_named(path_or_name, pixel_size);
+        if (engine == nullptr)
+            engine = open_fallback(sources, pixel_size);
+        if (engine == nullptr)
+            engine = open_default_cjk(sources, pixel_size);
+        if (engine != nullptr)
+            return Font(std::move(engine));
     }
     return builtin_font();
 }

@@ -49,58 +49,80 @@ struct Reading {
     qsizetype length = 0;
 };
 
+// Two digits when they form a value from low2 to high2, then one digit when it is at least low1.
+int one_or_two_readings(const QString& s, qsizetype pos, int low2, int high2, int low1,
+                        Reading out[6]) {
+    const qsizetype left = s.size() - pos;
+    int n = 0;
+    if (left >= 2 && is_digit(s[pos]) && is_digit(s[pos + 1])) {
+        const int value = digit(s[pos]) * 10 + digit(s[pos + 1]);
+        if (value >= low2 && value <= high2)
+            out[n++] = {value, 2};
+    }
+    if (left >= 1 && is_digit(s[pos]) && digit(s[pos]) >= low1)
+        out[n++] = {digit(s[pos]), 1};
+    return n;
+}
+
+// Exactly four digits.
+int year_readings(const QString& s, qsizetype pos, Reading out[6]) {
+    if (s.size() - pos < 4)
+        return 0;
+    int value = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        if (!is_digit(s[pos + i]))
+            return 0;
+        value = value * 10 + digit(s[pos + i]);
+    }
+    out[0] = {value, 4};
+    return 1;
+}
+
+// A day also reads as a blank followed by one digit.
+int day_readings(const QString& s, qsizetype pos, Reading out[6]) {
+    int n = one_or_two_readings(s, pos, 1, 31, 1, out);
+    if (s.size() - pos >= 2 && s[pos] == u' ' && is_digit(s[pos + 1]) && digit(s[pos + 1]) >= 1)
+        out[n++] = {digit(s[pos + 1]), 2};
+    return n;
+}
+
+// One to six digits, as many as there are first; fewer are filled with zeros.
+int fraction_readings(const QString& s, qsizetype pos, Reading out[6]) {
+    const qsizetype left = s.size() - pos;
+    qsizetype count = 0;
+    while (count < 6 && count < left && is_digit(s[pos + count]))
+        ++count;
+    int n = 0;
+    for (qsizetype length = count; length >= 1; --length) {
+        int value = 0;
+        for (qsizetype i = 0; i < 6; ++i)
+            value = value * 10 + (i < length ? digit(s[pos + i]) : 0);
+        out[n++] = {value, length};
+    }
+    return n;
+}
+
 // The readings of a field at a position, in the order they are preferred: two digits when they
 // form an acceptable value, then one digit. Seconds accept 60 and 61 here so that such a text is
 // refused as a whole instead of being read another way; the value check comes after the match.
 int field_readings(char16_t field, const QString& s, qsizetype pos, Reading out[6]) {
-    const qsizetype left = s.size() - pos;
-    const bool two = left >= 2 && is_digit(s[pos]) && is_digit(s[pos + 1]);
-    const bool one = left >= 1 && is_digit(s[pos]);
-    const int two_value = two ? digit(s[pos]) * 10 + digit(s[pos + 1]) : -1;
-    int n = 0;
-    auto one_or_two = [&](int low2, int high2, int low1) {
-        if (two && two_value >= low2 && two_value <= high2)
-            out[n++] = {two_value, 2};
-        if (one && digit(s[pos]) >= low1)
-            out[n++] = {digit(s[pos]), 1};
-    };
     switch (field) {
     case u'Y':
-        if (left >= 4 && two && is_digit(s[pos + 2]) && is_digit(s[pos + 3]))
-            out[n++] = {two_value * 100 + digit(s[pos + 2]) * 10 + digit(s[pos + 3]), 4};
-        break;
+        return year_readings(s, pos, out);
     case u'm':
-        one_or_two(1, 12, 1);
-        break;
+        return one_or_two_readings(s, pos, 1, 12, 1, out);
     case u'd':
-        one_or_two(1, 31, 1);
-        if (left >= 2 && s[pos] == u' ' && is_digit(s[pos + 1]) && digit(s[pos + 1]) >= 1)
-            out[n++] = {digit(s[pos + 1]), 2};
-        break;
+        return day_readings(s, pos, out);
     case u'H':
-        one_or_two(0, 23, 0);
-        break;
+        return one_or_two_readings(s, pos, 0, 23, 0, out);
     case u'M':
-        one_or_two(0, 59, 0);
-        break;
+        return one_or_two_readings(s, pos, 0, 59, 0, out);
     case u'S':
-        one_or_two(0, 61, 0);
-        break;
-    case u'f': {
-        // One to six digits, as many as there are first; fewer are filled with zeros.
-        qsizetype count = 0;
-        while (count < 6 && count < left && is_digit(s[pos + count]))
-            ++count;
-        for (qsizetype length = count; length >= 1; --length) {
-            int value = 0;
-            for (qsizetype i = 0; i < 6; ++i)
-                value = value * 10 + (i < length ? digit(s[pos + i]) : 0);
-            out[n++] = {value, length};
-        }
-        break;
+        return one_or_two_readings(s, pos, 0, 61, 0, out);
+    case u'f':
+        return fraction_readings(s, pos, out);
     }
-    }
-    return n;
+    return 0;
 }
 
 void store(Instant& t, char16_t field, int value) {
