@@ -119,10 +119,13 @@ public:
     // more will come.
     bool update(MessageQueue& queue, bool finished) {
         QString lines;
-        QString errors = take_warnings();
+        QString errors;
         for (auto message = queue.take_for(finished || ended_ ? 0 : 200); message;
              message = queue.try_take())
             handle(*message, lines, errors);
+        // A worker warns before it posts the messages of its file, so the warnings are taken
+        // after the messages: a warning whose file ended the run is never left behind.
+        errors.prepend(take_warnings());
         const bool over = finished || ended_;
         screen_.show(lines, errors, over ? QString() : progress_.block(RunProgress::Clock::now()));
         return over;
@@ -148,6 +151,10 @@ private:
             exit_code_ = EXIT_FAILED;
         } else if (message.kind == MessageKind::Canceled) {
             exit_code_ = 130;
+        } else if (message.kind == MessageKind::NotStarted) {
+            errors += u"未开始处理的文件：\n"_s;
+            for (const QString& file : std::get<QStringList>(message.payload))
+                errors += u"  "_s + QDir::toNativeSeparators(file) + u'\n';
         }
         ended_ =
             ended_ || message.kind == MessageKind::Done || message.kind == MessageKind::Canceled;

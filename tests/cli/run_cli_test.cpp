@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -93,6 +94,33 @@ TEST_F(RunCommand, FailedFileExitsWithOneAndItsText) {
     EXPECT_THAT(result.err.toStdString(),
                 testing::StartsWith("硬字幕失败：bad\n--- ffmpeg 输出尾部 ---"));
     EXPECT_EQ(files_in(u"out"_s), QStringList());
+
+    // With one video at a time, the one after the failure is never started, and named.
+    const QString good = clip(u"in/good.mp4"_s);
+    const auto second = run_cli(
+        {u"run"_s, u"--set"_s, u"parallel=1"_s, u"-o"_s, at(u"out"_s), at(u"in/bad.mp4"_s), good});
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_THAT(second.err.toStdString(),
+                testing::EndsWith("未开始处理的文件：\n  " + good.toStdString() + "\n"));
+    EXPECT_EQ(files_in(u"out"_s), QStringList());
+}
+
+TEST_F(RunCommand, TheFallbackWarningIsAlwaysShown) {
+    // An ffmpeg that cannot write Matroska: the mux fails, the burn-in fallback works.
+    const QString ffmpeg = at(u"bin/ffmpeg"_s);
+    korvel::test::write_file(ffmpeg, "#!/bin/sh\n"
+                                     "for a; do case \"$a\" in *.mkv) exit 1;; esac; done\n"
+                                     "exec ffmpeg \"$@\"\n");
+    QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString src = clip(u"in/a.mp4"_s);
+    for (int i = 0; i < 3; ++i) {
+        const auto result =
+            run_cli({u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"-o"_s, at(u"out"_s), src},
+                    {u"FFMPEG_EXE="_s + ffmpeg});
+        EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(result.err),
+                  u"警告：文件 a MKV 内封失败，已自动回退为硬字幕输出。\n"_s);
+    }
 }
 
 TEST_F(RunCommand, TerminationStopsTheChildrenAndLeavesNoTemporaryFile) {
