@@ -16,7 +16,7 @@ namespace korvel {
 struct StateLocation {
     Platform platform = Platform::Other;
     EnvLookup getenv;
-    QString home;                                    // the user's home folder; "" when unknown
+    QString home;        // the user's home folder; "" when unknown
     QString program_dir; // absolute folder of the running program, the fallback
     std::function<bool(const QString& folder)> make_folders; // creates it and missing parents
 };

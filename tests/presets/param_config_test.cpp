@@ -348,8 +348,7 @@ TEST(ApplyParamConfig, AnAbsentKeyWhoseSettingHoldsNoNumberFails) {
 TEST(ApplyParamConfig, AnIntegerOpacityIsCollectedAsAReal) {
     Settings settings;
     apply_param_config(parse(R"({"time_style": {"opacity": 1}})"), settings);
-    const QByteArray text =
-        json_file_text(collect_param_config(settings, u"x"_s), Platform::Other);
+    const QByteArray text = json_file_text(collect_param_config(settings, u"x"_s), Platform::Other);
     EXPECT_TRUE(text.contains("\"opacity\": 1.0,"));
 }
 

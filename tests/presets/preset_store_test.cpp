@@ -82,7 +82,7 @@ TEST_F(PresetStoreTest, ListsTheStoredNamesInDisplayOrder) {
     test::write_file(preset_file(u"notes.txt"_s), "");
     test::write_file(preset_file(u"a.json.bak"_s), "");
     EXPECT_EQ(store.list_presets(), (QStringList{u"默认"_s, u"A"_s, u"b"_s, u"c"_s, u"X"_s,
-                                                  u"Zeta"_s, u"夏天"_s, u"春天"_s}));
+                                                 u"Zeta"_s, u"夏天"_s, u"春天"_s}));
 }
 
 TEST_F(PresetStoreTest, ListsANameOnceWhateverTheExtensionCase) {

@@ -1,8 +1,8 @@
 #include "subtitle/ass_filter.h"
 
-#include "support/media_clips.h"
 #include "subtitle/ass_timeline.h"
 #include "subtitle/font_cache.h"
+#include "support/media_clips.h"
 #include "support/test_support.h"
 
 #include <QDir>
