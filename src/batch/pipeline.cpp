@@ -117,6 +117,7 @@ private:
     FontChoices font_list(const StampStyle& stamp) const;
     FileResult burn_in(const QString& out);
     FileResult soft_subtitle(const QString& out, const QString& fallback);
+    FileResult turned_picture(int rotation_deg, const QString& out);
 
     const FileTask& task_;
     const RunContext& run_;
@@ -186,7 +187,25 @@ FileResult FileJob::run() {
 
     if (burning)
         return burn_in(paths.primary);
+    if (info.rotation_deg != 0)
+        return turned_picture(info.rotation_deg, *paths.fallback);
     return soft_subtitle(paths.primary, *paths.fallback);
+}
+
+// This FFmpeg's Matroska writer drops the rotation of a picture stored on its side, so players
+// would show the MKV sideways: such a file is burned in, upright, with a word why.
+FileResult FileJob::turned_picture(int rotation_deg, const QString& out) {
+    if (same_file_path(out, task_.source))
+        return failed(
+            u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向；改为硬字幕的输出会覆盖源文件，未处理：%3"_s
+                .arg(name_, QString::number(rotation_deg), QDir::toNativeSeparators(task_.source)));
+    const FileResult result = burn_in(out);
+    if (result.outcome == FileOutcome::Succeeded && run_.warn)
+        run_.warn(
+            u"警告"_s,
+            u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s.arg(
+                name_, QString::number(rotation_deg)));
+    return result;
 }
 
 FileResult FileJob::burn_in(const QString& out) {

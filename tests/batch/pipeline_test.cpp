@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -391,6 +392,46 @@ TEST_F(Pipeline, NoFallbackOverTheSourceNorIntoAnUnwritableFolder) {
     EXPECT_THAT(result.error.toStdString(), testing::HasSubstr("输出文件夹无法写入"));
     EXPECT_EQ(test::read_file(log), QByteArray("run\n"));
     EXPECT_TRUE(warnings.isEmpty());
+}
+
+// White pixels of the first frame, as players show it, within 200x60 pixels from (x, y).
+int white_pixels_at(const QString& video, int x, int y) {
+    const auto result =
+        test::run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s,
+                                        u"-vf"_s, u"crop=200:60:%1:%2,format=gray"_s.arg(x).arg(y),
+                                        u"-f"_s, u"rawvideo"_s, u"-"_s});
+    return static_cast<int>(std::count_if(result.out.begin(), result.out.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) > 200;
+    }));
+}
+
+TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
+    const QString stored = make(mp4_h264, u"src"_s, 1); // 320x240 as stored
+    const QString phone = at(u"src/phone.mp4"_s);
+    ASSERT_EQ(test::run_ffmpeg({u"-i"_s, stored, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s,
+                                u"rotate=90"_s, phone}),
+              QString());
+    // Low in the upright 240x320 picture: below the bottom of the picture as stored.
+    source.settings.var_time_x = u"20"_s;
+    source.settings.var_time_y = u"250"_s;
+    for (const OutputMode mode : {OutputMode::BurnIn, OutputMode::SoftSubtitle}) {
+        set_mode(mode);
+        warnings.clear();
+        const FileResult result = process(phone);
+        ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+        const QString out = at(u"out/phone.mp4"_s);
+        EXPECT_EQ(test::probe_entries(out, u"stream=width,height"_s, u"v"_s), u"240\n320"_s);
+        EXPECT_GT(white_pixels_at(out, 20, 250), 100);
+        EXPECT_EQ(white_pixels_at(phone, 20, 250), 0);
+        if (mode == OutputMode::SoftSubtitle) {
+            // The MKV would lose the rotation: the stamp is burned in, and the user told why.
+            EXPECT_EQ(
+                warnings,
+                QStringList{
+                    u"警告文件 phone 的画面带有 90° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s});
+            EXPECT_FALSE(QFileInfo::exists(at(u"out/phone.mkv"_s)));
+        }
+    }
 }
 
 // The `ass` command writes, byte for byte, the subtitle file a run writes for the same video.
