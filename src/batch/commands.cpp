@@ -19,6 +19,10 @@ bool is_mp4_family(const QString& path) {
     return ext == u".mp4"_s || ext == u".m4v"_s || ext == u".mov"_s;
 }
 
+// The file's and the tracks' tags (the recording time among them) and the chapters, which ffmpeg
+// leaves out or thins without these.
+const QStringList kept_metadata{u"-map_metadata"_s, u"0"_s, u"-map_chapters"_s, u"0"_s};
+
 const QStringList progress_options{u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u"-loglevel"_s,
                                    u"error"_s};
 
@@ -27,8 +31,10 @@ const QStringList progress_options{u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u
 QStringList burn_in_command(const QString& ffmpeg, const QString& source, const QString& filter,
                             const VideoEncode& video, const QString& out_path) {
     QStringList args{ffmpeg,       u"-y"_s,     u"-i"_s,   path_argument(source),
+                     u"-map"_s,    u"0:v:0"_s,  u"-map"_s, u"0:a?"_s,
                      u"-vf"_s,     filter,      u"-c:v"_s, video.encoder,
                      u"-preset"_s, u"medium"_s, u"-crf"_s, QString::number(video.crf)};
+    args << kept_metadata;
     // Apple players open HEVC in MP4/MOV only under the hvc1 tag.
     if (video.encoder == u"libx265"_s && is_mp4_family(out_path))
         args << u"-tag:v"_s << u"hvc1"_s;
@@ -40,22 +46,31 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
 }
 
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
-                                  const QString& ass_path, const VideoEncode* reencode,
-                                  const QString& out_path) {
+                                  const QString& ass_path, const QStringList& source_subtitles,
+                                  const VideoEncode* reencode, const QString& out_path) {
     QStringList args{ffmpeg, u"-y"_s};
     if (lower_ext(source) == u".avi"_s)
         args << u"-fflags"_s << u"+genpts"_s;
     args << u"-i"_s << path_argument(source) << u"-i"_s << path_argument(ass_path);
     args << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"0:a?"_s << u"-map"_s << u"1:0"_s;
+    for (qsizetype i = 0; i < source_subtitles.size(); ++i)
+        args << u"-map"_s << u"0:s:%1"_s.arg(i);
+    args << kept_metadata;
     if (reencode)
         args << u"-c:v"_s << reencode->encoder << u"-preset"_s << u"medium"_s << u"-crf"_s
              << QString::number(reencode->crf);
     else
         args << u"-c:v"_s << u"copy"_s;
     args << u"-c:a"_s << u"copy"_s << u"-c:s"_s << u"ass"_s;
+    for (qsizetype i = 0; i < source_subtitles.size(); ++i)
+        args << u"-c:s:%1"_s.arg(i + 1)
+             << (source_subtitles[i] == u"mov_text"_s ? u"srt"_s : u"copy"_s);
     args << u"-disposition:v:0"_s << u"default"_s << u"-disposition:a:0"_s << u"default"_s;
-    args << u"-disposition:s:0"_s << u"default"_s << u"-metadata:s:s:0"_s << u"language=chi"_s
-         << u"-max_interleave_delta"_s << u"0"_s << progress_options << path_argument(out_path);
+    args << u"-disposition:s:0"_s << u"default"_s;
+    for (qsizetype i = 0; i < source_subtitles.size(); ++i)
+        args << u"-disposition:s:%1"_s.arg(i + 1) << u"-default"_s;
+    args << u"-metadata:s:s:0"_s << u"language=chi"_s << u"-max_interleave_delta"_s << u"0"_s
+         << progress_options << path_argument(out_path);
     return args;
 }
 

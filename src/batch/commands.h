@@ -14,16 +14,19 @@ struct VideoEncode {
 // ffmpeg command lines of the per-file pipeline. Every command reports progress as key=value lines
 // on standard output and only errors on the error stream.
 
-// Burns the subtitle into the picture with `filter` (the `ass` filter argument).
+// Burns the subtitle into the picture with `filter` (the `ass` filter argument). Every audio track,
+// the file's and the tracks' tags (recording time, titles, languages) and the chapters are kept.
 QStringList burn_in_command(const QString& ffmpeg, const QString& source, const QString& filter,
                             const VideoEncode& video, const QString& out_path);
 
-// Muxes the ASS file as the default subtitle: the video copied, or re-encoded when `reencode` is
-// given (an AVI source whose video cannot be muxed as it is). The first video and audio tracks are
-// marked default too, since setting the subtitle's disposition turns ffmpeg's automatic defaults
-// off.
+// Muxes the ASS file as the first and default subtitle: the video copied, or re-encoded when
+// `reencode` is given (an AVI source whose video cannot be muxed as it is). The first video and
+// audio tracks are marked default too, since setting the subtitle's disposition turns ffmpeg's
+// automatic defaults off. Every audio track, the source's own subtitle tracks (after the stamp,
+// none of them default; MP4 text subtitles become SubRip, which Matroska takes), the tags and the
+// chapters are kept.
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
-                                  const QString& ass_path, const VideoEncode* reencode,
-                                  const QString& out_path);
+                                  const QString& ass_path, const QStringList& source_subtitles,
+                                  const VideoEncode* reencode, const QString& out_path);
 
 } // namespace korvel

@@ -125,7 +125,8 @@ private:
     QString source_ext_;
     QString ass_path_;
     QString filter_;
-    QString codec_; // of the source's video, as probed
+    QString codec_;         // of the source's video, as probed
+    QStringList subtitles_; // the codecs of the source's subtitle tracks
     std::optional<VideoEncode> video_;
     long long duration_ms_ = 0;
 };
@@ -164,6 +165,7 @@ FileResult FileJob::run() {
     const ProbeInfo info =
         task_.probed ? *task_.probed : probe_json(run_.tools.ffprobe, task_.source);
     codec_ = info.codec;
+    subtitles_ = info.subtitle_codecs;
     subtitle.start = task_.start;
     subtitle.duration_s = info.duration.value_or(0.0);
     subtitle.width = info.width.value_or(0) > 0 ? *info.width : 1920;
@@ -220,7 +222,7 @@ FileResult FileJob::burn_in(const QString& out) {
 FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     const QString ffmpeg = run_.tools.ffmpeg;
     Attempt mux = attempt(out, [&](const QString& p) {
-        return soft_subtitle_command(ffmpeg, task_.source, ass_path_, nullptr, p);
+        return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, nullptr, p);
     });
     if (mux.ok)
         return succeeded;
@@ -229,7 +231,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
 
     if (source_ext_.toLower() == u".avi"_s) {
         mux = attempt(out, [&](const QString& p) {
-            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, &video(), p);
+            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, &video(), p);
         });
         if (mux.ok)
             return succeeded;

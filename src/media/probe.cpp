@@ -113,6 +113,10 @@ ProbeInfo parse_probe_answer(const QByteArray& json) {
     const auto streams = answer.find("streams");
     if (streams == answer.end() || !streams->is_array())
         return info;
+    for (const auto& stream : *streams)
+        if (stream.is_object() && stream.value("codec_type", std::string()) == "subtitle")
+            info.subtitle_codecs << QString::fromStdString(
+                stream.value("codec_name", std::string()));
     for (const auto& stream : *streams) {
         if (!stream.is_object() || stream.value("codec_type", std::string()) != "video")
             continue;

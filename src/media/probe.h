@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -11,8 +12,9 @@ struct ProbeInfo {
     std::optional<double> duration; // seconds played: the container's end less a later start
     std::optional<int> width;       // the picture as players show it, turned upright
     std::optional<int> height;
-    QString codec;        // of the first video stream; "" when unknown
-    int rotation_deg = 0; // how far players turn the stored picture: 0, 90, 180 or 270
+    QString codec;               // of the first video stream; "" when unknown
+    int rotation_deg = 0;        // how far players turn the stored picture: 0, 90, 180 or 270
+    QStringList subtitle_codecs; // of the subtitle tracks, in order
     friend bool operator==(const ProbeInfo&, const ProbeInfo&) = default;
 };
 

@@ -434,6 +434,58 @@ TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
     }
 }
 
+TEST_F(Pipeline, TracksTagsAndTheRecordingTimeAreKept) {
+    const QString base = make(mp4_h264, u"src"_s, 2);
+    const QString srt = at(u"src/words.srt"_s);
+    test::write_file(srt, "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+    const QString trip = at(u"src/trip.mp4"_s);
+    ASSERT_EQ(test::run_ffmpeg({u"-i"_s,
+                                base,
+                                u"-f"_s,
+                                u"lavfi"_s,
+                                u"-i"_s,
+                                u"sine=frequency=880:duration=2"_s,
+                                u"-i"_s,
+                                srt,
+                                u"-map"_s,
+                                u"0:v"_s,
+                                u"-map"_s,
+                                u"0:a"_s,
+                                u"-map"_s,
+                                u"1:a"_s,
+                                u"-map"_s,
+                                u"2:s"_s,
+                                u"-c:v"_s,
+                                u"copy"_s,
+                                u"-c:a"_s,
+                                u"aac"_s,
+                                u"-c:s"_s,
+                                u"mov_text"_s,
+                                u"-metadata"_s,
+                                u"creation_time=2024-05-13T08:30:00Z"_s,
+                                u"-metadata:s:a:1"_s,
+                                u"language=fra"_s,
+                                trip}),
+              QString());
+    for (const OutputMode mode : {OutputMode::SoftSubtitle, OutputMode::BurnIn}) {
+        set_mode(mode);
+        const FileResult result = process(trip);
+        ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+        const QString out =
+            at(mode == OutputMode::SoftSubtitle ? u"out/trip.mkv"_s : u"out/trip.mp4"_s);
+        EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"a"_s), u"aac\naac"_s);
+        EXPECT_EQ(test::probe_entries(out, u"stream_tags=language"_s, u"a:1"_s), u"fra"_s);
+        EXPECT_THAT(test::probe_entries(out, u"format_tags=creation_time"_s).toStdString(),
+                    testing::StartsWith("2024-05-13T08:30:00"));
+        if (mode == OutputMode::SoftSubtitle) {
+            // The stamp first and default, the source's words after it.
+            EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"s"_s), u"ass\nsubrip"_s);
+            EXPECT_EQ(test::probe_entries(out, u"stream_disposition=default"_s, u"s"_s), u"1\n0"_s);
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
 // The `ass` command writes, byte for byte, the subtitle file a run writes for the same video.
 TEST_F(Pipeline, TheAssCommandWritesWhatARunWrites) {
     const QStringList sets{u"start=2024-05-13 23:59:58.5"_s,
