@@ -168,6 +168,7 @@ FileResult FileJob::run() {
     subtitles_ = info.subtitle_codecs;
     subtitle.start = task_.start;
     subtitle.duration_s = info.duration.value_or(0.0);
+    subtitle.first_picture_s = info.first_picture_s;
     subtitle.width = info.width.value_or(0) > 0 ? *info.width : 1920;
     subtitle.height = info.height.value_or(0) > 0 ? *info.height : 1080;
 

@@ -101,7 +101,9 @@ ProbeInfo parse_probe_answer(const QByteArray& json) {
     if (!answer.is_object())
         return info;
     const auto format = answer.find("format");
+    std::optional<double> file_start;
     if (format != answer.end() && format->is_object()) {
+        file_start = json_seconds(*format, "start_time");
         info.duration = format->contains("duration") ? json_seconds(*format, "duration") : 0.0;
         // A clip cut from a longer recording keeps its timestamps: it plays from its start on.
         const std::optional<double> start = json_seconds(*format, "start_time");
@@ -121,6 +123,9 @@ ProbeInfo parse_probe_answer(const QByteArray& json) {
         if (!stream.is_object() || stream.value("codec_type", std::string()) != "video")
             continue;
         info.codec = QString::fromStdString(stream.value("codec_name", std::string()));
+        // Sound that starts before the picture: the picture comes that much later.
+        if (const auto picture = json_seconds(stream, "start_time"); picture && file_start)
+            info.first_picture_s = std::max(0.0, *picture - *file_start);
         info.rotation_deg = rotation_of(stream);
         const auto width = stream.find("width");
         const auto height = stream.find("height");
@@ -140,7 +145,7 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
     try {
         answer = run_check_output(
             {ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
-             u"format=duration,start_time:stream=codec_type,codec_name,width,height:"
+             u"format=duration,start_time:stream=codec_type,codec_name,width,height,start_time:"
              "stream_tags=rotate:stream_side_data=rotation"_s,
              u"-of"_s, u"json"_s, path_argument(video)});
     } catch (const std::exception&) {

@@ -15,6 +15,7 @@ struct ProbeInfo {
     QString codec;               // of the first video stream; "" when unknown
     int rotation_deg = 0;        // how far players turn the stored picture: 0, 90, 180 or 270
     QStringList subtitle_codecs; // of the subtitle tracks, in order
+    double first_picture_s = 0;  // when the first picture shows, counted from the file's start
     friend bool operator==(const ProbeInfo&, const ProbeInfo&) = default;
 };
 

@@ -3,15 +3,24 @@
 #include "subtitle/ass_timeline.h"
 #include "subtitle/time_events.h"
 
+#include <algorithm>
+
 namespace korvel {
 
 WrittenSubtitle write_video_subtitle(const QString& path, const VideoSubtitleRequest& request,
                                      const FontChoices& all_fonts,
                                      const FontFamilyFn& family_name) {
-    const TimeEventList events =
-        build_time_events(request.start, request.duration_s, request.time_kind, request.text);
+    const double lead_s =
+        std::clamp(request.first_picture_s, 0.0, std::max(request.duration_s, 0.0));
+    TimeEventList events = build_time_events(request.start, request.duration_s - lead_s,
+                                             request.time_kind, request.text);
+    const long long lead_ms = duration_ms_of(lead_s);
+    for (TimeEvent& event : events.events) {
+        event.start += lead_ms;
+        event.end += lead_ms;
+    }
     WrittenSubtitle written;
-    written.duration_ms = events.duration_ms;
+    written.duration_ms = events.duration_ms + lead_ms;
     written.font = resolve_output_font(request.stamp.font_choice, request.stamp.size_px, all_fonts,
                                        family_name);
     const TimeStyle style = output_time_style(request.stamp, written.font.name);

@@ -13,7 +13,8 @@ namespace korvel {
 struct VideoSubtitleRequest {
     Instant start;
     double duration_s = 0;
-    int width = 1920; // the video's picture, for the script's resolution
+    double first_picture_s = 0; // the clock starts with the first picture, this late
+    int width = 1920;           // the video's picture, for the script's resolution
     int height = 1080;
     TimeKind time_kind = TimeKind::Running;
     TextOptions text;
@@ -26,8 +27,9 @@ struct WrittenSubtitle {
 };
 
 // Writes the subtitle file of one video, as a run and the `ass` command both do: the events of
-// the running or static clock with their stamp texts, the style with the output font resolved
-// from the full font list. Throws FormatError, InstantRangeError or AssWriteError.
+// the running or static clock with their stamp texts, from the first picture to the end, and the
+// style with the output font resolved from the full font list. Throws FormatError,
+// InstantRangeError or AssWriteError.
 WrittenSubtitle write_video_subtitle(const QString& path, const VideoSubtitleRequest& request,
                                      const FontChoices& all_fonts, const FontFamilyFn& family_name);
 

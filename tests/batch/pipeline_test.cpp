@@ -486,6 +486,33 @@ TEST_F(Pipeline, TracksTagsAndTheRecordingTimeAreKept) {
     EXPECT_TRUE(warnings.isEmpty());
 }
 
+TEST_F(Pipeline, TheClockStartsWithTheFirstPicture) {
+    // The sound starts 1.72 s before the picture, as in clips cut from a longer recording.
+    const QString late = at(u"src/late.mkv"_s);
+    QDir().mkpath(at(u"src"_s));
+    ASSERT_EQ(
+        test::run_ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=4"_s, u"-itsoffset"_s,
+                          u"1.72"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                          u"color=c=blue:size=320x240:rate=10:duration=2"_s, u"-map"_s, u"1:v"_s,
+                          u"-map"_s, u"0:a"_s, u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"aac"_s, late}),
+        QString());
+    const ProbeInfo info = probe_json(u"ffprobe"_s, late);
+    EXPECT_NEAR(info.first_picture_s, 1.72, 0.05);
+    set_mode(OutputMode::SoftSubtitle);
+    const FileResult result = process(late);
+    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+    const test::RunResult track =
+        test::run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, at(u"out/late.mkv"_s),
+                                        u"-map"_s, u"0:s:0"_s, u"-f"_s, u"ass"_s, u"-"_s});
+    const QString text = QString::fromUtf8(track.out);
+    const qsizetype first = text.indexOf(u"Dialogue: 0,"_s);
+    ASSERT_GE(first, 0) << text.toStdString();
+    // The first picture shows the start instant; the clock ticks a second after it.
+    EXPECT_THAT(text.mid(first, 40).toStdString(),
+                testing::StartsWith("Dialogue: 0,0:00:01.72,0:00:02.72"));
+    EXPECT_THAT(text.mid(first, 120).toStdString(), testing::HasSubstr("08:30:00"));
+}
+
 // The `ass` command writes, byte for byte, the subtitle file a run writes for the same video.
 TEST_F(Pipeline, TheAssCommandWritesWhatARunWrites) {
     const QStringList sets{u"start=2024-05-13 23:59:58.5"_s,
