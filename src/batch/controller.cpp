@@ -157,7 +157,7 @@ void BatchController::worker_run(RunInputs inputs) {
             // Pairs keep the order of the files; only the TXT list can leave files out at the end.
             state.task_q.push_back(
                 {i + 1, pairs[i].video, pairs[i].start,
-                 probed.empty() ? std::nullopt : std::optional<ProbeInfo>(probed[i])});
+                 probed.empty() ? nullptr : std::make_shared<const ProbeInfo>(probed[i])});
         }
         emit_message(queue, MessageKind::InitTotal, std::move(announcement));
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace korvel {
 
@@ -45,7 +46,9 @@ struct FileTask {
     int index = 0; // from 1
     QString source;
     Instant start;
-    std::optional<ProbeInfo> probed; // duration and size, when the run has just probed them
+    // What the run has just probed of the file, if it has (shared, not copied: g++ 12 takes the
+    // move of an optional holding Qt strings for a read of uninitialised memory).
+    std::shared_ptr<const ProbeInfo> probed;
 };
 
 enum class FileOutcome { Succeeded, Failed, Stopped };

@@ -93,7 +93,7 @@ protected:
     FileResult process(const QString& file, int index = 1, QStringList all = {}) {
         if (all.isEmpty())
             all = {file};
-        return process_file({index, file, dtparse(source.settings.var_start), std::nullopt},
+        return process_file({index, file, dtparse(source.settings.var_start), nullptr},
                             context(all));
     }
 
@@ -119,7 +119,7 @@ protected:
         RunContext run = context({file});
         run.tools.ffmpeg = ffmpeg;
         run.outdir = outdir;
-        return process_file({1, file, dtparse(source.settings.var_start), std::nullopt}, run);
+        return process_file({1, file, dtparse(source.settings.var_start), nullptr}, run);
     }
 
     // Files left in a folder, without the ones expected.
@@ -224,7 +224,7 @@ TEST_F(Pipeline, AwkwardPathsWorkInBothModes) {
         QDir().mkpath(run.outdir);
         QDir().mkpath(run.temp_dir);
         const FileResult result =
-            process_file({1, src, dtparse(u"2024-05-13 08:00:00"_s), std::nullopt}, run);
+            process_file({1, src, dtparse(u"2024-05-13 08:00:00"_s), nullptr}, run);
         EXPECT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
     }
     const QStringList outputs = leftovers(at(folder + u"/out; 输出"_s));
