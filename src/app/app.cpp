@@ -28,7 +28,7 @@ ToolPair prepare_window_and_tools(QMainWindow* root, Dialogs& dialogs, const App
     if (QFontDatabase::families().contains(startup.default_font_family))
         QApplication::setFont(QFont(startup.default_font_family, startup.default_font_points));
 
-    const ToolPair tools = find_ffmpeg(startup.tool_search);
+    ToolPair tools = find_ffmpeg(startup.tool_search);
     put_tool_folders_on_path(tools);
     if (startup.location.packaged) {
         // The lookup sees PATH as changed just above.

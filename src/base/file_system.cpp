@@ -87,7 +87,7 @@ QString find_executable(const ExecutableLookup& lookup, const QString& name) {
             continue;
         seen << key;
         for (const QString& candidate : candidates) {
-            const QString path = path_join(p, folder, candidate);
+            QString path = path_join(p, folder, candidate);
             if (lookup.is_executable_file(path))
                 return path;
         }

@@ -162,7 +162,7 @@ QString local_time_now_text() {
 }
 
 Settings::Settings() {
-#define KORVEL_SETTING_ADDRESS(member, kind, value) all_.push_back(&member);
+#define KORVEL_SETTING_ADDRESS(member, kind, value) all_.push_back(&(member));
     KORVEL_SETTINGS(KORVEL_SETTING_ADDRESS)
 #undef KORVEL_SETTING_ADDRESS
 }
@@ -176,7 +176,7 @@ SettingVar* Settings::find(const QString& member_name) const {
 
 JobSettings Settings::snapshot() const {
     JobSettings job;
-#define KORVEL_SETTING_COPY(member, kind, value) job.member = member.text();
+#define KORVEL_SETTING_COPY(member, kind, value) job.member = (member).text();
     KORVEL_SETTINGS(KORVEL_SETTING_COPY)
 #undef KORVEL_SETTING_COPY
     return job;

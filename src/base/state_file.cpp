@@ -16,7 +16,7 @@ namespace korvel {
 namespace {
 
 QString state_folder(const StateLocation& location) {
-    const QString override_dir = location.getenv(STATE_DIR_VARIABLE);
+    QString override_dir = location.getenv(STATE_DIR_VARIABLE);
     if (!override_dir.isEmpty())
         return override_dir;
     QString base;

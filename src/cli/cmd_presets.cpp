@@ -33,7 +33,7 @@ int fail(Context& context, const QString& text) {
 int cmd_presets(Context& context, const QStringList& args) {
     if (args.isEmpty())
         throw UsageError("presets needs an action: list, save NAME or delete NAME");
-    const QString action = args.first();
+    const QString& action = args.first();
     QStringList rest = args.mid(1);
     const PresetStore store(system_state_location());
     if (action == u"list"_s) {

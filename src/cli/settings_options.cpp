@@ -59,7 +59,7 @@ QString checked_value(const SettingVar& var, const QString& value) {
 QString preset_file(const QString& file_or_name, const PresetStore& store) {
     if (QFileInfo(file_or_name).isFile())
         return file_or_name;
-    const QString stored = store.preset_path(file_or_name);
+    QString stored = store.preset_path(file_or_name);
     if (QFileInfo::exists(stored))
         return stored;
     throw UsageError(u"未找到方案：%1"_s.arg(file_or_name).toStdString());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 using namespace Qt::StringLiterals;
 
@@ -140,8 +141,8 @@ FontCatalogue catalogue_from_fonts(const FontChoices& found) {
     if (recommended.empty() && chinese.empty()) {
         catalogue.cn = catalogue.all;
     } else {
-        catalogue.cn.assign(catalogue.all.begin(),
-                            catalogue.all.begin() + 1 + recommended.size() + chinese.size());
+        const auto cn_count = static_cast<std::ptrdiff_t>(1 + recommended.size() + chinese.size());
+        catalogue.cn.assign(catalogue.all.begin(), catalogue.all.begin() + cn_count);
     }
     return catalogue;
 }

@@ -106,7 +106,7 @@ PresetNamePrompt preset_name_prompt(const QString& selection) {
 PresetStore::PresetStore(StateLocation location) : location_(std::move(location)) {}
 
 QString PresetStore::preset_dir() const {
-    const QString dir =
+    QString dir =
         path_join(location_.platform, path_dirname(location_.platform, state_file_path(location_)),
                   u"presets"_s);
     location_.make_folders(dir);
@@ -135,7 +135,7 @@ QStringList PresetStore::list_presets() const {
 }
 
 QString PresetStore::save(const QString& text, const Settings& settings) const {
-    const QString name = sanitize_preset_name(text);
+    QString name = sanitize_preset_name(text);
     const QString path = preset_path(name);
     // Collect first: a setting that cannot be read leaves any existing file untouched.
     const nlohmann::ordered_json record = collect_param_config(settings);

@@ -63,8 +63,12 @@ ResampleAxis::ResampleAxis(int src_size, int dst_size, ResampleFilter filter)
     std::vector<double> w(stride_);
     for (int i = 0; i < dst_size; ++i) {
         const double center = (i + 0.5) * scale;
+        // The window's ends round by truncating x + 0.5; lround would move them for values just
+        // below a half and so change the weights.
+        // NOLINTBEGIN(bugprone-incorrect-roundings)
         const int lo = std::max(static_cast<int>(center - reach + 0.5), 0);
         const int hi = std::min(static_cast<int>(center + reach + 0.5), src_size);
+        // NOLINTEND(bugprone-incorrect-roundings)
         const int n = std::clamp(hi - lo, 1, static_cast<int>(stride_));
         double sum = 0.0;
         for (int k = 0; k < n; ++k) {
