@@ -169,6 +169,7 @@ void BatchController::worker_run(RunInputs inputs) {
                                  services_.stop,  services_.family_name, services_.warn};
         const int workers = std::min(parallel, state.file_count);
         std::vector<std::thread> threads;
+        threads.reserve(static_cast<std::size_t>(workers));
         for (int i = 0; i < workers; ++i)
             threads.emplace_back([&] { worker(state, context); });
         for (std::thread& t : threads)
