@@ -30,29 +30,44 @@ SettingVar& setting_named(Settings& settings, const QString& name) {
                          .toStdString());
 }
 
-// The label a choice setting's value stands for (a label or an alias); throws UsageError with the
-// allowed values for any other text. Other settings take their value as it is.
-template <typename Choice> QString choice_value(const SettingVar& var, const QString& value) {
-    if (const auto label = label_or_alias<Choice>(value))
-        return *label;
-    throw UsageError(u"setting '%1' takes %2, got '%3'"_s
-                         .arg(option_name(var), labels_with_aliases<Choice>(), value)
-                         .toStdString());
+// The settings that offer a fixed set of choices: the label a value stands for (a label or an
+// alias), and the allowed values as the help and the errors name them.
+struct ChoiceSetting {
+    const char16_t* member;
+    std::optional<QString> (*label_of)(const QString& text);
+    QString (*allowed)();
+};
+
+template <typename Choice> constexpr ChoiceSetting choice_setting_of(const char16_t* member) {
+    return {member, &label_or_alias<Choice>, &labels_with_aliases<Choice>};
 }
 
+const ChoiceSetting choice_settings[] = {
+    choice_setting_of<ChainMode>(u"var_mode"),
+    choice_setting_of<OutputMode>(u"var_output_mode"),
+    choice_setting_of<TimeKind>(u"var_time_kind"),
+    choice_setting_of<WeekdayPos>(u"var_weekday_pos"),
+    choice_setting_of<PositionPreset>(u"pos_time"),
+};
+
+const ChoiceSetting* choice_setting(const SettingVar& var) {
+    for (const ChoiceSetting& setting : choice_settings)
+        if (var.name() == QStringView(setting.member))
+            return &setting;
+    return nullptr;
+}
+
+// A choice setting's value as its label; throws UsageError with the allowed values for any other
+// text. Other settings take their value as it is.
 QString checked_value(const SettingVar& var, const QString& value) {
-    const QString& name = var.name();
-    if (name == u"var_mode"_s)
-        return choice_value<ChainMode>(var, value);
-    if (name == u"var_output_mode"_s)
-        return choice_value<OutputMode>(var, value);
-    if (name == u"var_time_kind"_s)
-        return choice_value<TimeKind>(var, value);
-    if (name == u"var_weekday_pos"_s)
-        return choice_value<WeekdayPos>(var, value);
-    if (name == u"pos_time"_s)
-        return choice_value<PositionPreset>(var, value);
-    return value;
+    const ChoiceSetting* choice = choice_setting(var);
+    if (!choice)
+        return value;
+    if (const auto label = choice->label_of(value))
+        return *label;
+    throw UsageError(
+        u"setting '%1' takes %2, got '%3'"_s.arg(option_name(var), choice->allowed(), value)
+            .toStdString());
 }
 
 // The path of a preset file as given, else the stored preset of that name.
@@ -100,17 +115,8 @@ QStringList take_presets(QStringList& args) {
 namespace {
 
 QString values_of(const SettingVar& var) {
-    const QString& name = var.name();
-    if (name == u"var_mode"_s)
-        return labels_with_aliases<ChainMode>();
-    if (name == u"var_output_mode"_s)
-        return labels_with_aliases<OutputMode>();
-    if (name == u"var_time_kind"_s)
-        return labels_with_aliases<TimeKind>();
-    if (name == u"var_weekday_pos"_s)
-        return labels_with_aliases<WeekdayPos>();
-    if (name == u"pos_time"_s)
-        return labels_with_aliases<PositionPreset>();
+    if (const ChoiceSetting* choice = choice_setting(var))
+        return choice->allowed();
     switch (var.kind()) {
     case SettingKind::Boolean:
         return u"true or false"_s;
