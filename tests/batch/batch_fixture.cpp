@@ -30,10 +30,11 @@ QString make_slow_clip(const QString& path, double seconds) {
                        u"ultrafast"_s, path});
 }
 
-int white_pixels(const QString& video) {
-    const auto result = run_program(
-        u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s, u"-vf"_s,
-                      u"crop=200:60:40:40,format=gray"_s, u"-f"_s, u"rawvideo"_s, u"-"_s});
+int white_pixels(const QString& video, int x, int y) {
+    const auto result =
+        run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s,
+                                  u"-vf"_s, u"crop=200:60:%1:%2,format=gray"_s.arg(x).arg(y),
+                                  u"-f"_s, u"rawvideo"_s, u"-"_s});
     int white = 0;
     for (const char byte : result.out)
         white += static_cast<unsigned char>(byte) > 200;

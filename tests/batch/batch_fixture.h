@@ -35,7 +35,8 @@ QString make_blue_clip(const QString& path, double seconds, bool audio, const QS
 // for tests that must act while an encode is under way.
 QString make_slow_clip(const QString& path, double seconds);
 
-// How many pixels of the first frame's top-left area (where the stamp stands) are nearly white.
-int white_pixels(const QString& video);
+// How many pixels of the first frame, as players show it, are nearly white within 200x60 pixels
+// from (x, y); the default area is where a stamp at (50, 50) stands.
+int white_pixels(const QString& video, int x = 40, int y = 40);
 
 } // namespace korvel::test

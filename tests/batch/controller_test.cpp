@@ -3,6 +3,7 @@
 #include "batch/output_plan.h"
 
 #include "fonts/font_family.h"
+#include "support/media_clips.h"
 #include "support/test_support.h"
 #include "timetext/dtparse.h"
 #include "timetext/start_times.h"
@@ -103,10 +104,7 @@ std::vector<int> totals(const std::vector<ProgressMessage>& messages) {
 
 // The text of the first event of an MKV's stamp track.
 QString first_event_text(const QString& mkv) {
-    const test::RunResult track =
-        test::run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, mkv, u"-map"_s, u"0:s:0"_s,
-                                        u"-f"_s, u"ass"_s, u"-"_s});
-    const QString text = QString::fromUtf8(track.out);
+    const QString text = test::first_subtitle_track(mkv);
     const qsizetype start = text.indexOf(u"}"_s, text.indexOf(u"Dialogue:"_s));
     return text.mid(start + 1, text.indexOf(u'\n', start) - start - 1).trimmed();
 }

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -103,15 +102,7 @@ protected:
     // each of its runs in `log`.
     QString ffmpeg_without_matroska(const QString& log) {
         const QString ffmpeg = at(u"bin/ffmpeg"_s);
-        test::write_file(ffmpeg,
-                         "#!/bin/sh\n"
-                         "echo run >> '" +
-                             log.toUtf8() +
-                             "'\n"
-                             "for a; do case \"$a\" in *.mkv) echo 'no Matroska' >&2; exit 1;; "
-                             "esac; done\n"
-                             "exec ffmpeg \"$@\"\n");
-        QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        test::write_ffmpeg_without_matroska(ffmpeg, log);
         return ffmpeg;
     }
 
@@ -394,17 +385,6 @@ TEST_F(Pipeline, NoFallbackOverTheSourceNorIntoAnUnwritableFolder) {
     EXPECT_TRUE(warnings.isEmpty());
 }
 
-// White pixels of the first frame, as players show it, within 200x60 pixels from (x, y).
-int white_pixels_at(const QString& video, int x, int y) {
-    const auto result =
-        test::run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s,
-                                        u"-vf"_s, u"crop=200:60:%1:%2,format=gray"_s.arg(x).arg(y),
-                                        u"-f"_s, u"rawvideo"_s, u"-"_s});
-    return static_cast<int>(std::count_if(result.out.begin(), result.out.end(), [](char byte) {
-        return static_cast<unsigned char>(byte) > 200;
-    }));
-}
-
 TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
     const QString stored = make(mp4_h264, u"src"_s, 1); // 320x240 as stored
     const QString phone = at(u"src/phone.mp4"_s);
@@ -421,8 +401,8 @@ TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
         ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
         const QString out = at(u"out/phone.mp4"_s);
         EXPECT_EQ(test::probe_entries(out, u"stream=width,height"_s, u"v"_s), u"240\n320"_s);
-        EXPECT_GT(white_pixels_at(out, 20, 250), 100);
-        EXPECT_EQ(white_pixels_at(phone, 20, 250), 0);
+        EXPECT_GT(test::white_pixels(out, 20, 250), 100);
+        EXPECT_EQ(test::white_pixels(phone, 20, 250), 0);
         if (mode == OutputMode::SoftSubtitle) {
             // The MKV would lose the rotation: the stamp is burned in, and the user told why.
             EXPECT_EQ(
@@ -501,10 +481,7 @@ TEST_F(Pipeline, TheClockStartsWithTheFirstPicture) {
     set_mode(OutputMode::SoftSubtitle);
     const FileResult result = process(late);
     ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
-    const test::RunResult track =
-        test::run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, at(u"out/late.mkv"_s),
-                                        u"-map"_s, u"0:s:0"_s, u"-f"_s, u"ass"_s, u"-"_s});
-    const QString text = QString::fromUtf8(track.out);
+    const QString text = test::first_subtitle_track(at(u"out/late.mkv"_s));
     const qsizetype first = text.indexOf(u"Dialogue: 0,"_s);
     ASSERT_GE(first, 0) << text.toStdString();
     // The first picture shows the start instant; the clock ticks a second after it.

@@ -1,5 +1,6 @@
 #include "batch/batch_fixture.h"
 
+#include "support/media_clips.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -108,10 +109,7 @@ TEST_F(RunCommand, FailedFileExitsWithOneAndItsText) {
 TEST_F(RunCommand, TheFallbackWarningIsAlwaysShown) {
     // An ffmpeg that cannot write Matroska: the mux fails, the burn-in fallback works.
     const QString ffmpeg = at(u"bin/ffmpeg"_s);
-    korvel::test::write_file(ffmpeg, "#!/bin/sh\n"
-                                     "for a; do case \"$a\" in *.mkv) exit 1;; esac; done\n"
-                                     "exec ffmpeg \"$@\"\n");
-    QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    korvel::test::write_ffmpeg_without_matroska(ffmpeg);
     const QString src = clip(u"in/a.mp4"_s);
     for (int i = 0; i < 3; ++i) {
         const auto result =

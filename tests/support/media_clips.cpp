@@ -1,5 +1,7 @@
 #include "support/media_clips.h"
 
+#include <QFile>
+
 #include "support/test_support.h"
 
 using namespace Qt::StringLiterals;
@@ -36,6 +38,22 @@ QString probe_entries(const QString& path, const QString& entries, const QString
     if (result.exit_code != 0)
         return QString();
     return QString::fromUtf8(result.out).trimmed();
+}
+
+QString first_subtitle_track(const QString& path) {
+    const RunResult track = run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-map"_s,
+                                                      u"0:s:0"_s, u"-f"_s, u"ass"_s, u"-"_s});
+    return QString::fromUtf8(track.out);
+}
+
+void write_ffmpeg_without_matroska(const QString& path, const QString& log) {
+    QByteArray script = "#!/bin/sh\n";
+    if (!log.isEmpty())
+        script += "echo run >> '" + log.toUtf8() + "'\n";
+    script += "for a; do case \"$a\" in *.mkv) echo 'no Matroska' >&2; exit 1;; esac; done\n"
+              "exec ffmpeg \"$@\"\n";
+    write_file(path, script);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace korvel::test

@@ -18,4 +18,11 @@ QString make_clip(const QString& path, double seconds, bool video, bool audio,
 // streams' types. Lines are joined by "\n"; "" when ffprobe fails.
 QString probe_entries(const QString& path, const QString& entries, const QString& streams = {});
 
+// The first subtitle track of a file, as ASS text; "" when there is none.
+QString first_subtitle_track(const QString& path);
+
+// Writes a stand-in for ffmpeg that cannot write Matroska (any run with an .mkv argument fails)
+// and runs the real ffmpeg otherwise; each run appends a line to `log` when one is named.
+void write_ffmpeg_without_matroska(const QString& path, const QString& log = {});
+
 } // namespace korvel::test
