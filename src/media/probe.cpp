@@ -32,15 +32,6 @@ std::optional<QString> probe_text(const QStringList& args) {
     return text.trimmed();
 }
 
-std::optional<int> parse_int_piece(const QString& piece) {
-    static const QRegularExpression integer(u"^\\s*[+-]?[0-9]+\\s*$"_s);
-    if (!integer.match(piece).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const int value = piece.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 } // namespace
 
 std::optional<double> parse_probe_duration(const QString& text) {
@@ -54,17 +45,6 @@ std::optional<double> parse_probe_duration(const QString& text) {
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-std::optional<std::pair<int, int>> parse_probe_size(const QString& text) {
-    const QStringList pieces = text.split(u'x');
-    if (pieces.size() != 2)
-        return std::nullopt;
-    const auto width = parse_int_piece(pieces[0]);
-    const auto height = parse_int_piece(pieces[1]);
-    if (!width || !height)
-        return std::nullopt;
-    return std::pair{*width, *height};
 }
 
 namespace {

@@ -45,8 +45,7 @@ EncoderChoice choose_encoder_and_crf(const QString& codec);
 // started or fails.
 void extract_first_frame(const QString& ffmpeg, const QString& video, const QString& png);
 
-// The readers of ffprobe's answers, exposed for testing.
+// The reader of ffprobe's duration texts, exposed for testing.
 std::optional<double> parse_probe_duration(const QString& text);
-std::optional<std::pair<int, int>> parse_probe_size(const QString& text);
 
 } // namespace korvel

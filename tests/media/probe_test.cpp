@@ -38,29 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DurationCase{u"0x10"_s, std::nullopt},
                     DurationCase{u"[mov] warning\n2.5"_s, std::nullopt}));
 
-struct SizeCase {
-    QString text;
-    std::optional<std::pair<int, int>> size;
-    friend void PrintTo(const SizeCase& c, std::ostream* os) {
-        *os << '"' << c.text.toStdString() << '"';
-    }
-};
-
-class ProbeSize : public testing::TestWithParam<SizeCase> {};
-
-TEST_P(ProbeSize, NeedsExactlyTwoIntegers) {
-    EXPECT_EQ(parse_probe_size(GetParam().text), GetParam().size);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ProbeSize,
-    testing::Values(SizeCase{u"1920x1080"_s, std::pair{1920, 1080}},
-                    SizeCase{u" 64 x +48 "_s, std::pair{64, 48}},
-                    SizeCase{u"-2x7"_s, std::pair{-2, 7}}, SizeCase{u"1920x1080x"_s, std::nullopt},
-                    SizeCase{u"1920"_s, std::nullopt}, SizeCase{u""_s, std::nullopt},
-                    SizeCase{u"1920xabc"_s, std::nullopt}, SizeCase{u"19.5x10"_s, std::nullopt},
-                    SizeCase{u"99999999999x10"_s, std::nullopt}));
-
 struct CodecCase {
     QString codec;
     EncoderChoice choice;
