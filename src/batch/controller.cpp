@@ -137,8 +137,13 @@ void BatchController::worker_run(RunInputs inputs) {
             emit_message(queue, MessageKind::Probing,
                          ProbingFiles{static_cast<int>(inputs.files.size())});
             probed = probe_all(services_.tools.ffprobe, inputs.files, parallel);
-            probe = [&](const QString& video) {
-                return probed[static_cast<std::size_t>(inputs.files.indexOf(video))].duration;
+            // A clock runs from the first picture: the next one starts where it ends.
+            probe = [&](const QString& video) -> std::optional<double> {
+                const ProbeInfo& info =
+                    probed[static_cast<std::size_t>(inputs.files.indexOf(video))];
+                if (!info.duration)
+                    return std::nullopt;
+                return std::max(0.0, *info.duration - info.first_picture_s);
             };
         }
         const std::vector<TimedFile> pairs = align_times(

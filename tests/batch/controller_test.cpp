@@ -148,6 +148,22 @@ TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
     EXPECT_EQ(first_event_text(at(u"out/c.mkv"_s)), u"2024-05-13 08:10:03"_s);
 }
 
+TEST_F(Controller, ChainCountsAClockFromItsFirstPicture) {
+    source.settings.var_mode = choice_label(ChainMode::Chain);
+    // 4 s of sound, the picture from 1.72 s on: its clock runs 2.28 s.
+    const QString late = at(u"src/late.mkv"_s);
+    QDir().mkpath(at(u"src"_s));
+    ASSERT_EQ(
+        test::run_ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=4"_s, u"-itsoffset"_s,
+                          u"1.72"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                          u"color=c=blue:size=320x240:rate=10:duration=2"_s, u"-map"_s, u"1:v"_s,
+                          u"-map"_s, u"0:a"_s, u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"aac"_s, late}),
+        QString());
+    const auto messages = run({late, clip(u"b.mp4"_s)});
+    EXPECT_EQ(messages.back().kind, MessageKind::Done);
+    EXPECT_EQ(first_event_text(at(u"out/b.mkv"_s)), u"2024-05-13 08:05:02"_s);
+}
+
 TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
     source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
     source.settings.var_parallel = u"2"_s;
