@@ -38,7 +38,7 @@ std::vector<ProbeInfo> probe_all(const QString& ffprobe, const QStringList& file
     std::atomic<qsizetype> next{0};
     auto probe_some = [&] {
         for (qsizetype i = next++; i < files.size(); i = next++)
-            infos[i] = probe_json(ffprobe, files[i]);
+            infos[i] = probe_media(ffprobe, files[i]);
     };
     std::vector<std::thread> probes;
     for (int i = 1; i < parallel; ++i)

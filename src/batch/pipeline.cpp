@@ -161,9 +161,9 @@ FileResult FileJob::run() {
     source_ext_ = parts.extension;
 
     const bool burning = output.mode == OutputMode::BurnIn;
-    // One ffprobe run tells everything; the chain mode has run it already.
+    // One probe tells everything; the chain mode has probed already.
     const ProbeInfo info =
-        task_.probed ? *task_.probed : probe_json(run_.tools.ffprobe, task_.source);
+        task_.probed ? *task_.probed : probe_media(run_.tools.ffprobe, task_.source);
     codec_ = info.codec;
     subtitles_ = info.subtitle_codecs;
     subtitle.start = task_.start;

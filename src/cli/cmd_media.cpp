@@ -66,7 +66,7 @@ int cmd_probe(Context& context, const QStringList& args) {
         return report_failure(context, u"no such file: %1"_s.arg(video));
 
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
-    const ProbeInfo info = probe_json(tools.ffprobe, video);
+    const ProbeInfo info = probe_media(tools.ffprobe, video);
     const EncoderChoice encoder = choose_encoder_and_crf(info.codec);
     auto optional_value = [](const auto& value) {
         return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);

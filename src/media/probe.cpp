@@ -1,5 +1,6 @@
 #include "media/probe.h"
 
+#include "media/probe_answer.h"
 #include "media/process.h"
 #include "media/tools.h"
 
@@ -75,9 +76,12 @@ int rotation_of(const nlohmann::json& stream) {
 } // namespace
 
 ProbeInfo parse_probe_answer(const QByteArray& json) {
+    return read_probe_answer(
+        nlohmann::json::parse(json.constData(), json.constData() + json.size(), nullptr, false));
+}
+
+ProbeInfo read_probe_answer(const nlohmann::json& answer) {
     ProbeInfo info;
-    const nlohmann::json answer =
-        nlohmann::json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
     if (!answer.is_object())
         return info;
     const auto format = answer.find("format");
@@ -118,6 +122,12 @@ ProbeInfo parse_probe_answer(const QByteArray& json) {
         break;
     }
     return info;
+}
+
+ProbeInfo probe_media(const QString& ffprobe, const QString& video) {
+    if (std::optional<ProbeInfo> info = probe_in_process(video))
+        return std::move(*info);
+    return probe_json(ffprobe, video);
 }
 
 ProbeInfo probe_json(const QString& ffprobe, const QString& video) {

@@ -26,6 +26,15 @@ struct EncoderChoice {
     friend bool operator==(const EncoderChoice&, const EncoderChoice&) = default;
 };
 
+// Duration, picture size, rotation and codec, read by the FFmpeg libraries inside this process
+// (a few milliseconds), or by one ffprobe run where they are not built in or cannot read the
+// file. Never fails: what neither can tell stays absent.
+ProbeInfo probe_media(const QString& ffprobe, const QString& video);
+
+// The same values as probe_json, read in this process; nullopt when the libraries are not built
+// in or cannot read the file.
+std::optional<ProbeInfo> probe_in_process(const QString& video);
+
 // Duration, picture size, rotation and codec, from one ffprobe run. Never fails: what ffprobe
 // cannot tell (missing program, unreadable file, unexpected output) stays absent.
 ProbeInfo probe_json(const QString& ffprobe, const QString& video);

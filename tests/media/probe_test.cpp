@@ -4,7 +4,9 @@
 #include "support/media_clips.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -214,6 +216,79 @@ TEST_F(ProbeMedia, MissingFfprobeGivesNothing) {
     const QString missing = path(u"no-such-ffprobe"_s);
     EXPECT_EQ(probe_json(missing, path(u"clip.mp4"_s)), ProbeInfo{});
     EXPECT_EQ(probe_vcodec(missing, path(u"clip.mp4"_s)), QString());
+}
+
+// Files as people have them, each with what makes ffprobe's answer unusual: the in-process
+// reading must give the very same values.
+TEST(ProbeInProcess, GivesWhatFfprobeGives) {
+    QTemporaryDir dir;
+    const auto file = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    const QStringList x264{u"-c:v"_s, u"libx264"_s};
+    ASSERT_EQ(korvel::test::make_clip(file("clip.mp4"), 2.0, true, true, x264), QString());
+    if (!probe_in_process(file("clip.mp4")))
+        GTEST_SKIP() << "built without the FFmpeg libraries";
+    const struct {
+        const char* name;
+        QStringList args; // for ffmpeg; empty for a clip made otherwise below
+    } made[] = {
+        {"front.mp4",
+         {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s, u"-movflags"_s, u"+faststart"_s}},
+        {"clip.mkv", {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s}},
+        {"clip.mov", {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s}},
+        {"clip.avi", {u"-i"_s, file("clip.mp4"), u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp3"_s}},
+        {"portrait.mp4",
+         {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s, u"rotate=90"_s}},
+        {"sound first.mkv",
+         {u"-i"_s, file("clip.mp4"), u"-map"_s, u"0:a"_s, u"-map"_s, u"0:v"_s, u"-c"_s, u"copy"_s}},
+        {"cut from an hour.mkv",
+         {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s, u"-output_ts_offset"_s, u"3600"_s}},
+        {"odd size.mkv",
+         {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=67x33:rate=7:duration=1"_s, u"-c:v"_s,
+          u"libx264"_s}},
+        {"hevc.mp4",
+         {u"-i"_s, file("clip.mp4"), u"-c:v"_s, u"libx265"_s, u"-x265-params"_s,
+          u"log-level=none"_s}},
+        {"subtitled.mkv",
+         {u"-i"_s, file("clip.mp4"), u"-i"_s, file("words.srt"), u"-map"_s, u"0"_s, u"-map"_s,
+          u"1"_s, u"-c"_s, u"copy"_s}},
+        {"-dash.mp4", {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s}},
+        {"a:colon.mkv", {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s}},
+        {"no duration.mkv",
+         {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s, u"-f"_s, u"matroska"_s, u"-live"_s,
+          u"1"_s}},
+    };
+    korvel::test::write_file(file("words.srt"), "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+    QStringList files{file("clip.mp4")};
+    for (const auto& clip : made) {
+        QStringList args = clip.args;
+        args << u"./"_s + QString::fromUtf8(clip.name);
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(dir.path());
+        ffmpeg.start(u"ffmpeg"_s, QStringList{u"-v"_s, u"error"_s, u"-y"_s} + args);
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << clip.name << ffmpeg.readAllStandardError().toStdString();
+        files << file(clip.name);
+    }
+    // Cut short: the index at the front survives, the one at the end does not.
+    for (const char* name : {"front.mp4", "clip.mp4"}) {
+        QFile whole(file(name));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QString cut = file(name).replace(u".mp4"_s, u" cut short.mp4"_s);
+        korvel::test::write_file(cut, whole.read(whole.size() / 2));
+        files << cut;
+    }
+    for (const QString& video : files) {
+        const ProbeInfo expected = probe_json(u"ffprobe"_s, video);
+        EXPECT_EQ(probe_media(u"ffprobe"_s, video), expected) << video.toStdString();
+        if (expected.duration) {
+            EXPECT_EQ(probe_in_process(video), expected) << video.toStdString();
+        }
+    }
+    // What no reader understands gives nothing, by either way.
+    korvel::test::write_file(file("notes.mp4"), "not a video at all\n");
+    EXPECT_EQ(probe_in_process(file("notes.mp4")), std::nullopt);
+    EXPECT_EQ(probe_media(u"ffprobe"_s, file("notes.mp4")), ProbeInfo{});
+    EXPECT_EQ(probe_in_process(file("missing.mp4")), std::nullopt);
 }
 
 TEST_F(ProbeMedia, FirstFrameIsWrittenAsPng) {

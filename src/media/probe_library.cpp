@@ -1,0 +1,129 @@
+// Reading a video's duration, size, rotation and codecs through libavformat, inside this process:
+// starting ffprobe costs about 0.2 CPU-seconds whatever the file, reading it here a few
+// milliseconds. The values are written into the shape of ffprobe's JSON answer, with ffprobe's
+// own number formats, so that both ways give exactly the same ProbeInfo.
+#include "media/probe_answer.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#ifdef KORVEL_HAVE_LIBAVFORMAT
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+#endif
+
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+
+namespace korvel {
+
+#ifndef KORVEL_HAVE_LIBAVFORMAT
+
+std::optional<ProbeInfo> probe_in_process(const QString&) {
+    return std::nullopt;
+}
+
+#else
+
+namespace {
+
+// A time as ffprobe writes it: seconds with six decimals.
+std::string seconds_text(int64_t ts, AVRational time_base) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(ts) * av_q2d(time_base));
+    return text;
+}
+
+// The display matrix of a stream, if it has one.
+const int32_t* display_matrix(const AVStream* stream) {
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    const AVPacketSideData* side =
+        av_packet_side_data_get(stream->codecpar->coded_side_data,
+                                stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    return side && side->size >= 9 * 4 ? reinterpret_cast<const int32_t*>(side->data) : nullptr;
+#else
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    return data && size >= 9 * 4 ? reinterpret_cast<const int32_t*>(data) : nullptr;
+#endif
+}
+
+bool has_side_data(const AVStream* stream) {
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    return stream->codecpar->nb_coded_side_data > 0;
+#else
+    return stream->nb_side_data > 0;
+#endif
+}
+
+nlohmann::json stream_answer(const AVStream* stream) {
+    nlohmann::json answer = nlohmann::json::object();
+    const AVCodecParameters* codec = stream->codecpar;
+    if (const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->codec_id))
+        answer["codec_name"] = descriptor->name;
+    if (const char* type = av_get_media_type_string(codec->codec_type))
+        answer["codec_type"] = type;
+    if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+        answer["width"] = codec->width;
+        answer["height"] = codec->height;
+    }
+    if (stream->start_time != AV_NOPTS_VALUE)
+        answer["start_time"] = seconds_text(stream->start_time, stream->time_base);
+    // ffprobe lists the side data when there is any, and its rotation as a whole number.
+    if (has_side_data(stream)) {
+        nlohmann::json side = nlohmann::json::object();
+        if (const int32_t* matrix = display_matrix(stream))
+            side["rotation"] = static_cast<int64_t>(av_display_rotation_get(matrix));
+        answer["side_data_list"] = nlohmann::json::array({side});
+    }
+    if (const AVDictionaryEntry* rotate = av_dict_get(stream->metadata, "rotate", nullptr, 0))
+        answer["tags"] = {{"rotate", rotate->value}};
+    return answer;
+}
+
+nlohmann::json file_answer(const AVFormatContext* context) {
+    nlohmann::json format = nlohmann::json::object();
+    if (context->start_time != AV_NOPTS_VALUE)
+        format["start_time"] = seconds_text(context->start_time, AV_TIME_BASE_Q);
+    if (context->duration != AV_NOPTS_VALUE)
+        format["duration"] = seconds_text(context->duration, AV_TIME_BASE_Q);
+    nlohmann::json streams = nlohmann::json::array();
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        streams.push_back(stream_answer(context->streams[i]));
+    return {{"format", std::move(format)}, {"streams", std::move(streams)}};
+}
+
+} // namespace
+
+std::optional<ProbeInfo> probe_in_process(const QString& video) {
+    // The libraries' messages would go to the terminal; a file they cannot read is told by the
+    // result instead.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+
+    // "file:" makes the name a path whatever it holds ("a:b.mp4" is no protocol).
+#ifdef _WIN32
+    const QByteArray url = "file:" + video.toUtf8();
+#else
+    const QByteArray url = "file:" + QFile::encodeName(video);
+#endif
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, url.constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    struct Close {
+        AVFormatContext** context;
+        ~Close() { avformat_close_input(context); }
+    } close{&context};
+    if (avformat_find_stream_info(context, nullptr) < 0)
+        return std::nullopt;
+    return read_probe_answer(file_answer(context));
+}
+
+#endif
+
+} // namespace korvel
