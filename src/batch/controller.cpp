@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -32,34 +33,39 @@ void emit_message(MessageQueue& queue, MessageKind kind,
     queue.post({kind, std::move(payload)});
 }
 
-// All files probed `parallel` at a time; the order of the list is kept.
-std::vector<ProbeInfo> probe_all(const QString& ffprobe, const QStringList& files, int parallel) {
-    std::vector<ProbeInfo> infos(files.size());
-    std::atomic<qsizetype> next{0};
-    auto probe_some = [&] {
-        for (qsizetype i = next++; i < files.size(); i = next++)
-            infos[i] = probe_media(ffprobe, files[i]);
-    };
-    std::vector<std::thread> probes;
-    for (int i = 1; i < parallel; ++i)
-        probes.emplace_back(probe_some);
-    probe_some();
-    for (std::thread& t : probes)
-        t.join();
-    return infos;
-}
-
-// The state one run's workers share.
+// The state one run's workers share. The task queue may be filled while the workers run: a
+// worker that finds it empty waits until a task comes or the queue is closed.
 struct RunState {
     std::mutex task_lock;
+    std::condition_variable task_ready;
     std::deque<FileTask> task_q;
+    int queued = 0;      // tasks ever put in the queue
+    bool closed = false; // no more tasks will come
     std::mutex completed_lock;
     int completed = 0;
     int file_count = 0;
     Flag error_flag;
 
+    void push(FileTask task) {
+        {
+            std::lock_guard lock(task_lock);
+            task_q.push_back(std::move(task));
+            ++queued;
+        }
+        task_ready.notify_one();
+    }
+
+    void close() {
+        {
+            std::lock_guard lock(task_lock);
+            closed = true;
+        }
+        task_ready.notify_all();
+    }
+
     std::optional<FileTask> next_task() {
-        std::lock_guard lock(task_lock);
+        std::unique_lock lock(task_lock);
+        task_ready.wait(lock, [&] { return !task_q.empty() || closed; });
         if (task_q.empty())
             return std::nullopt;
         FileTask task = std::move(task_q.front());
@@ -129,25 +135,18 @@ void BatchController::worker_run(RunInputs inputs) {
         const int parallel =
             worker_count(settings.var_parallel, static_cast<int>(inputs.files.size()));
 
-        // The chain needs every duration first; the workers reuse what was probed.
-        std::vector<ProbeInfo> probed;
-        DurationProbe probe;
+        // A chain's starts are known one after the other, as the files are probed; the other
+        // modes know them all at once.
         const ChainMode mode = read_chain_mode(settings);
-        if (mode == ChainMode::Chain) {
-            emit_message(queue, MessageKind::Probing,
-                         ProbingFiles{static_cast<int>(inputs.files.size())});
-            probed = probe_all(services_.tools.ffprobe, inputs.files, parallel);
-            // A clock runs from the first picture: the next one starts where it ends.
-            probe = [&](const QString& video) -> std::optional<double> {
-                const ProbeInfo& info =
-                    probed[static_cast<std::size_t>(inputs.files.indexOf(video))];
-                if (!info.duration)
-                    return std::nullopt;
-                return std::max(0.0, *info.duration - info.first_picture_s);
-            };
+        const bool chained = mode == ChainMode::Chain;
+        std::vector<TimedFile> pairs;
+        if (chained) {
+            for (const QString& video : inputs.files)
+                pairs.push_back({video, inputs.base});
+        } else {
+            pairs = align_times(mode, inputs.files, inputs.base, inputs.gap_seconds,
+                                inputs.txt_instants, {});
         }
-        const std::vector<TimedFile> pairs = align_times(
-            mode, inputs.files, inputs.base, inputs.gap_seconds, inputs.txt_instants, probe);
 
         RunState state;
         state.file_count = static_cast<int>(pairs.size());
@@ -157,14 +156,15 @@ void BatchController::worker_run(RunInputs inputs) {
             return;
         }
         RunAnnouncement announcement{state.file_count, {}};
-        for (int i = 0; i < state.file_count; ++i) {
+        for (int i = 0; i < state.file_count; ++i)
             announcement.names[i + 1] = QFileInfo(pairs[i].video).fileName();
-            // Pairs keep the order of the files; only the TXT list can leave files out at the end.
-            state.task_q.push_back(
-                {i + 1, pairs[i].video, pairs[i].start,
-                 probed.empty() ? nullptr : std::make_shared<const ProbeInfo>(probed[i])});
-        }
         emit_message(queue, MessageKind::InitTotal, std::move(announcement));
+        if (!chained) {
+            // Pairs keep the order of the files; only the TXT list can leave files out at the end.
+            for (int i = 0; i < state.file_count; ++i)
+                state.push({i + 1, pairs[i].video, pairs[i].start, nullptr});
+            state.close();
+        }
 
         // The run's subtitle files and font copies live in a folder of its own, so that two runs
         // at once never read each other's files; it goes when the run ends, however it ends.
@@ -177,6 +177,35 @@ void BatchController::worker_run(RunInputs inputs) {
         threads.reserve(static_cast<std::size_t>(workers));
         for (int i = 0; i < workers; ++i)
             threads.emplace_back([&] { worker(state, context); });
+
+        if (chained) {
+            // Each file is probed once, here; its worker reuses what was read. The first file
+            // starts as soon as it is probed, while the next ones are probed.
+            try {
+                ChainStarts chain(inputs.base, inputs.gap_seconds);
+                for (int i = 0; i < state.file_count; ++i) {
+                    if (services_.stop->is_set() || state.error_flag.is_set())
+                        break;
+                    const QString& video = pairs[i].video;
+                    auto info = std::make_shared<const ProbeInfo>(
+                        services_.probe ? services_.probe(services_.tools.ffprobe, video)
+                                        : probe_media(services_.tools.ffprobe, video));
+                    const Instant start = chain.current();
+                    // A clock runs from the first picture: the next one starts where it ends.
+                    if (i + 1 < state.file_count)
+                        chain.advance(info->duration
+                                          ? std::optional<double>(std::max(
+                                                0.0, *info->duration - info->first_picture_s))
+                                          : std::nullopt);
+                    state.push({i + 1, video, start, std::move(info)});
+                }
+            } catch (const std::exception& e) {
+                // Files already under way finish; no further file starts.
+                emit_message(queue, MessageKind::Error, QString::fromUtf8(e.what()));
+                state.error_flag.set();
+            }
+            state.close();
+        }
         for (std::thread& t : threads)
             t.join();
 
@@ -186,6 +215,8 @@ void BatchController::worker_run(RunInputs inputs) {
             QStringList untouched;
             for (const FileTask& task : state.task_q)
                 untouched << task.source;
+            for (int i = state.queued; i < state.file_count; ++i)
+                untouched << pairs[i].video;
             if (!untouched.isEmpty())
                 emit_message(queue, MessageKind::NotStarted, untouched);
         } else {

@@ -4,6 +4,7 @@
 #include "batch/run_checks.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -18,6 +19,8 @@ struct BatchServices {
     Flag* stop = nullptr; // the user's stop request
     FontFamilyFn family_name;
     WarnFn warn;
+    // How a chain run reads its files (tests slow it down); probe_media when empty.
+    std::function<ProbeInfo(const QString& ffprobe, const QString& video)> probe;
 };
 
 // Runs batches one at a time: a controller thread assigns the start instants, announces the run

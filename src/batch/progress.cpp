@@ -20,8 +20,6 @@ QString message_kind_name(MessageKind kind) {
         return u"error"_s;
     case MessageKind::Canceled:
         return u"canceled"_s;
-    case MessageKind::Probing:
-        return u"probing"_s;
     case MessageKind::FileDone:
         return u"file_done"_s;
     case MessageKind::NotStarted:

@@ -14,20 +14,9 @@
 namespace korvel {
 
 // What a run tells its front end. Workers and the controller never touch a window.
-// `Probing` tells that the run is reading the durations of its files before it can announce
-// itself; `FileDone` that a file is complete; `NotStarted`, after a failure, which files the run
+// `FileDone` that a file is complete; `NotStarted`, after a failure, which files the run
 // left untouched.
-enum class MessageKind {
-    InitTotal,
-    Total,
-    File,
-    Done,
-    Error,
-    Canceled,
-    Probing,
-    FileDone,
-    NotStarted
-};
+enum class MessageKind { InitTotal, Total, File, Done, Error, Canceled, FileDone, NotStarted };
 
 QString message_kind_name(MessageKind kind);
 
@@ -38,10 +27,6 @@ struct RunAnnouncement {
 
 struct TotalProgress {
     int percent = 0;
-};
-
-struct ProbingFiles {
-    int file_count = 0;
 };
 
 struct FileFinished {
@@ -56,11 +41,11 @@ struct FileProgress {
 
 struct ProgressMessage {
     MessageKind kind = MessageKind::Done;
-    // InitTotal: RunAnnouncement; Total: TotalProgress; Probing: ProbingFiles; File:
+    // InitTotal: RunAnnouncement; Total: TotalProgress; File:
     // FileProgress; FileDone: FileFinished; Error: QString (the user's text); NotStarted:
     // QStringList (the files' paths); else nothing.
-    std::variant<std::monostate, RunAnnouncement, TotalProgress, ProbingFiles, FileProgress,
-                 FileFinished, QString, QStringList>
+    std::variant<std::monostate, RunAnnouncement, TotalProgress, FileProgress, FileFinished,
+                 QString, QStringList>
         payload;
 };
 

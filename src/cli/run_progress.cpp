@@ -38,9 +38,6 @@ QString RunProgress::file_label(int index) const {
 
 QString RunProgress::handle(const ProgressMessage& message, Clock::time_point) {
     switch (message.kind) {
-    case MessageKind::Probing:
-        return u"正在读取 %1 个视频的时长…\n"_s.arg(
-            std::get<ProbingFiles>(message.payload).file_count);
     case MessageKind::InitTotal: {
         const auto& run = std::get<RunAnnouncement>(message.payload);
         count_ = run.count;

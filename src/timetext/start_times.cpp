@@ -19,17 +19,20 @@ long long duration_microseconds(double seconds) {
            static_cast<long long>(std::nearbyint(fraction * 1e6));
 }
 
+void ChainStarts::advance(std::optional<double> duration_s) {
+    current_ = current_.plus_microseconds(duration_s ? duration_microseconds(*duration_s) : 0)
+                   .plus_seconds(gap_);
+}
+
 std::vector<TimedFile> align_times(ChainMode mode, const QStringList& files, const Instant& base,
                                    long long gap_seconds, const std::vector<Instant>& txt_instants,
                                    const DurationProbe& probe) {
     std::vector<TimedFile> pairs;
     if (mode == ChainMode::Chain) {
-        Instant current = base;
+        ChainStarts chain(base, gap_seconds);
         for (const QString& video : files) {
-            pairs.push_back({video, current});
-            const std::optional<double> duration = probe(video);
-            current = current.plus_microseconds(duration ? duration_microseconds(*duration) : 0)
-                          .plus_seconds(gap_seconds);
+            pairs.push_back({video, chain.current()});
+            chain.advance(probe(video));
         }
     } else if (mode == ChainMode::FixedStart) {
         for (const QString& video : files)

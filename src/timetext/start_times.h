@@ -31,6 +31,21 @@ std::vector<TimedFile> align_times(ChainMode mode, const QStringList& files, con
                                    long long gap_seconds, const std::vector<Instant>& txt_instants,
                                    const DurationProbe& probe);
 
+// The start instants of a chain, one video after the other, for a run that starts each video as
+// soon as its start is known.
+class ChainStarts {
+public:
+    ChainStarts(const Instant& base, long long gap_seconds) : current_(base), gap_(gap_seconds) {}
+    const Instant& current() const { return current_; }
+    // Moves past a video of that duration (a missing one counts as 0) and the gap. Throws
+    // InstantRangeError when the next start leaves the years 1 to 9999.
+    void advance(std::optional<double> duration_s);
+
+private:
+    Instant current_;
+    long long gap_;
+};
+
 // A duration in seconds as whole microseconds, rounded to the nearest (ties to even).
 long long duration_microseconds(double seconds);
 

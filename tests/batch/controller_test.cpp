@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <future>
+
 using namespace Qt::StringLiterals;
 using namespace korvel;
 
@@ -55,7 +57,8 @@ protected:
                 &queue,
                 &stop,
                 font_family_name,
-                nullptr};
+                nullptr,
+                {}};
     }
 
     RunInputs inputs(const QStringList& files) {
@@ -140,12 +143,43 @@ TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
     source.settings.var_parallel = u"2"_s;
     const QStringList files{clip(u"a.mp4"_s, 2), clip(u"b.mp4"_s, 1), clip(u"c.mp4"_s, 1)};
     const auto messages = run(files);
-    EXPECT_EQ(messages.front().kind, MessageKind::Probing);
-    EXPECT_EQ(std::get<ProbingFiles>(messages.front().payload).file_count, 3);
+    EXPECT_EQ(messages.front().kind, MessageKind::InitTotal);
     EXPECT_EQ(messages.back().kind, MessageKind::Done);
     EXPECT_EQ(first_event_text(at(u"out/a.mkv"_s)), u"2024-05-13 08:00:00"_s);
     EXPECT_EQ(first_event_text(at(u"out/b.mkv"_s)), u"2024-05-13 08:05:02"_s);
     EXPECT_EQ(first_event_text(at(u"out/c.mkv"_s)), u"2024-05-13 08:10:03"_s);
+}
+
+// The first file of a chain starts before the last one is read: the reading of the last file
+// waits until the first is done, which would never come if the run read every file first.
+TEST_F(Controller, ChainStartsTheFirstFileBeforeTheLastIsProbed) {
+    source.settings.var_mode = choice_label(ChainMode::Chain);
+    const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
+    std::promise<void> first_done;
+    std::future<void> first_done_seen = first_done.get_future();
+    bool waited_in_vain = false;
+    BatchServices with_slow_probe = services();
+    with_slow_probe.probe = [&](const QString& ffprobe, const QString& video) {
+        if (video == files.last())
+            waited_in_vain =
+                first_done_seen.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
+        return probe_media(ffprobe, video);
+    };
+    BatchController controller(with_slow_probe);
+    controller.start(inputs(files));
+    std::vector<ProgressMessage> seen;
+    while (auto message = queue.take_for(60000)) {
+        seen.push_back(*message);
+        if (message->kind == MessageKind::FileDone &&
+            std::get<FileFinished>(message->payload).index == 1)
+            first_done.set_value();
+        if (message->kind == MessageKind::Done || message->kind == MessageKind::Error)
+            break;
+    }
+    controller.wait();
+    EXPECT_FALSE(waited_in_vain);
+    ASSERT_EQ(seen.back().kind, MessageKind::Done);
+    EXPECT_EQ(first_event_text(at(u"out/c.mkv"_s)), u"2024-05-13 08:10:02"_s);
 }
 
 TEST_F(Controller, ChainCountsAClockFromItsFirstPicture) {
@@ -238,8 +272,13 @@ TEST_F(Controller, ControllerFailureIsReported) {
     const auto messages = run(files, [](RunInputs& in) {
         in.base = dtparse(u"9999-12-31 23:59:59"_s); // the second start leaves the calendar
     });
-    ASSERT_EQ(kinds_except_file(messages).back(), MessageKind::Error);
-    EXPECT_FALSE(std::get<QString>(messages.back().payload).isEmpty());
+    // Found before the first file starts: nothing is written, and the run names both files.
+    const auto kinds = kinds_except_file(messages);
+    EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::InitTotal, MessageKind::Error,
+                                               MessageKind::NotStarted}));
+    EXPECT_FALSE(std::get<QString>(messages[1].payload).isEmpty());
+    EXPECT_EQ(std::get<QStringList>(messages.back().payload), files);
+    EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(Controller, RefusesANewRunWhileTheLastOneWorks) {

@@ -23,8 +23,6 @@ ProgressMessage file(int index, int percent) {
 
 TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
     RunProgress progress(true, t0);
-    EXPECT_EQ(progress.handle({MessageKind::Probing, ProbingFiles{2}}, t0),
-              u"正在读取 2 个视频的时长…\n"_s);
     EXPECT_EQ(progress.handle(announce(2), t0), QString());
     progress.handle(file(1, 50), t0);
     EXPECT_EQ(progress.total_percent(), 25);
