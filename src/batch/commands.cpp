@@ -69,8 +69,10 @@ QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
     args << u"-disposition:s:0"_s << u"default"_s;
     for (qsizetype i = 0; i < source_subtitles.size(); ++i)
         args << u"-disposition:s:%1"_s.arg(i + 1) << u"-default"_s;
-    args << u"-metadata:s:s:0"_s << u"language=chi"_s << u"-max_interleave_delta"_s << u"0"_s
-         << progress_options << path_argument(out_path);
+    args << u"-metadata:s:s:0"_s << u"language=chi"_s << u"-max_interleave_delta"_s << u"0"_s;
+    // Without the check sums of every cluster, which players do not read: the mux takes about a
+    // quarter less time.
+    args << u"-write_crc32"_s << u"0"_s << progress_options << path_argument(out_path);
     return args;
 }
 

@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -69,7 +71,31 @@ void move_into_place(const QString& temp, const QString& final_path) {
 struct Attempt {
     bool ok = false;
     QString tail;
+    bool rejected = false; // ffmpeg succeeded, but its output failed the caller's check
 };
+
+// Whether the Matroska writer of an ffmpeg program is known to drop a picture's rotation; found
+// out by the first rotated file, once per program.
+class RotationMemory {
+public:
+    bool known_lost(const QString& ffmpeg) {
+        std::lock_guard lock(mutex_);
+        return lost_.contains(ffmpeg);
+    }
+    void remember_lost(const QString& ffmpeg) {
+        std::lock_guard lock(mutex_);
+        lost_.insert(ffmpeg);
+    }
+
+private:
+    std::mutex mutex_;
+    QSet<QString> lost_;
+};
+
+RotationMemory& rotation_memory() {
+    static RotationMemory memory;
+    return memory;
+}
 
 class FileJob {
 public:
@@ -79,9 +105,12 @@ public:
 
 private:
     using CommandFor = std::function<QStringList(const QString& out_path)>;
+    using OutputCheck = std::function<bool(const QString& written)>;
 
-    // One ffmpeg run into a temporary file that becomes `final_path` on success.
-    Attempt attempt(const QString& final_path, const CommandFor& command) {
+    // One ffmpeg run into a temporary file that becomes `final_path` on success, if it passes
+    // the check.
+    Attempt attempt(const QString& final_path, const CommandFor& command,
+                    const OutputCheck& check = {}) {
         const QString temp = temporary_output_path(final_path);
         EncoderRunResult result;
         try {
@@ -94,6 +123,10 @@ private:
         if (!result.ok) {
             QFile::remove(temp);
             return {false, result.tail};
+        }
+        if (check && !check(temp)) {
+            QFile::remove(temp);
+            return {false, result.tail, true};
         }
         move_into_place(temp, final_path);
         return {true, result.tail};
@@ -117,7 +150,7 @@ private:
     FontChoices font_list(const StampStyle& stamp) const;
     FileResult burn_in(const QString& out);
     FileResult soft_subtitle(const QString& out, const QString& fallback);
-    FileResult turned_picture(int rotation_deg, const QString& out);
+    FileResult turned_picture(const QString& out);
 
     const FileTask& task_;
     const RunContext& run_;
@@ -127,6 +160,7 @@ private:
     QString filter_;
     QString codec_;         // of the source's video, as probed
     QStringList subtitles_; // the codecs of the source's subtitle tracks
+    int rotation_deg_ = 0;  // how far players turn the source's picture
     std::optional<VideoEncode> video_;
     long long duration_ms_ = 0;
 };
@@ -165,6 +199,7 @@ FileResult FileJob::run() {
     const ProbeInfo info =
         task_.probed ? *task_.probed : probe_media(run_.tools.ffprobe, task_.source);
     codec_ = info.codec;
+    rotation_deg_ = info.rotation_deg;
     subtitles_ = info.subtitle_codecs;
     subtitle.start = task_.start;
     subtitle.duration_s = info.duration.value_or(0.0);
@@ -190,24 +225,25 @@ FileResult FileJob::run() {
 
     if (burning)
         return burn_in(paths.primary);
-    if (info.rotation_deg != 0)
-        return turned_picture(info.rotation_deg, *paths.fallback);
+    if (rotation_deg_ != 0 && rotation_memory().known_lost(run_.tools.ffmpeg))
+        return turned_picture(*paths.fallback);
     return soft_subtitle(paths.primary, *paths.fallback);
 }
 
-// This FFmpeg's Matroska writer drops the rotation of a picture stored on its side, so players
-// would show the MKV sideways: such a file is burned in, upright, with a word why.
-FileResult FileJob::turned_picture(int rotation_deg, const QString& out) {
+// A Matroska writer that drops the rotation of a picture stored on its side would make players
+// show the MKV sideways: such a file is burned in, upright, with a word why.
+FileResult FileJob::turned_picture(const QString& out) {
+    const QString rotation = QString::number(rotation_deg_);
     if (same_file_path(out, task_.source))
         return failed(
             u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向；改为硬字幕的输出会覆盖源文件，未处理：%3"_s
-                .arg(name_, QString::number(rotation_deg), QDir::toNativeSeparators(task_.source)));
+                .arg(name_, rotation, QDir::toNativeSeparators(task_.source)));
     const FileResult result = burn_in(out);
     if (result.outcome == FileOutcome::Succeeded && run_.warn)
         run_.warn(
             u"警告"_s,
             u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s.arg(
-                name_, QString::number(rotation_deg)));
+                name_, rotation));
     return result;
 }
 
@@ -222,13 +258,26 @@ FileResult FileJob::burn_in(const QString& out) {
 
 FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     const QString ffmpeg = run_.tools.ffmpeg;
-    Attempt mux = attempt(out, [&](const QString& p) {
-        return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, nullptr, p);
-    });
+    // A turned picture stays in the MKV only if this ffmpeg writes its rotation: look.
+    OutputCheck keeps_rotation;
+    if (rotation_deg_ != 0)
+        keeps_rotation = [this](const QString& written) {
+            return probe_media(run_.tools.ffprobe, written).rotation_deg == rotation_deg_;
+        };
+    Attempt mux = attempt(
+        out,
+        [&](const QString& p) {
+            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, nullptr, p);
+        },
+        keeps_rotation);
     if (mux.ok)
         return succeeded;
     if (stopped())
         return stopped_file;
+    if (mux.rejected) {
+        rotation_memory().remember_lost(ffmpeg);
+        return turned_picture(fallback);
+    }
 
     if (source_ext_.toLower() == u".avi"_s) {
         mux = attempt(out, [&](const QString& p) {

@@ -161,6 +161,8 @@ TEST(Commands, SoftSubtitle) {
                            u"language=chi"_s,
                            u"-max_interleave_delta"_s,
                            u"0"_s,
+                           u"-write_crc32"_s,
+                           u"0"_s,
                            u"-progress"_s,
                            u"pipe:1"_s,
                            u"-nostats"_s,

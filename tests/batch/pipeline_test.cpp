@@ -394,23 +394,36 @@ TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
     // Low in the upright 240x320 picture: below the bottom of the picture as stored.
     source.settings.var_time_x = u"20"_s;
     source.settings.var_time_y = u"250"_s;
+    const int rotation = probe_media(u"ffprobe"_s, phone).rotation_deg;
+    ASSERT_NE(rotation, 0);
     for (const OutputMode mode : {OutputMode::BurnIn, OutputMode::SoftSubtitle}) {
         set_mode(mode);
         warnings.clear();
+        QDir(at(u"out"_s)).removeRecursively();
+        QDir().mkpath(at(u"out"_s));
         const FileResult result = process(phone);
         ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
-        const QString out = at(u"out/phone.mp4"_s);
-        EXPECT_EQ(test::probe_entries(out, u"stream=width,height"_s, u"v"_s), u"240\n320"_s);
-        EXPECT_GT(test::white_pixels(out, 20, 250), 100);
-        EXPECT_EQ(test::white_pixels(phone, 20, 250), 0);
-        if (mode == OutputMode::SoftSubtitle) {
-            // The MKV would lose the rotation: the stamp is burned in, and the user told why.
+        QString out = at(u"out/phone.mp4"_s);
+        if (mode == OutputMode::SoftSubtitle && QFileInfo::exists(at(u"out/phone.mkv"_s))) {
+            // This ffmpeg writes the rotation into Matroska: the MKV plays upright.
+            out = at(u"out/phone.mkv"_s);
+            EXPECT_EQ(probe_media(u"ffprobe"_s, out).rotation_deg, rotation);
+            EXPECT_TRUE(warnings.isEmpty());
+        } else {
+            EXPECT_EQ(test::probe_entries(out, u"stream=width,height"_s, u"v"_s), u"240\n320"_s);
+            EXPECT_GT(test::white_pixels(out, 20, 250), 100);
+        }
+        if (mode == OutputMode::SoftSubtitle && out.endsWith(u".mp4"_s)) {
+            // The MKV lost the rotation: the stamp is burned in, and the user told why.
             EXPECT_EQ(
                 warnings,
                 QStringList{
                     u"警告文件 phone 的画面带有 90° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s});
-            EXPECT_FALSE(QFileInfo::exists(at(u"out/phone.mkv"_s)));
         }
+        // Only the output is left: no attempt's temporary file.
+        EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files),
+                  QStringList{QFileInfo(out).fileName()});
+        EXPECT_EQ(test::white_pixels(phone, 20, 250), 0);
     }
 }
 
