@@ -90,6 +90,7 @@ void worker(RunState& state, const RunContext& context) {
             break;
         }
         case FileOutcome::Failed:
+            emit_message(*context.queue, MessageKind::FileFailed, FileFinished{task->index});
             emit_message(*context.queue, MessageKind::Error, result.error);
             state.error_flag.set();
             return;

@@ -22,6 +22,8 @@ QString message_kind_name(MessageKind kind) {
         return u"canceled"_s;
     case MessageKind::FileDone:
         return u"file_done"_s;
+    case MessageKind::FileFailed:
+        return u"file_failed"_s;
     case MessageKind::NotStarted:
         return u"not_started"_s;
     }

@@ -14,9 +14,19 @@
 namespace korvel {
 
 // What a run tells its front end. Workers and the controller never touch a window.
-// `FileDone` that a file is complete; `NotStarted`, after a failure, which files the run
-// left untouched.
-enum class MessageKind { InitTotal, Total, File, Done, Error, Canceled, FileDone, NotStarted };
+// `FileDone` that a file is complete, `FileFailed` that it failed (its `Error` follows);
+// `NotStarted`, after a failure, which files the run left untouched.
+enum class MessageKind {
+    InitTotal,
+    Total,
+    File,
+    Done,
+    Error,
+    Canceled,
+    FileDone,
+    FileFailed,
+    NotStarted
+};
 
 QString message_kind_name(MessageKind kind);
 
@@ -42,8 +52,8 @@ struct FileProgress {
 struct ProgressMessage {
     MessageKind kind = MessageKind::Done;
     // InitTotal: RunAnnouncement; Total: TotalProgress; File:
-    // FileProgress; FileDone: FileFinished; Error: QString (the user's text); NotStarted:
-    // QStringList (the files' paths); else nothing.
+    // FileProgress; FileDone, FileFailed: FileFinished; Error: QString (the user's text);
+    // NotStarted: QStringList (the files' paths); else nothing.
     std::variant<std::monostate, RunAnnouncement, TotalProgress, FileProgress, FileFinished,
                  QString, QStringList>
         payload;

@@ -209,6 +209,17 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
     const auto kinds = kinds_except_file(messages);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Error), 1);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Done), 0);
+    // The failed file is named by its index right before its error.
+    const auto failed = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
+        return m.kind == MessageKind::FileFailed;
+    });
+    ASSERT_NE(failed, messages.end());
+    EXPECT_EQ(std::get<FileFinished>(failed->payload).index, 2);
+    const auto after = std::find_if(std::next(failed), messages.end(), [](const auto& m) {
+        return m.kind != MessageKind::File; // the other worker's progress may come between
+    });
+    ASSERT_NE(after, messages.end());
+    EXPECT_EQ(after->kind, MessageKind::Error);
     for (const ProgressMessage& m : messages) {
         if (m.kind == MessageKind::Error) {
             EXPECT_THAT(std::get<QString>(m.payload).toStdString(),

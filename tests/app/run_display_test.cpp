@@ -1,0 +1,219 @@
+#include "gui/run_display.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+using Clock = RunDisplay::Clock;
+const Clock::time_point t0{};
+
+ProgressMessage announce(int count, std::map<int, QString> names = {}) {
+    return {MessageKind::InitTotal, RunAnnouncement{count, std::move(names)}};
+}
+ProgressMessage file(std::optional<int> index, int percent, const QString& name = {}) {
+    return {MessageKind::File, FileProgress{index, percent, name}};
+}
+ProgressMessage total(int percent) {
+    return {MessageKind::Total, TotalProgress{percent}};
+}
+
+struct LabelCase {
+    const char* what;
+    std::vector<ProgressMessage> messages;
+    int total_percent;
+    QString total_label;
+    int file_percent;
+    QString file_label;
+    friend void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class RunDisplayLabels : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(RunDisplayLabels, FollowTheMessages) {
+    const LabelCase& c = GetParam();
+    RunDisplay display;
+    for (const ProgressMessage& message : c.messages)
+        display.handle(message, t0);
+    EXPECT_EQ(display.total_percent(), c.total_percent);
+    EXPECT_EQ(display.total_label(), c.total_label);
+    EXPECT_EQ(display.file_percent(), c.file_percent);
+    EXPECT_EQ(display.file_label(), c.file_label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunDisplayLabels,
+    testing::Values(LabelCase{"nothing yet", {}, 0, u"总进度：0%"_s, 0, u"当前文件：0%"_s},
+                    LabelCase{"two files at 50 and 25",
+                              {announce(2), file(1, 50, u"a"_s), file(2, 25, u"b"_s)},
+                              37,
+                              u"总进度：37%"_s,
+                              25,
+                              u"当前文件[2/2]：25% b"_s},
+                    LabelCase{"three files, the first done",
+                              {announce(3), file(1, 100, u"a"_s)},
+                              33,
+                              u"总进度：33%"_s,
+                              100,
+                              u"当前文件[1/3]：100% a"_s},
+                    LabelCase{"a total of 60 while the files are known is ignored",
+                              {announce(2), file(1, 10), total(60)},
+                              5,
+                              u"总进度：5%"_s,
+                              10,
+                              u"当前文件[1/2]：10%"_s},
+                    LabelCase{"a total of 100 shows",
+                              {announce(2), file(1, 10), total(100)},
+                              100,
+                              u"总进度：100%"_s,
+                              10,
+                              u"当前文件[1/2]：10%"_s},
+                    LabelCase{"a run without files after one with files",
+                              {announce(4), file(1, 30), total(100)},
+                              100,
+                              u"总进度：100%"_s,
+                              30,
+                              u"当前文件[1/4]：30%"_s},
+                    LabelCase{"the name from the announcement when the message has none",
+                              {announce(5, {{2, u"clip.mp4"_s}}), file(2, 40)},
+                              8,
+                              u"总进度：8%"_s,
+                              40,
+                              u"当前文件[2/5]：40% clip.mp4"_s},
+                    LabelCase{"the message's name first",
+                              {announce(5, {{2, u"clip.mp4"_s}}), file(2, 40, u"clip"_s)},
+                              8,
+                              u"总进度：8%"_s,
+                              40,
+                              u"当前文件[2/5]：40% clip"_s},
+                    LabelCase{"no name anywhere",
+                              {announce(5), file(2, 40)},
+                              8,
+                              u"总进度：8%"_s,
+                              40,
+                              u"当前文件[2/5]：40%"_s},
+                    LabelCase{"a percentage without an index",
+                              {announce(2), file(std::nullopt, 70, u"x"_s)},
+                              0,
+                              u"总进度：0%"_s,
+                              70,
+                              u"当前文件：70%"_s},
+                    LabelCase{"an index before any announcement",
+                              {file(3, 20, u"x"_s)},
+                              0,
+                              u"总进度：0%"_s,
+                              20,
+                              u"当前文件：20%"_s},
+                    LabelCase{"a new announcement starts over",
+                              {announce(2), file(1, 90, u"a"_s), announce(3)},
+                              0,
+                              u"总进度：0%"_s,
+                              0,
+                              u"当前文件：0%"_s}));
+
+struct EndCase {
+    const char* what;
+    ProgressMessage message;
+    RunBox box;
+    bool opens_folder;
+    friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class RunDisplayEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(RunDisplayEnd, ClosesTheRunWithItsBox) {
+    RunDisplay display;
+    display.handle(announce(1), t0);
+    EXPECT_TRUE(display.running());
+    const RunDisplayStep step = display.handle(GetParam().message, t0);
+    EXPECT_TRUE(step.run_ended);
+    EXPECT_FALSE(display.running());
+    EXPECT_EQ(step.box, GetParam().box);
+    EXPECT_EQ(step.open_output_folder, GetParam().opens_folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RunDisplayEnd,
+    testing::Values(EndCase{"done",
+                            {MessageKind::Done, {}},
+                            {RunBox::Kind::Information, u"完成"_s, u"全部处理完成！"_s},
+                            true},
+                    EndCase{"error with a text",
+                            {MessageKind::Error, u"硬字幕失败：a"_s},
+                            {RunBox::Kind::Error, u"错误"_s, u"硬字幕失败：a"_s},
+                            false},
+                    EndCase{"error without a text",
+                            {MessageKind::Error, QString()},
+                            {RunBox::Kind::Error, u"错误"_s, u"处理失败"_s},
+                            false},
+                    EndCase{"canceled",
+                            {MessageKind::Canceled, {}},
+                            {RunBox::Kind::Information, u"已取消"_s, u"处理已被用户取消。"_s},
+                            false}));
+
+TEST(RunDisplay, ProgressMessagesChangeNoButtonsAndShowNoBox) {
+    RunDisplay display;
+    for (const ProgressMessage& message :
+         {announce(2), file(1, 50), total(50),
+          ProgressMessage{MessageKind::FileDone, FileFinished{1}}}) {
+        const RunDisplayStep step = display.handle(message, t0);
+        EXPECT_FALSE(step.run_ended);
+        EXPECT_FALSE(step.box.has_value());
+    }
+}
+
+// Every file's state through a run in which one file fails, one finishes, one is under way
+// and one is never started; then a cancelled run.
+TEST(RunDisplay, EveryFileShowsWhereItStands) {
+    RunDisplay display;
+    display.handle(announce(4), t0);
+    EXPECT_EQ(display.file_state_text(1), u"等待"_s);
+    display.handle(file(1, 37), t0);
+    display.handle(file(2, 10), t0);
+    EXPECT_EQ(display.file_state_text(1), u"37%"_s);
+    display.handle(file(2, 100), t0);
+    display.handle({MessageKind::FileDone, FileFinished{2}}, t0);
+    display.handle({MessageKind::FileFailed, FileFinished{3}}, t0);
+    display.handle({MessageKind::Error, u"x"_s}, t0);
+    display.handle({MessageKind::NotStarted, QStringList{u"/v/d.mp4"_s}}, t0);
+    EXPECT_EQ(display.file_state(1), FileState::Running); // still under way after the failure
+    EXPECT_EQ(display.file_state(2), FileState::Done);
+    EXPECT_EQ(display.file_state(3), FileState::Failed);
+    EXPECT_EQ(display.file_state(4), FileState::NotStarted);
+    EXPECT_EQ(display.file_state_text(4), u"未开始"_s);
+
+    display.handle(announce(2), t0);
+    display.handle(file(1, 20), t0);
+    display.handle({MessageKind::Canceled, {}}, t0);
+    EXPECT_EQ(display.file_state_text(1), u"已取消"_s);
+    EXPECT_EQ(display.file_state_text(2), u"未开始"_s);
+}
+
+TEST(RunDisplay, TimeLeftFollowsTheMeanRate) {
+    RunDisplay display;
+    EXPECT_EQ(display.time_left(t0), QString());
+    display.handle(announce(2), t0);
+    EXPECT_EQ(display.time_left(t0 + std::chrono::seconds(5)), QString()); // no progress yet
+    display.handle(file(1, 50), t0);
+    // 25 % after 100 s: 300 s to go.
+    EXPECT_EQ(display.time_left(t0 + std::chrono::seconds(100)), u"剩余约 5 分 0 秒"_s);
+    display.handle(file(2, 50), t0);
+    EXPECT_EQ(display.time_left(t0 + std::chrono::seconds(100)), u"剩余约 1 分 40 秒"_s);
+    display.handle({MessageKind::Done, {}}, t0);
+    EXPECT_EQ(display.time_left(t0 + std::chrono::seconds(100)), QString());
+}
+
+TEST(RunDisplay, TimeLeftTexts) {
+    const struct {
+        long long seconds;
+        QString text;
+    } cases[] = {{0, u"0 秒"_s},           {59, u"59 秒"_s},         {60, u"1 分 0 秒"_s},
+                 {200, u"3 分 20 秒"_s},   {3599, u"59 分 59 秒"_s}, {3600, u"1 小时 0 分"_s},
+                 {3900, u"1 小时 5 分"_s}, {-4, u"0 秒"_s}};
+    for (const auto& c : cases)
+        EXPECT_EQ(time_left_text(c.seconds), c.text) << c.seconds;
+}
+
+} // namespace
