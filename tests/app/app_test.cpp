@@ -2,6 +2,7 @@
 #include "gui/dialogs.h"
 #include "media/tool_setup.h"
 
+#include "app_fixture.h"
 #include "scripted_dialogs.h"
 #include "support/test_support.h"
 
@@ -26,6 +27,8 @@ AppStartup startup_with(bool packaged, QSet<QString> files, QMap<QString, QStrin
     startup.tool_search.roots = tool_search_roots(startup.location);
     startup.tool_search.is_file = [files](const QString& p) { return files.contains(p); };
     startup.tool_search.which = [on_path](const QString& n) { return on_path.value(n); };
+    static QTemporaryDir state_dir;
+    startup.state = test::state_location_in(state_dir.path());
     return startup;
 }
 
