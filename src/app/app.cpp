@@ -79,8 +79,17 @@ ToolPair App::start_window(const AppStartup& startup) {
     root_->setWindowTitle(QString::fromUtf16(WINDOW_TITLE));
     root_->resize(1030, 850);
     root_->setMinimumSize(980, 720);
-    if (QFontDatabase::families().contains(startup.default_font_family))
-        QApplication::setFont(QFont(startup.default_font_family, startup.default_font_points));
+    const QStringList installed = QFontDatabase::families();
+    QStringList families;
+    for (const QString& family :
+         QStringList{startup.default_font_family} + startup.fallback_font_families)
+        if (installed.contains(family))
+            families << family;
+    if (!families.isEmpty()) {
+        QFont font(families.first(), startup.default_font_points);
+        font.setFamilies(families);
+        QApplication::setFont(font);
+    }
     build_menubar();
     return locate_tools(root_, dialogs_, startup);
 }

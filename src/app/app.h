@@ -27,6 +27,11 @@ struct AppStartup {
     StateLocation state;
     FontFolders font_folders;
     QString default_font_family = QStringLiteral(u"Microsoft YaHei UI");
+    // Where that family is missing (Linux, macOS): Chinese families whose Latin and Chinese
+    // letters share one set of metrics, so that labels are measured as they are drawn.
+    QStringList fallback_font_families{
+        QStringLiteral(u"Noto Sans CJK SC"), QStringLiteral(u"Source Han Sans SC"),
+        QStringLiteral(u"WenQuanYi Micro Hei"), QStringLiteral(u"PingFang SC")};
     int default_font_points = 9;
 };
 

@@ -14,7 +14,7 @@ QLabel* add_label(QGridLayout* grid, const QString& text, int row, int column,
 QGridLayout* frame_grid(QWidget* frame) {
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
     return grid;
 }

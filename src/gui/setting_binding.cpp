@@ -114,12 +114,23 @@ int chars_width(const QWidget* widget, int chars) {
     return widget->fontMetrics().horizontalAdvance(u'0') * chars;
 }
 
+namespace {
+
+// Room for the frame, and for the arrows of spin boxes and combo boxes.
+int chrome_width(const QWidget* widget) {
+    const bool has_arrows = qobject_cast<const QAbstractSpinBox*>(widget) ||
+                            qobject_cast<const QComboBox*>(widget);
+    return has_arrows ? widget->sizeHint().height() : 8;
+}
+
+} // namespace
+
 void set_width_chars(QWidget* widget, int chars) {
-    widget->setFixedWidth(chars_width(widget, chars) + widget->sizeHint().height());
+    widget->setFixedWidth(chars_width(widget, chars) + chrome_width(widget));
 }
 
 void set_min_width_chars(QWidget* widget, int chars) {
-    widget->setMinimumWidth(chars_width(widget, chars) + widget->sizeHint().height());
+    widget->setMinimumWidth(chars_width(widget, chars) + chrome_width(widget));
 }
 
 } // namespace korvel

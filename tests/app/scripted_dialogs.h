@@ -55,7 +55,15 @@ public:
     std::optional<QString> ask_text(QWidget*, const QString& t, const QString& prompt,
                                     const QString& initial) override {
         note(u"text", t, prompt + u'|' + initial);
-        return take(text_answers);
+        if (text_answers.empty())
+            return std::nullopt;
+        // Taken apart, not copied whole: g++ 12 warns about copying an optional QString.
+        const bool cancelled = !text_answers.front().has_value();
+        QString text = cancelled ? QString() : *text_answers.front();
+        text_answers.pop_front();
+        if (cancelled)
+            return std::nullopt;
+        return text;
     }
 
     // The boxes shown, as "kind|title|text", and forgets them.
