@@ -118,8 +118,8 @@ namespace {
 
 // Room for the frame, and for the arrows of spin boxes and combo boxes.
 int chrome_width(const QWidget* widget) {
-    const bool has_arrows = qobject_cast<const QAbstractSpinBox*>(widget) ||
-                            qobject_cast<const QComboBox*>(widget);
+    const bool has_arrows =
+        qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
     return has_arrows ? widget->sizeHint().height() : 8;
 }
 
