@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace korvel {
 
 QStringList App::refresh_preset_list() {
-    const QStringList names = presets_.list_presets();
+    QStringList names = presets_.list_presets();
     QComboBox* combo = view_->output->cbo_preset;
     const QSignalBlocker blocker(combo);
     combo->clear();
