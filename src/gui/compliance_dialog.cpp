@@ -3,6 +3,7 @@
 #include "base/compliance.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,6 +56,15 @@ void ComplianceDialog::reject() {
     QDialog::reject();
     if (first_run_)
         emit notice_declined();
+}
+
+// Escape would end the program in first-run mode: only the button and the close box decline.
+void ComplianceDialog::keyPressEvent(QKeyEvent* event) {
+    if (first_run_ && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace korvel

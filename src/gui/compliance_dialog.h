@@ -19,6 +19,9 @@ public:
 
     void reject() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 signals:
     void notice_accepted();
     void notice_declined();

@@ -115,6 +115,8 @@ TEST_F(Notice, DecliningOrClosingTheFirstRunNoticeEndsTheProgramAndWritesNothing
         start(QByteArray());
         ComplianceDialog* dialog = notice_after_start();
         ASSERT_NE(dialog, nullptr);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog->isVisible()) << "Escape is no answer";
         if (by_close_box)
             dialog->close();
         else
