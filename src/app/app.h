@@ -2,8 +2,15 @@
 
 #include "base/debouncer.h"
 #include "base/settings.h"
+#include "base/state_file.h"
+#include "fonts/font_catalogue.h"
+#include "gui/compliance_dialog.h"
+#include "gui/main_view.h"
 #include "media/tools.h"
+#include "presets/preset_store.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 class QMainWindow;
@@ -12,26 +19,36 @@ namespace korvel {
 
 class Dialogs;
 
-// Where the program runs and how it looks for its tools; tests hand in their own.
+// Where the program runs, how it looks for its tools, where it keeps its state and which folders
+// hold its fonts; tests hand in their own.
 struct AppStartup {
     ProgramLocation location;
     ToolSearch tool_search;
+    StateLocation state;
+    FontFolders font_folders;
     QString default_font_family = QStringLiteral(u"Microsoft YaHei UI");
+    // Where that family is missing (Linux, macOS): Chinese families whose Latin and Chinese
+    // letters share one set of metrics, so that labels are measured as they are drawn.
+    QStringList fallback_font_families{
+        QStringLiteral(u"Noto Sans CJK SC"), QStringLiteral(u"Source Han Sans SC"),
+        QStringLiteral(u"WenQuanYi Micro Hei"), QStringLiteral(u"PingFang SC")};
     int default_font_points = 9;
 };
 
 AppStartup system_app_startup();
 
 // The one application object of the desktop program: it owns the main window's state, the
-// tools, the settings and, later, the input list, the preview and the run. Its parts are its
-// own; the window reaches them through the operations below.
+// tools, the settings, the input list, the fonts and, later, the preview and the run. The window's
+// controls reach them through the operations below.
 class App {
 public:
     App(QMainWindow* root, Dialogs& dialogs, const AppStartup& startup);
+    ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
     QMainWindow* root() const { return root_; }
+    MainView* view() const { return view_; }
     const ToolPair& tools() const { return tools_; }
     Settings& settings() { return settings_; }
     const Settings& settings() const { return settings_; }
@@ -40,20 +57,77 @@ public:
     const QStringList& files() const { return files_; }
     const Debouncer& deb_preview() const { return deb_preview_; }
     const Debouncer& deb_preview_fast() const { return deb_preview_fast_; }
+    const FontCatalogue& font_catalogue() const { return fonts_; }
+    const FontChoices& font_choices() const;
+    const PresetStore& preset_store() const { return presets_; }
 
     // Redraws the preview; nothing to do while no preview window is open.
     void update_preview();
+    int preview_redraws() const { return preview_redraws_; }
+
+    // ---- Change propagation ----
+    void on_any_change();
+    void refresh_keep_ext_state();
+    void refresh_spacing_state();
+
+    // ---- Pickers of the layout ----
+    void pick_col(SettingVar& target);
+    void pick_txt();
+
+    // ---- The input list and the output folder ----
+    void add_files();
+    void add_folder();
+    // Gives false when a folder of the addition could not be listed (nothing was added then).
+    bool add_to_list(const QStringList& paths);
+    void clear_list();
+    void remove_selected();
+    void on_drop_files(const QStringList& paths);
+    void pick_outdir();
+    void on_drop_outdir(const QStringList& paths);
+    void auto_set_outdir_from_source(const QString& source);
+
+    // ---- Fonts ----
+    void on_toggle_font_cn_only();
+    void pick_font_file();
+
+    // ---- Presets ----
+    QStringList refresh_preset_list();
+    void on_preset_apply_selected();
+    void on_preset_save_as();
+    void on_preset_save_overwrite();
+    void on_preset_delete();
+
+    // ---- State file and notice ----
+    void maybe_show_compliance_notice();
+    void show_compliance_dialog(bool first_run = false);
+    ComplianceDialog* compliance_dialog() const { return compliance_win_; }
 
 private:
-    App(QMainWindow* root, Dialogs& dialogs, const ToolPair& tools);
+    ToolPair start_window(const AppStartup& startup);
+    void build_menubar();
+    void build_ui();
+    void connect_commands();
+    void wire_preview_traces();
+    void show_font_choices();
+    void show_preset_outcome(const PresetOutcome& outcome);
+    void accept_notice();
+    void decline_notice();
 
+    // Context of every connection App makes: they end with App.
+    QObject guard_;
     QMainWindow* root_;
     Dialogs& dialogs_;
+    StateLocation state_;
     ToolPair tools_;
     Settings settings_;
     bool outdir_auto_ = true;
     Debouncer deb_preview_;
     Debouncer deb_preview_fast_;
+    int preview_redraws_ = 0;
+    FontCatalogue fonts_;
+    PresetStore presets_;
+    QPointer<MainView> view_;
+    QPointer<ComplianceDialog> compliance_win_;
     QStringList files_;
 };
 

@@ -2,6 +2,8 @@
 #include "gui/dialogs.h"
 #include "media/tool_setup.h"
 
+#include "app_fixture.h"
+#include "scripted_dialogs.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -14,29 +16,7 @@ using namespace korvel;
 
 namespace {
 
-struct Shown {
-    QString kind;
-    QString title;
-    QString text;
-};
-
-class RecordingDialogs : public Dialogs {
-public:
-    std::vector<Shown> shown;
-    void info(QWidget*, const QString& t, const QString& x) override {
-        shown.push_back({u"info"_s, t, x});
-    }
-    void warning(QWidget*, const QString& t, const QString& x) override {
-        shown.push_back({u"warning"_s, t, x});
-    }
-    void error(QWidget*, const QString& t, const QString& x) override {
-        shown.push_back({u"error"_s, t, x});
-    }
-    bool ask_yes_no(QWidget*, const QString& t, const QString& x) override {
-        shown.push_back({u"ask"_s, t, x});
-        return true;
-    }
-};
+using RecordingDialogs = test::ScriptedDialogs;
 
 // A start-up on an imagined machine: these files exist and the search path finds these names.
 AppStartup startup_with(bool packaged, QSet<QString> files, QMap<QString, QString> on_path) {
@@ -47,6 +27,8 @@ AppStartup startup_with(bool packaged, QSet<QString> files, QMap<QString, QStrin
     startup.tool_search.roots = tool_search_roots(startup.location);
     startup.tool_search.is_file = [files](const QString& p) { return files.contains(p); };
     startup.tool_search.which = [on_path](const QString& n) { return on_path.value(n); };
+    static QTemporaryDir state_dir;
+    startup.state = test::state_location_in(state_dir.path());
     return startup;
 }
 

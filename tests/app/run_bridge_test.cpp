@@ -1,5 +1,6 @@
-#include "gui/dialogs.h"
 #include "gui/run_bridge.h"
+
+#include "scripted_dialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,19 +26,16 @@ bool wait_for(const std::function<bool()>& condition, int timeout_ms) {
     return true;
 }
 
-// Records the warnings and where they were shown; answers nothing else.
-class WarningDialogs : public Dialogs {
+// Records the warnings and where they were shown.
+class WarningDialogs : public test::ScriptedDialogs {
 public:
-    void info(QWidget*, const QString&, const QString&) override {}
     void warning(QWidget*, const QString& title, const QString& text) override {
         on_interface_thread = QThread::currentThread() == qApp->thread();
         worker_waited = !worker_went_on.load();
-        shown << title + u'|' + text;
+        shown_warnings << title + u'|' + text;
     }
-    void error(QWidget*, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
 
-    QStringList shown;
+    QStringList shown_warnings;
     bool on_interface_thread = false;
     bool worker_waited = false;
     std::atomic<bool> worker_went_on{false};
@@ -119,7 +117,7 @@ TEST_F(RunBridge, AWarningIsShownOnTheInterfaceThreadWhileTheWorkerWaits) {
     });
     ASSERT_TRUE(wait_for([&] { return dialogs.worker_went_on.load(); }, 5000));
     worker.join();
-    EXPECT_EQ(dialogs.shown, QStringList{u"警告|文件 a 已改为硬字幕输出。"_s});
+    EXPECT_EQ(dialogs.shown_warnings, QStringList{u"警告|文件 a 已改为硬字幕输出。"_s});
     EXPECT_TRUE(dialogs.on_interface_thread);
     EXPECT_TRUE(dialogs.worker_waited);
 }

@@ -1,0 +1,92 @@
+#include "gui/lower_blocks.h"
+
+#include "base/settings.h"
+#include "gui/form_layout.h"
+#include "gui/setting_binding.h"
+#include "gui/text_spin_box.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+constexpr int PROGRESS_BAR_LENGTH_PX = 480;
+
+QProgressBar* make_progress_bar() {
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(PROGRESS_BAR_LENGTH_PX);
+    return bar;
+}
+
+} // namespace
+
+CustomTextBlock::CustomTextBlock(Settings& settings, const std::function<void()>& on_change,
+                                 QWidget* parent)
+    : QGroupBox(u"文字扩展"_s, parent) {
+    QGridLayout* grid = frame_grid(this);
+    auto* enable = new QCheckBox(u"自定义文字在日期右侧"_s);
+    bind_check_box(enable, settings.var_custom_enable);
+    connect(enable, &QCheckBox::clicked, this, on_change);
+    grid->addWidget(enable, 0, 0, 1, 6, LEFT);
+
+    QLabel* text_label = add_label(grid, u"自定义文字："_s, 1, 0, RIGHT);
+    auto* text = new QLineEdit;
+    set_min_width_chars(text, 24);
+    bind_line_edit(text, settings.var_custom_text);
+    text_label->setBuddy(text);
+    grid->addWidget(text, 1, 1, STRETCHED);
+    QLabel* sep_label = add_label(grid, u"分隔符："_s, 1, 2, RIGHT);
+    auto* sep = new QLineEdit;
+    set_width_chars(sep, 8);
+    bind_line_edit(sep, settings.var_custom_sep);
+    sep_label->setBuddy(sep);
+    grid->addWidget(sep, 1, 3, LEFT);
+    QLabel* density_label = add_label(grid, u"密结强度(0-10)："_s, 1, 4, RIGHT);
+    auto* density = new TextSpinBox(0, 10, 1, 0);
+    set_width_chars(density, 5);
+    bind_spin(density, settings.var_custom_density);
+    connect(density, &TextSpinBox::stepped, this, on_change);
+    density_label->setBuddy(density);
+    grid->addWidget(density, 1, 5, LEFT);
+    grid->setColumnStretch(1, 1);
+}
+
+RunBlock::RunBlock(QWidget* parent) : QFrame(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 2, 6, 2);
+    // Parented at once, so that the focus order is the order of creation, not of placing.
+    btn_run = new QPushButton(u"开始处理"_s, this);
+    btn_cancel = new QPushButton(u"取消"_s, this);
+    btn_cancel->setEnabled(false);
+    btn_notice = new QPushButton(u"合规与使用声明"_s, this);
+    row->addWidget(btn_run);
+    row->addStretch(1);
+    row->addWidget(btn_notice);
+    row->addSpacing(6);
+    row->addWidget(btn_cancel);
+}
+
+ProgressBlock::ProgressBlock(QWidget* parent) : QGroupBox(u"进度"_s, parent) {
+    QGridLayout* grid = frame_grid(this);
+    prog_total = make_progress_bar();
+    grid->addWidget(prog_total, 0, 0, STRETCHED);
+    lbl_total = new QLabel(u"总进度：0%"_s);
+    grid->addWidget(lbl_total, 0, 1, RIGHT);
+    prog_file = make_progress_bar();
+    grid->addWidget(prog_file, 1, 0, STRETCHED);
+    lbl_file = new QLabel(u"当前文件：0%"_s);
+    grid->addWidget(lbl_file, 1, 1, RIGHT);
+    grid->setColumnStretch(2, 1);
+}
+
+} // namespace korvel

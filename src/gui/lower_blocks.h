@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFrame>
+#include <QGroupBox>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace korvel {
+
+class Settings;
+
+// Block "文字扩展": the custom text beside the date-time.
+class CustomTextBlock : public QGroupBox {
+    Q_OBJECT
+public:
+    CustomTextBlock(Settings& settings, const std::function<void()>& on_change,
+                    QWidget* parent = nullptr);
+};
+
+// The untitled row of run buttons.
+class RunBlock : public QFrame {
+    Q_OBJECT
+public:
+    explicit RunBlock(QWidget* parent = nullptr);
+
+    QPushButton* btn_run;
+    QPushButton* btn_cancel;
+    QPushButton* btn_notice;
+};
+
+// Block "进度": the total and the current file's progress.
+class ProgressBlock : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit ProgressBlock(QWidget* parent = nullptr);
+
+    QProgressBar* prog_total;
+    QLabel* lbl_total;
+    QProgressBar* prog_file;
+    QLabel* lbl_file;
+};
+
+} // namespace korvel

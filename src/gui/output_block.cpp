@@ -1,0 +1,63 @@
+#include "gui/output_block.h"
+
+#include "base/settings.h"
+#include "gui/drop_targets.h"
+#include "gui/form_layout.h"
+#include "gui/setting_binding.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+OutputBlock::OutputBlock(Settings& settings, const std::function<void()>& on_change,
+                         QWidget* parent)
+    : QGroupBox(u"输入 / 输出"_s, parent) {
+    QGridLayout* grid = frame_grid(this);
+
+    QLabel* outdir_label = add_label(grid, u"输出路径："_s, 0, 0);
+    ent_outdir = new FolderDropEdit;
+    set_min_width_chars(ent_outdir, 56);
+    bind_line_edit(ent_outdir, settings.var_outdir);
+    on_key_release(ent_outdir, on_change);
+    outdir_label->setBuddy(ent_outdir);
+    grid->addWidget(ent_outdir, 0, 1, STRETCHED);
+    btn_pick_outdir = new QPushButton(u"选择输出文件夹"_s);
+    grid->addWidget(btn_pick_outdir, 0, 2, CENTRED);
+    btn_open_preview = new QPushButton(u"打开预览窗口"_s);
+    grid->addWidget(btn_open_preview, 0, 3, CENTRED);
+    chk_keep_ext = new QCheckBox(u"保持原格式"_s);
+    bind_check_box(chk_keep_ext, settings.var_keep_ext);
+    connect(chk_keep_ext, &QCheckBox::clicked, this, on_change);
+    grid->addWidget(chk_keep_ext, 0, 4, LEFT);
+    chk_keep_structure = new QCheckBox(u"保持原目录结构"_s);
+    bind_check_box(chk_keep_structure, settings.var_keep_structure);
+    grid->addWidget(chk_keep_structure, 0, 5, LEFT);
+
+    auto* separator = new QFrame;
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setContentsMargins(0, 6, 0, 3);
+    grid->addWidget(separator, 1, 0, 1, 7);
+
+    QLabel* preset_label = add_label(grid, u"参数方案："_s, 2, 0);
+    cbo_preset = new QComboBox;
+    set_width_chars(cbo_preset, 18);
+    bind_combo(cbo_preset, settings.var_preset_sel);
+    preset_label->setBuddy(cbo_preset);
+    grid->addWidget(cbo_preset, 2, 1, LEFT);
+    btn_preset_save_as = new QPushButton(u"保存为方案"_s);
+    grid->addWidget(btn_preset_save_as, 2, 2, CENTRED);
+    btn_preset_overwrite = new QPushButton(u"覆盖保存"_s);
+    grid->addWidget(btn_preset_overwrite, 2, 3, CENTRED);
+    btn_preset_delete = new QPushButton(u"删除方案"_s);
+    grid->addWidget(btn_preset_delete, 2, 4, CENTRED);
+
+    grid->setColumnStretch(1, 1);
+}
+
+} // namespace korvel

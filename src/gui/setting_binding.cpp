@@ -1,0 +1,136 @@
+#include "gui/setting_binding.h"
+
+#include "base/settings.h"
+#include "gui/text_spin_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace korvel {
+
+namespace {
+
+// Listeners live as long as the setting; the control may go first.
+template <typename Widget, typename Show> void follow(Widget* widget, SettingVar& var, Show show) {
+    QPointer<Widget> guarded(widget);
+    var.add_listener([guarded, &var, show] {
+        if (guarded) {
+            const QSignalBlocker blocker(guarded.data());
+            show(guarded.data(), var);
+        }
+    });
+    const QSignalBlocker blocker(widget);
+    show(widget, var);
+}
+
+bool checked_by(const SettingVar& var) {
+    try {
+        return var.get_bool();
+    } catch (const SettingReadError&) {
+        return false;
+    }
+}
+
+class KeyReleaseFilter : public QObject {
+public:
+    KeyReleaseFilter(QObject* parent, std::function<void()> fn)
+        : QObject(parent), fn_(std::move(fn)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease)
+            fn_();
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+} // namespace
+
+void bind_line_edit(QLineEdit* edit, SettingVar& var) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [&var](const QString& t) { var.set(t); });
+    follow(edit, var, [](QLineEdit* e, const SettingVar& v) {
+        if (e->text() != v.text())
+            e->setText(v.text());
+    });
+}
+
+void bind_check_box(QCheckBox* box, SettingVar& var) {
+    QObject::connect(box, &QCheckBox::clicked, box, [&var](bool on) { var.set_bool(on); });
+    follow(box, var, [](QCheckBox* b, const SettingVar& v) { b->setChecked(checked_by(v)); });
+}
+
+void bind_radio(QRadioButton* button, SettingVar& var, const QString& value) {
+    QObject::connect(button, &QRadioButton::clicked, button, [&var, value] { var.set(value); });
+    follow(button, var, [value](QRadioButton* b, const SettingVar& v) {
+        const bool on = v.text() == value;
+        if (on == b->isChecked())
+            return;
+        // An exclusive button cannot be unchecked directly; a value of no button checks none.
+        const bool exclusive = b->autoExclusive();
+        b->setAutoExclusive(on && exclusive);
+        b->setChecked(on);
+        b->setAutoExclusive(exclusive);
+    });
+}
+
+void bind_combo(QComboBox* combo, SettingVar& var) {
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [combo, &var](int index) { var.set(combo->itemText(index)); });
+    if (combo->isEditable()) {
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                         [&var](const QString& t) { var.set(t); });
+    }
+    follow(combo, var, [](QComboBox* c, const SettingVar& v) {
+        if (c->isEditable()) {
+            if (c->currentText() != v.text())
+                c->setEditText(v.text());
+        } else {
+            c->setCurrentIndex(c->findText(v.text()));
+        }
+    });
+}
+
+void bind_spin(TextSpinBox* spin, SettingVar& var) {
+    QObject::connect(spin, &TextSpinBox::text_typed, spin,
+                     [&var](const QString& t) { var.set(t); });
+    QObject::connect(spin, &TextSpinBox::stepped, spin,
+                     [spin, &var] { var.set(spin->text_value()); });
+    follow(spin, var, [](TextSpinBox* s, const SettingVar& v) { s->set_text_value(v.text()); });
+}
+
+void on_key_release(QWidget* widget, std::function<void()> fn) {
+    widget->installEventFilter(new KeyReleaseFilter(widget, std::move(fn)));
+}
+
+int chars_width(const QWidget* widget, int chars) {
+    // The width of "0" is the unit, as in the character widths the layout was drawn with.
+    return widget->fontMetrics().horizontalAdvance(u'0') * chars;
+}
+
+namespace {
+
+// Room for the frame, and for the arrows of spin boxes and combo boxes.
+int chrome_width(const QWidget* widget) {
+    const bool has_arrows =
+        qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
+    return has_arrows ? widget->sizeHint().height() : 8;
+}
+
+} // namespace
+
+void set_width_chars(QWidget* widget, int chars) {
+    widget->setFixedWidth(chars_width(widget, chars) + chrome_width(widget));
+}
+
+void set_min_width_chars(QWidget* widget, int chars) {
+    widget->setMinimumWidth(chars_width(widget, chars) + chrome_width(widget));
+}
+
+} // namespace korvel

@@ -1,0 +1,235 @@
+#include "gui/stamp_frames.h"
+
+#include "base/settings.h"
+#include "gui/form_layout.h"
+#include "gui/setting_binding.h"
+#include "gui/text_spin_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+struct SpinRange {
+    double minimum;
+    double maximum;
+    double step = 1;
+    int decimals = 0;
+};
+
+// A spin box bound to its setting, labelled by `label`; `command` runs after each step.
+TextSpinBox* make_spin(QLabel* label, const SpinRange& range, SettingVar& var, int width_chars,
+                       const ChangeFn& command) {
+    auto* spin = new TextSpinBox(range.minimum, range.maximum, range.step, range.decimals);
+    set_width_chars(spin, width_chars);
+    bind_spin(spin, var);
+    if (command)
+        QObject::connect(spin, &TextSpinBox::stepped, spin, command);
+    label->setBuddy(spin);
+    return spin;
+}
+
+QLineEdit* make_entry(QLabel* label, SettingVar& var, int width_chars, bool stretched) {
+    auto* edit = new QLineEdit;
+    if (stretched)
+        set_min_width_chars(edit, width_chars);
+    else
+        set_width_chars(edit, width_chars);
+    bind_line_edit(edit, var);
+    label->setBuddy(edit);
+    return edit;
+}
+
+QRadioButton* make_radio(const QString& text, const QString& value, SettingVar& var,
+                         const ChangeFn& on_change) {
+    auto* radio = new QRadioButton(text);
+    bind_radio(radio, var, value);
+    QObject::connect(radio, &QRadioButton::clicked, radio, on_change);
+    return radio;
+}
+
+QCheckBox* make_check(const QString& text, SettingVar& var, const ChangeFn& command) {
+    auto* box = new QCheckBox(text);
+    bind_check_box(box, var);
+    if (command)
+        QObject::connect(box, &QCheckBox::clicked, box, command);
+    return box;
+}
+
+QComboBox* make_combo(QLabel* label, const QStringList& values, bool editable, SettingVar& var,
+                      int width_chars, const ChangeFn& on_selection) {
+    auto* combo = new QComboBox;
+    combo->setEditable(editable);
+    combo->addItems(values);
+    set_width_chars(combo, width_chars);
+    bind_combo(combo, var);
+    if (on_selection)
+        QObject::connect(combo, &QComboBox::activated, combo, on_selection);
+    label->setBuddy(combo);
+    return combo;
+}
+
+} // namespace
+
+QStringList offered_time_formats() {
+    return {u"%Y-%m-%d %H:%M:%S"_s,
+            u"%Y-%m-%d %H:%M:%S.%f"_s,
+            u"%Y/%m/%d %H:%M:%S"_s,
+            u"%Y/%m/%d %H:%M:%S.%f"_s,
+            u"%Y.%m.%d %H:%M:%S"_s,
+            u"%Y%m%d_%H%M%S"_s,
+            u"%Y%m%d_%H%M%S%f"_s,
+            u"%Y%m%d %H%M%S"_s,
+            u"%Y-%m-%d"_s,
+            u"%H:%M:%S"_s,
+            u"%H:%M:%S.%f"_s,
+            u"%Y年%m月%d日 %H:%M:%S"_s,
+            u"%Y年%m月%d日 %H:%M:%S.%f"_s};
+}
+
+BatchModeFrame::BatchModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent)
+    : QGroupBox(literal_ampersands(u"批量模式 & 起始/间隔"_s), parent) {
+    QGridLayout* grid = frame_grid(this);
+    add_label(grid, u"模式："_s, 0, 0);
+    int column = 1;
+    for (const QString& mode : {u"链式顺延"_s, u"固定起点"_s, u"TXT 指定"_s})
+        grid->addWidget(make_radio(mode, mode, settings.var_mode, on_change), 0, column++, LEFT);
+
+    QLabel* start_label = add_label(grid, u"起始时间："_s, 1, 0);
+    QLineEdit* start = make_entry(start_label, settings.var_start, 20, false);
+    on_key_release(start, on_change);
+    grid->addWidget(start, 1, 1, LEFT);
+    QLabel* gap_label = add_label(grid, u"间隔（链式顺延）："_s, 1, 2, RIGHT);
+    grid->addWidget(make_entry(gap_label, settings.var_gap, 8, false), 1, 3, LEFT);
+
+    QLabel* txt_label = add_label(grid, u"TXT 文件："_s, 2, 0);
+    QLineEdit* txt = make_entry(txt_label, settings.var_txt, 40, true);
+    on_key_release(txt, on_change);
+    grid->addWidget(txt, 2, 1, 1, 2, STRETCHED);
+    btn_pick_txt = new QPushButton(u"选择 TXT"_s);
+    grid->addWidget(btn_pick_txt, 2, 3, CENTRED);
+    grid->setColumnStretch(4, 1);
+}
+
+TimeFormatFrame::TimeFormatFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent)
+    : QGroupBox(u"时间与格式"_s, parent) {
+    QGridLayout* grid = frame_grid(this);
+    add_label(grid, u"类型："_s, 0, 0, RIGHT);
+    grid->addWidget(make_radio(u"动态时间"_s, u"动态时间"_s, settings.var_time_kind, on_change), 0,
+                    1, LEFT);
+    grid->addWidget(make_radio(u"静态时间"_s, u"静态时间"_s, settings.var_time_kind, on_change), 0,
+                    2, LEFT);
+
+    QLabel* fmt_label = add_label(grid, u"预设格式："_s, 1, 0, RIGHT);
+    grid->addWidget(
+        make_combo(fmt_label, offered_time_formats(), true, settings.var_fmt, 20, on_change), 1, 1,
+        LEFT);
+    grid->addWidget(make_check(u"显示星期"_s, settings.var_weekday, on_change), 1, 2, LEFT);
+    QLabel* pos_label = add_label(grid, u"星期位置："_s, 1, 3, RIGHT);
+    grid->addWidget(make_combo(pos_label, {u"左侧"_s, u"右侧"_s}, false, settings.var_weekday_pos,
+                               6, on_change),
+                    1, 4, LEFT);
+    grid->setColumnStretch(5, 1);
+}
+
+StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const ChangeFn& on_change,
+                       QWidget* parent)
+    : QGroupBox(u"位置与样式（时间戳）"_s, parent) {
+    QGridLayout* grid = frame_grid(this);
+    QLabel* pos_label = add_label(grid, u"位置预设："_s, 0, 0, RIGHT);
+    cbo_pos =
+        make_combo(pos_label, {u"左上"_s, u"右上"_s, u"左下"_s, u"右下"_s, u"居中"_s, u"自定义"_s},
+                   false, settings.pos_time, 8, {});
+    grid->addWidget(cbo_pos, 0, 1, LEFT);
+    QLabel* x_label = add_label(grid, u"X："_s, 0, 2, RIGHT);
+    sb_x = make_spin(x_label, {0, 99999}, settings.var_time_x, 7, {});
+    grid->addWidget(sb_x, 0, 3, LEFT);
+    QLabel* y_label = add_label(grid, u"Y："_s, 0, 4, RIGHT);
+    sb_y = make_spin(y_label, {0, 99999}, settings.var_time_y, 7, {});
+    grid->addWidget(sb_y, 0, 5, LEFT);
+
+    QLabel* font_label = add_label(grid, u"字体："_s, 1, 0, RIGHT);
+    btn_pick_font = new QPushButton(u"选择字体文件"_s);
+    grid->addWidget(btn_pick_font, 1, 1, LEFT);
+    cbo_font = make_combo(font_label, font_names, true, settings.var_time_font, 18, on_change);
+    grid->addWidget(cbo_font, 1, 2, LEFT);
+    chk_font_cn_only = make_check(u"只显示中文字体"_s, settings.var_font_cn_only, {});
+    grid->addWidget(chk_font_cn_only, 1, 8, 1, 2, LEFT);
+    QLabel* size_label = add_label(grid, u"字号："_s, 1, 3, RIGHT);
+    grid->addWidget(make_spin(size_label, {8, 512}, settings.var_time_size, 6, on_change), 1, 4,
+                    LEFT);
+    QLabel* colour_label = add_label(grid, u"颜色："_s, 1, 5, RIGHT);
+    grid->addWidget(make_entry(colour_label, settings.var_time_color, 10, false), 1, 6, LEFT);
+    btn_pick_color = new QPushButton(u"色板…"_s);
+    grid->addWidget(btn_pick_color, 1, 7, CENTRED);
+
+    QLabel* outline_label = add_label(grid, u"描边色："_s, 2, 0, RIGHT);
+    grid->addWidget(make_entry(outline_label, settings.var_time_outline, 10, false), 2, 1, LEFT);
+    btn_pick_outline = new QPushButton(u"色板…"_s);
+    grid->addWidget(btn_pick_outline, 2, 2, CENTRED);
+    QLabel* width_label = add_label(grid, u"描边粗细："_s, 2, 3, RIGHT);
+    grid->addWidget(make_spin(width_label, {0, 20}, settings.var_time_outline_w, 7, on_change), 2,
+                    4, LEFT);
+    QLabel* scale_label = add_label(grid, u"放大："_s, 2, 5, RIGHT);
+    grid->addWidget(
+        make_spin(scale_label, {0.1, 5.0, 0.1, 1}, settings.var_time_scale, 7, on_change), 2, 6,
+        LEFT);
+    QLabel* opacity_label = add_label(grid, u"透明度："_s, 2, 7, RIGHT);
+    grid->addWidget(
+        make_spin(opacity_label, {0.0, 1.0, 0.05, 2}, settings.var_time_opacity, 7, on_change), 2,
+        8, LEFT);
+
+    grid->addWidget(make_check(u"启用锯齿感（像素化）"_s, settings.var_jagged, on_change), 3, 0,
+                    LEFT);
+    QLabel* strength_label = add_label(grid, u"强度："_s, 3, 1, RIGHT);
+    grid->addWidget(make_spin(strength_label, {1, 8}, settings.var_jagged_strength, 7, on_change),
+                    3, 2, LEFT);
+    QCheckBox* spacing_on =
+        make_check(u"启用时间戳字间距"_s, settings.var_time_spacing_en, on_change);
+    grid->addWidget(spacing_on, 3, 3, LEFT);
+    QLabel* spacing_label = add_label(grid, u"像素："_s, 3, 4, RIGHT);
+    sb_spacing = make_spin(spacing_label, {0, 100}, settings.var_time_spacing, 6, on_change);
+    grid->addWidget(sb_spacing, 3, 5, LEFT);
+    grid->setColumnStretch(10, 1);
+}
+
+OutputModeFrame::OutputModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent)
+    : QGroupBox(u"输出模式（极速选项）"_s, parent) {
+    QGridLayout* grid = frame_grid(this);
+    grid->addWidget(make_radio(u"内封 MKV（ASS）— 速度最快，效果最好（推荐）"_s,
+                               u"内封 MKV（ASS）"_s, settings.var_output_mode, on_change),
+                    0, 0, LEFT);
+    grid->addWidget(make_radio(u"硬字幕（烧录）— 最慢，但观感最一致"_s, u"硬字幕（烧录）"_s,
+                               settings.var_output_mode, on_change),
+                    1, 0, LEFT);
+    QLabel* parallel_label = add_label(grid, u"同时处理视频数："_s, 0, 1, RIGHT);
+    grid->addWidget(make_spin(parallel_label, {1, 8}, settings.var_parallel, 4, {}), 0, 2, LEFT);
+    grid->setColumnStretch(3, 1);
+}
+
+StampTab::StampTab(Settings& settings, const QStringList& font_names, const ChangeFn& on_change,
+                   QWidget* parent)
+    : QTabWidget(parent) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(4, 4, 4, 4);
+    batch_mode = new BatchModeFrame(settings, on_change);
+    time_format = new TimeFormatFrame(settings, on_change);
+    style = new StyleFrame(settings, font_names, on_change);
+    output_mode = new OutputModeFrame(settings, on_change);
+    for (QGroupBox* frame :
+         std::initializer_list<QGroupBox*>{batch_mode, time_format, style, output_mode})
+        column->addWidget(frame);
+    column->addStretch(1);
+    addTab(page, u"时间戳设置"_s);
+}
+
+} // namespace korvel

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QTabWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace korvel {
+
+class Settings;
+class TextSpinBox;
+
+using ChangeFn = std::function<void()>;
+
+// The 13 date-time formats the format combo box offers.
+QStringList offered_time_formats();
+
+// Frame "批量模式 & 起始/间隔": how start instants are assigned.
+class BatchModeFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    BatchModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent = nullptr);
+    QPushButton* btn_pick_txt;
+};
+
+// Frame "时间与格式": running or static clock, the format and the weekday.
+class TimeFormatFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    TimeFormatFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent = nullptr);
+};
+
+// Frame "位置与样式（时间戳）": position, font and the look of the stamp.
+class StyleFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    StyleFrame(Settings& settings, const QStringList& font_names, const ChangeFn& on_change,
+               QWidget* parent = nullptr);
+
+    QComboBox* cbo_pos;
+    TextSpinBox* sb_x;
+    TextSpinBox* sb_y;
+    QPushButton* btn_pick_font;
+    QComboBox* cbo_font;
+    QCheckBox* chk_font_cn_only;
+    QPushButton* btn_pick_color;
+    QPushButton* btn_pick_outline;
+    TextSpinBox* sb_spacing;
+};
+
+// Frame "输出模式（极速选项）": soft subtitle or burn-in, and how many videos at once.
+class OutputModeFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    OutputModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent = nullptr);
+};
+
+// The notebook with its one tab "时间戳设置", holding the four frames.
+class StampTab : public QTabWidget {
+    Q_OBJECT
+public:
+    StampTab(Settings& settings, const QStringList& font_names, const ChangeFn& on_change,
+             QWidget* parent = nullptr);
+
+    BatchModeFrame* batch_mode;
+    TimeFormatFrame* time_format;
+    StyleFrame* style;
+    OutputModeFrame* output_mode;
+};
+
+} // namespace korvel
