@@ -67,8 +67,10 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
     : root_(root_window), dialogs_(dialogs), state_(startup.state), tools_(start_window(startup)),
       deb_preview_(350, [this] { update_preview(); }),
       deb_preview_fast_(33, [this] { update_preview(); }),
-      fonts_(scan_fonts_dir(startup.font_folders)), presets_(startup.state) {
+      fonts_(scan_fonts_dir(startup.font_folders)), presets_(startup.state),
+      folder_opener_(startup.folder_opener) {
     build_ui();
+    start_window_run();
     QTimer::singleShot(NOTICE_DELAY_MS, &guard_, [this] { maybe_show_compliance_notice(); });
     wire_preview_traces();
 }
@@ -95,6 +97,8 @@ ToolPair App::start_window(const AppStartup& startup) {
 }
 
 App::~App() {
+    close_guard_.reset();
+    run_.reset(); // stops a run under way before the controls it drives go
     delete compliance_win_.data();
     delete view_.data();
 }

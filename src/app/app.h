@@ -6,12 +6,16 @@
 #include "fonts/font_catalogue.h"
 #include "gui/compliance_dialog.h"
 #include "gui/main_view.h"
+#include "gui/open_folder.h"
+#include "gui/window_run.h"
 #include "media/tools.h"
 #include "presets/preset_store.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <memory>
 
 class QMainWindow;
 
@@ -33,6 +37,8 @@ struct AppStartup {
         QStringLiteral(u"Noto Sans CJK SC"), QStringLiteral(u"Source Han Sans SC"),
         QStringLiteral(u"WenQuanYi Micro Hei"), QStringLiteral(u"PingFang SC")};
     int default_font_points = 9;
+    // What opens the output folder after a complete run (see open_folder).
+    QStringList folder_opener = korvel::folder_opener();
 };
 
 AppStartup system_app_startup();
@@ -102,6 +108,9 @@ public:
     void show_compliance_dialog(bool first_run = false);
     ComplianceDialog* compliance_dialog() const { return compliance_win_; }
 
+    // ---- Running a batch ----
+    WindowRun* window_run() const { return run_.get(); }
+
 private:
     ToolPair start_window(const AppStartup& startup);
     void build_menubar();
@@ -112,6 +121,7 @@ private:
     void show_preset_outcome(const PresetOutcome& outcome);
     void accept_notice();
     void decline_notice();
+    void start_window_run();
 
     // Context of every connection App makes: they end with App.
     QObject guard_;
@@ -129,6 +139,9 @@ private:
     QPointer<MainView> view_;
     QPointer<ComplianceDialog> compliance_win_;
     QStringList files_;
+    std::unique_ptr<WindowRun> run_;
+    std::unique_ptr<QObject> close_guard_;
+    QStringList folder_opener_;
 };
 
 } // namespace korvel

@@ -82,6 +82,8 @@ ProgressBlock::ProgressBlock(QWidget* parent) : QGroupBox(u"进度"_s, parent) {
     grid->addWidget(prog_total, 0, 0, STRETCHED);
     lbl_total = new QLabel(u"总进度：0%"_s);
     grid->addWidget(lbl_total, 0, 1, RIGHT);
+    lbl_time_left = new QLabel;
+    grid->addWidget(lbl_time_left, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
     prog_file = make_progress_bar();
     grid->addWidget(prog_file, 1, 0, STRETCHED);
     lbl_file = new QLabel(u"当前文件：0%"_s);

@@ -40,6 +40,7 @@ public:
 
     QProgressBar* prog_total;
     QLabel* lbl_total;
+    QLabel* lbl_time_left; // the estimated time left of a run under way; empty otherwise
     QProgressBar* prog_file;
     QLabel* lbl_file;
 };

@@ -1,0 +1,53 @@
+// Running a batch from the window, and the question before the window closes during a run.
+#include "app/app.h"
+
+#include "fonts/font_family.h"
+#include "gui/drop_targets.h"
+#include "gui/input_list_block.h"
+
+#include <QCloseEvent>
+#include <QMainWindow>
+
+namespace korvel {
+
+namespace {
+
+// Asks the run before the window closes; a "no" keeps the window and the run.
+class CloseGuard : public QObject {
+public:
+    explicit CloseGuard(WindowRun& run) : run_(run) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && !run_.may_close()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    WindowRun& run_;
+};
+
+} // namespace
+
+void App::start_window_run() {
+    WindowRunParts parts;
+    parts.window = root_;
+    parts.run = view_->run;
+    parts.progress = view_->progress;
+    parts.list = view_->inputs->list_files;
+    WindowRunServices services;
+    services.tools = tools_;
+    services.files = [this] { return files_; };
+    services.read_settings = [this] { return settings_.snapshot(); };
+    services.fonts = [this] { return fonts_.all; };
+    services.family_name = font_family_name;
+    services.folder_opener = folder_opener_;
+    run_ = std::make_unique<WindowRun>(parts, dialogs_, std::move(services));
+    close_guard_ = std::make_unique<CloseGuard>(*run_);
+    root_->installEventFilter(close_guard_.get());
+}
+
+} // namespace korvel

@@ -1,0 +1,166 @@
+#include "gui/window_run.h"
+
+#include "gui/dialogs.h"
+#include "gui/lower_blocks.h"
+#include "gui/open_folder.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+void FileStateDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString state = index.data(FILE_STATE_ROLE).toString();
+    if (state.isEmpty())
+        return;
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect text_box = option.rect.adjusted(0, 0, -6, 0);
+    // A plate under the state, so that a long path does not run into it.
+    const int width = option.fontMetrics.horizontalAdvance(state) + 12;
+    const QRect plate(text_box.right() - width + 6, option.rect.top(), width, option.rect.height());
+    painter->fillRect(plate, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+    painter->drawText(text_box, Qt::AlignRight | Qt::AlignVCenter, state);
+    painter->restore();
+}
+
+namespace {
+
+BatchServices batch_services(const WindowRunServices& services, SettingsSource& settings,
+                             MessageQueue& queue, Flag& stop, WarnFn warn) {
+    BatchServices batch;
+    batch.tools = services.tools;
+    batch.temp_dir = services.temp_dir;
+    batch.settings = &settings;
+    batch.queue = &queue;
+    batch.stop = &stop;
+    batch.family_name = services.family_name;
+    batch.warn = std::move(warn);
+    return batch;
+}
+
+} // namespace
+
+WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunServices services)
+    : parts_(parts), dialogs_(dialogs), services_(std::move(services)), interface_thread_(this),
+      settings_(interface_thread_, services_.read_settings, services_.fonts, &stop_),
+      controller_(batch_services(
+          services_, settings_, queue_, stop_,
+          warn_on_interface_thread(interface_thread_, dialogs_, parts_.window, &stop_))) {
+    parts_.list->setItemDelegate(new FileStateDelegate(parts_.list));
+    lbl_time_left_ = parts_.progress->lbl_time_left;
+    connect(parts_.run->btn_run, &QPushButton::clicked, this, [this] { on_run(); });
+    connect(parts_.run->btn_cancel, &QPushButton::clicked, this, [this] { on_cancel(); });
+    // The poll runs for the program's whole life; each poll schedules the next one.
+    poll_.setSingleShot(true);
+    poll_.setInterval(POLL_MS);
+    connect(&poll_, &QTimer::timeout, this, [this] { drain_msg_q(); });
+    poll_.start();
+}
+
+WindowRun::~WindowRun() {
+    stop_.set();
+    controller_.wait();
+}
+
+void WindowRun::on_run() {
+    RunInputs inputs;
+    try {
+        const JobSettings settings = services_.read_settings();
+        inputs = check_run_inputs(services_.files(), settings);
+        check_output_paths(inputs, settings);
+    } catch (const RunRefused& e) {
+        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+        return;
+    }
+    const QStringList files = inputs.files;
+    try {
+        controller_.start(std::move(inputs));
+    } catch (const RunRefused& e) {
+        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+        return;
+    }
+    run_files_ = files;
+    for (int row = 0; row < parts_.list->count(); ++row)
+        parts_.list->item(row)->setData(FILE_STATE_ROLE, QVariant());
+    parts_.run->btn_run->setEnabled(false);
+    parts_.run->btn_cancel->setEnabled(true);
+}
+
+void WindowRun::on_cancel() {
+    stop_.set();
+}
+
+bool WindowRun::may_close() {
+    if (!busy())
+        return true;
+    if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s, u"正在处理视频，确定要停止并退出吗？"_s))
+        return false;
+    // Every ffmpeg child ends at its next line of output and leaves no temporary file.
+    stop_.set();
+    controller_.wait();
+    return true;
+}
+
+void WindowRun::drain_msg_q() {
+    // A box shown here holds the poll: the next one is scheduled only at the end.
+    while (std::optional<ProgressMessage> message = queue_.try_take()) {
+        try {
+            show(display_.handle(*message, RunDisplay::Clock::now()));
+        } catch (const std::exception&) {
+            // A message of an unexpected form is dropped; the rest wait for the next poll.
+            break;
+        }
+    }
+    show_file_states();
+    if (lbl_time_left_)
+        lbl_time_left_->setText(display_.time_left(RunDisplay::Clock::now()));
+    poll_.start();
+}
+
+void WindowRun::show(const RunDisplayStep& step) {
+    ProgressBlock& progress = *parts_.progress;
+    progress.prog_total->setValue(display_.total_percent());
+    progress.lbl_total->setText(display_.total_label());
+    progress.prog_file->setValue(display_.file_percent());
+    progress.lbl_file->setText(display_.file_label());
+    if (step.run_ended)
+        run_ended();
+    if (step.box) {
+        show_file_states(); // the list is up to date while the box is up
+        if (step.box->kind == RunBox::Kind::Error)
+            dialogs_.error(parts_.window, step.box->title, step.box->text);
+        else
+            dialogs_.info(parts_.window, step.box->title, step.box->text);
+    }
+    // The folder the entry names now, not at the start of the run.
+    if (step.open_output_folder)
+        open_folder(services_.read_settings().var_outdir.trimmed(), services_.folder_opener);
+}
+
+void WindowRun::show_file_states() {
+    for (int index = 1; index <= display_.file_count() && index <= run_files_.size(); ++index) {
+        const QString text = display_.file_state_text(index);
+        for (QListWidgetItem* item :
+             parts_.list->findItems(run_files_[index - 1], Qt::MatchExactly))
+            if (item->data(FILE_STATE_ROLE).toString() != text)
+                item->setData(FILE_STATE_ROLE, text);
+    }
+}
+
+void WindowRun::run_ended() {
+    parts_.run->btn_run->setEnabled(true);
+    parts_.run->btn_cancel->setEnabled(false);
+    if (lbl_time_left_)
+        lbl_time_left_->clear();
+}
+
+} // namespace korvel

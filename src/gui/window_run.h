@@ -1,0 +1,99 @@
+#pragma once
+
+#include "batch/controller.h"
+#include "gui/interface_thread.h"
+#include "gui/open_folder.h"
+#include "gui/run_bridge.h"
+#include "gui/run_display.h"
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QListWidget;
+
+namespace korvel {
+
+class Dialogs;
+class ProgressBlock;
+class RunBlock;
+
+// The list entries' data role that holds a file's state in the last run ("完成", "37%", ...).
+constexpr int FILE_STATE_ROLE = Qt::UserRole + 1;
+
+// Draws an input list entry as usual, with its state in the last run at the right end; the
+// entry's text stays the path.
+class FileStateDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+// The controls a run drives.
+struct WindowRunParts {
+    QWidget* window = nullptr;
+    RunBlock* run = nullptr;
+    ProgressBlock* progress = nullptr;
+    QListWidget* list = nullptr;
+};
+
+// What a run from the window needs of the program; the functions run on the interface thread.
+struct WindowRunServices {
+    ToolPair tools;
+    QString temp_dir; // "" for the system's
+    std::function<QStringList()> files;
+    std::function<JobSettings()> read_settings;
+    std::function<FontChoices()> fonts;
+    FontFamilyFn family_name;
+    QStringList folder_opener = korvel::folder_opener();
+};
+
+// Running a batch from the main window: the run and cancel commands, the poll that turns the
+// run's messages into the bars, labels, list states and closing boxes, and the question before
+// the window closes during a run.
+class WindowRun : public QObject {
+    Q_OBJECT
+public:
+    WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunServices services);
+    ~WindowRun() override; // stops a run under way and waits for it
+
+    void on_run();
+    void on_cancel();
+    // Whether threads of a run are still at work (also after a failure, while other files end).
+    bool busy() const { return controller_.busy(); }
+    // Asked when the window is about to close: nothing to ask without a run; during a run the
+    // user decides, and "yes" stops the run and waits until every ffmpeg child has ended.
+    bool may_close();
+    const RunDisplay& display() const { return display_; }
+    QLabel* time_left_label() const { return lbl_time_left_; }
+
+    static constexpr int POLL_MS = 100;
+
+private:
+    void drain_msg_q();
+    void show(const RunDisplayStep& step);
+    void show_file_states();
+    void run_ended();
+
+    WindowRunParts parts_;
+    Dialogs& dialogs_;
+    WindowRunServices services_;
+    MessageQueue queue_;
+    Flag stop_;
+    InterfaceThread interface_thread_;
+    WindowSettingsSource settings_;
+    BatchController controller_;
+    RunDisplay display_;
+    QStringList run_files_; // the run's videos by index - 1
+    QTimer poll_;
+    QPointer<QLabel> lbl_time_left_;
+};
+
+} // namespace korvel

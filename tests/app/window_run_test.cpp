@@ -1,0 +1,278 @@
+#include "app_fixture.h"
+
+#include "batch/batch_fixture.h"
+#include "gui/drop_targets.h"
+#include "gui/input_list_block.h"
+#include "gui/lower_blocks.h"
+#include "gui/window_run.h"
+#include "support/media_clips.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::test {
+namespace {
+
+// Runs the event loop until the condition holds or the time is up.
+bool wait_for(const std::function<bool()>& condition, int timeout_ms = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The ffmpeg processes this test program has started and that still run.
+int ffmpeg_children() {
+    int count = 0;
+    const QString me = QString::number(getpid());
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(stat.readAll());
+        // "pid (comm) state ppid ..."
+        const qsizetype close = text.lastIndexOf(u')');
+        const QStringList rest = text.mid(close + 2).split(u' ');
+        if (text.contains(u"(ffmpeg)"_s) && rest.size() > 1 && rest[1] == me)
+            ++count;
+    }
+    return count;
+}
+
+class WindowRunTest : public WindowTest {
+protected:
+    QTemporaryDir work;
+    QString opened_log = work.filePath(u"opened.txt"_s);
+
+    void start_with_tools() {
+        write_file(state_path(), ACCEPTED_STATE);
+        AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
+        startup.tool_search.which = [](const QString& name) {
+            return QStandardPaths::findExecutable(name);
+        };
+        // A stand-in file manager that notes the folder it is asked to open.
+        const QString opener = work.filePath(u"fake-open"_s);
+        write_file(opener,
+                   "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        startup.folder_opener = {opener};
+        app = std::make_unique<App>(&window, dialogs, startup);
+        window.show();
+        app->settings().var_outdir.set(out());
+        app->settings().var_start.set(u"2024-05-13 08:00:00"_s);
+    }
+
+    QString out() const { return work.filePath(u"out"_s); }
+    QString clip(const QString& name, double seconds = 1) {
+        const QString path = work.filePath(u"src/"_s + name);
+        QDir().mkpath(work.filePath(u"src"_s));
+        EXPECT_EQ(make_blue_clip(path, seconds, true, {u"-c:v"_s, u"libx264"_s}), QString());
+        return path;
+    }
+    QString slow(const QString& name, double seconds) {
+        const QString path = work.filePath(u"src/"_s + name);
+        QDir().mkpath(work.filePath(u"src"_s));
+        EXPECT_EQ(make_slow_clip(path, seconds), QString());
+        return path;
+    }
+
+    void set_mode(OutputMode mode) { app->settings().var_output_mode.set(choice_label(mode)); }
+    QPushButton* run_button() const { return app->view()->run->btn_run; }
+    QPushButton* cancel_button() const { return app->view()->run->btn_cancel; }
+    bool box_shown(const QString& kind_title_text_start) const {
+        for (const Shown& s : dialogs.shown)
+            if ((s.kind + u'|' + s.title + u'|' + s.text).startsWith(kind_title_text_start))
+                return true;
+        return false;
+    }
+    QString state_of(const QString& path) const {
+        const auto items = app->view()->inputs->list_files->findItems(path, Qt::MatchExactly);
+        return items.isEmpty() ? u"?"_s : items.first()->data(FILE_STATE_ROLE).toString();
+    }
+    QStringList files_in(const QString& folder) const {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+struct ModeCase {
+    OutputMode mode;
+    const char* extension;
+    const char* stamp_codec; // of the first subtitle track; "" when burned in
+    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.extension; }
+};
+
+class WindowRunModes : public WindowRunTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(WindowRunModes, TwoFilesRunToTheEndAndTheFolderOpens) {
+    start_with_tools();
+    const ModeCase& c = GetParam();
+    set_mode(c.mode);
+    const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s)};
+    ASSERT_TRUE(app->add_to_list(files));
+    app->settings().var_outdir.set(out()); // adding files set it automatically
+    run_button()->click();
+    EXPECT_FALSE(run_button()->isEnabled());
+    EXPECT_TRUE(cancel_button()->isEnabled());
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_TRUE(run_button()->isEnabled());
+    EXPECT_FALSE(cancel_button()->isEnabled());
+    EXPECT_EQ(app->view()->progress->lbl_total->text(), u"总进度：100%"_s);
+    EXPECT_EQ(app->view()->progress->prog_total->value(), 100);
+    EXPECT_EQ(app->view()->progress->lbl_time_left->text(), QString());
+    for (const QString& name : {u"a"_s, u"b"_s}) {
+        const QString output = out() + u'/' + name + QString::fromLatin1(c.extension);
+        EXPECT_EQ(probe_entries(output, u"stream=codec_type"_s),
+                  QString::fromLatin1(c.stamp_codec).isEmpty() ? u"video\naudio"_s
+                                                               : u"video\naudio\nsubtitle"_s)
+            << output.toStdString();
+        EXPECT_EQ(state_of(work.filePath(u"src/"_s + name + u".mp4"_s)), u"完成"_s);
+    }
+    EXPECT_EQ(read_file(opened_log), QDir(out()).absolutePath().toUtf8() + '\n');
+    EXPECT_EQ(app->view()->inputs->list_files->item(0)->text(), files[0]); // the path stays
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowRunModes,
+                         testing::Values(ModeCase{OutputMode::SoftSubtitle, ".mkv", "ass"},
+                                         ModeCase{OutputMode::BurnIn, ".mp4", ""}));
+
+struct RefusalCase {
+    const char* what;
+    std::function<void(App&, const QString& video)> prepare;
+    QString text;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class WindowRunRefusals : public WindowRunTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WindowRunRefusals, ShowTheirBoxAndStartNothing) {
+    start_with_tools();
+    const QString video = touch(u"v.mp4"_s);
+    GetParam().prepare(*app, video);
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"error|错误|"_s + GetParam().text});
+    EXPECT_TRUE(run_button()->isEnabled());
+    EXPECT_FALSE(app->window_run()->busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, WindowRunRefusals,
+    testing::Values(RefusalCase{"no videos", [](App&, const QString&) {},
+                                u"请先添加要处理的视频文件。"_s},
+                    RefusalCase{"blank output folder",
+                                [](App& app, const QString& video) {
+                                    app.add_to_list({video});
+                                    app.settings().var_outdir.set(u"   "_s);
+                                },
+                                u"请先指定输出文件夹。"_s},
+                    RefusalCase{"bad start",
+                                [](App& app, const QString& video) {
+                                    app.add_to_list({video});
+                                    app.settings().var_start.set(u"tomorrow"_s);
+                                },
+                                u"起始时间格式不正确。"_s},
+                    RefusalCase{"bad gap",
+                                [](App& app, const QString& video) {
+                                    app.add_to_list({video});
+                                    app.settings().var_gap.set(u"00:05"_s);
+                                },
+                                u"间隔格式应为 HH:MM:SS"_s},
+                    RefusalCase{"TXT mode without a TXT file",
+                                [](App& app, const QString& video) {
+                                    app.add_to_list({video});
+                                    app.settings().var_mode.set(choice_label(ChainMode::TxtList));
+                                    app.settings().var_txt.set(QString());
+                                },
+                                u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s}));
+
+TEST_F(WindowRunTest, CancelInTheMiddleOfASlowBurnIn) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    app->settings().var_parallel.set(u"1"_s);
+    const QString long_one = slow(u"long.mp4"_s, 60);
+    ASSERT_TRUE(app->add_to_list({long_one, clip(u"next.mp4"_s)}));
+    app->settings().var_outdir.set(out());
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return app->view()->progress->prog_file->value() > 0; }));
+    EXPECT_THAT(app->view()->progress->lbl_time_left->text().toStdString(),
+                testing::StartsWith("剩余约 "));
+    cancel_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|已取消|处理已被用户取消。"_s});
+    EXPECT_TRUE(run_button()->isEnabled());
+    EXPECT_EQ(files_in(out()), QStringList());
+    EXPECT_EQ(ffmpeg_children(), 0);
+    EXPECT_EQ(state_of(long_one), u"已取消"_s);
+    EXPECT_FALSE(QFile::exists(opened_log));
+}
+
+TEST_F(WindowRunTest, AFailingFileShowsItsErrorWhileTheOtherFinishes) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    app->settings().var_parallel.set(u"2"_s);
+    const QString good = slow(u"1 good.mp4"_s, 6);
+    const QString broken = work.filePath(u"src/2 broken.mp4"_s);
+    write_file(broken, QByteArray(2048, 'x'));
+    const QString never = clip(u"3 never.mp4"_s);
+    ASSERT_TRUE(app->add_to_list({good, broken, never}));
+    app->settings().var_outdir.set(out());
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title, u"错误"_s);
+    EXPECT_THAT(dialogs.shown[0].text.toStdString(),
+                testing::StartsWith("硬字幕失败：2 broken\n--- ffmpeg 输出尾部 ---\n"));
+    EXPECT_TRUE(run_button()->isEnabled()); // at once, while the good file still encodes
+    EXPECT_EQ(state_of(broken), u"失败"_s);
+    // The file under way runs to its end; the third never starts.
+    ASSERT_TRUE(wait_for([&] { return !app->window_run()->busy(); }));
+    ASSERT_TRUE(wait_for([&] { return state_of(good) == u"完成"_s; }, 5000));
+    EXPECT_EQ(files_in(out()), QStringList{u"1 good.mp4"_s});
+    EXPECT_EQ(state_of(never), u"未开始"_s);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(WindowRunTest, ClosingDuringARunAsksFirst) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    ASSERT_TRUE(app->add_to_list({slow(u"long.mp4"_s, 60)}));
+    app->settings().var_outdir.set(out());
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return app->view()->progress->prog_file->value() > 0; }));
+
+    dialogs.yes = false; // keep going
+    window.close();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"ask|确认|正在处理视频，确定要停止并退出吗？"_s});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(app->window_run()->busy());
+    EXPECT_EQ(ffmpeg_children(), 1);
+
+    dialogs.yes = true; // stop and close
+    window.close();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"ask|确认|正在处理视频，确定要停止并退出吗？"_s});
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(app->window_run()->busy());
+    EXPECT_EQ(ffmpeg_children(), 0);
+    EXPECT_EQ(files_in(out()), QStringList());
+}
+
+TEST_F(WindowRunTest, ClosingWithoutARunAsksNothing) {
+    start_with_tools();
+    window.close();
+    EXPECT_EQ(dialogs.take_shown(), QStringList());
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+} // namespace korvel::test
