@@ -95,13 +95,15 @@ ToolPair App::start_window(const AppStartup& startup) {
 }
 
 App::~App() {
+    delete notice_action_.data();
     delete compliance_win_.data();
     delete view_.data();
 }
 
 void App::build_menubar() {
-    QAction* notice = root_->menuBar()->addAction(u"合规与使用声明"_s);
-    QObject::connect(notice, &QAction::triggered, &guard_, [this] { show_compliance_dialog(); });
+    notice_action_ = root_->menuBar()->addAction(u"合规与使用声明"_s);
+    QObject::connect(notice_action_, &QAction::triggered, &guard_,
+                     [this] { show_compliance_dialog(); });
 }
 
 void App::build_ui() {
