@@ -99,13 +99,15 @@ ToolPair App::start_window(const AppStartup& startup) {
 App::~App() {
     close_guard_.reset();
     run_.reset(); // stops a run under way before the controls it drives go
+    delete notice_action_.data();
     delete compliance_win_.data();
     delete view_.data();
 }
 
 void App::build_menubar() {
-    QAction* notice = root_->menuBar()->addAction(u"合规与使用声明"_s);
-    QObject::connect(notice, &QAction::triggered, &guard_, [this] { show_compliance_dialog(); });
+    notice_action_ = root_->menuBar()->addAction(u"合规与使用声明"_s);
+    QObject::connect(notice_action_, &QAction::triggered, &guard_,
+                     [this] { show_compliance_dialog(); });
 }
 
 void App::build_ui() {

@@ -11,6 +11,7 @@
 #include "media/tools.h"
 #include "presets/preset_store.h"
 
+#include <QAction>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -127,6 +128,7 @@ private:
     QObject guard_;
     QMainWindow* root_;
     Dialogs& dialogs_;
+    QPointer<QAction> notice_action_; // set while the tools are looked for, so declared before them
     StateLocation state_;
     ToolPair tools_;
     Settings settings_;

@@ -4,6 +4,7 @@
 #include "gui/output_block.h"
 #include "gui/stamp_frames.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -71,9 +72,10 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
     EXPECT_EQ(labelled<QComboBox>(u"预设格式："_s)->count(), 13);
     EXPECT_EQ(labelled<QComboBox>(u"参数方案："_s)->count(), 0);
 
+    // As a person (and a screen reader) reads them: a lone "&" would be a mnemonic mark.
     QStringList titles;
     for (QGroupBox* box : window.findChildren<QGroupBox*>())
-        titles << box->title().replace(u"&&"_s, u"&"_s);
+        titles << QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name);
     EXPECT_THAT(titles, testing::UnorderedElementsAre(
                             u"输入 / 输出"_s, u"拖拽 / 列表（将文件或文件夹拖入此处）"_s,
                             u"批量模式 & 起始/间隔"_s, u"时间与格式"_s, u"位置与样式（时间戳）"_s,
