@@ -6,7 +6,7 @@ packages=(
   # build tools
   g++ cmake ninja-build pkg-config
   # libraries
-  qt6-base-dev libicu-dev libfreetype-dev libfontconfig-dev nlohmann-json3-dev
+  qt6-base-dev libicu-dev libfreetype-dev libfontconfig-dev nlohmann-json3-dev libass-dev
   # probing videos inside the program (the libraries of the ffmpeg package)
   libavformat-dev libavcodec-dev libavutil-dev
   # compiled into the program as its built-in font

@@ -5,6 +5,7 @@
 #include "subtitle/font_resolution.h"
 #include "timetext/instant.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace korvel {
@@ -32,5 +33,15 @@ struct WrittenSubtitle {
 // InstantRangeError or AssWriteError.
 WrittenSubtitle write_video_subtitle(const QString& path, const VideoSubtitleRequest& request,
                                      const FontChoices& all_fonts, const FontFamilyFn& family_name);
+
+// The same subtitle file as write_video_subtitle writes, in memory.
+struct VideoSubtitleScript {
+    QByteArray bytes;
+    WrittenSubtitle written;
+};
+// Throws FormatError or InstantRangeError.
+VideoSubtitleScript video_subtitle_script(const VideoSubtitleRequest& request,
+                                          const FontChoices& all_fonts,
+                                          const FontFamilyFn& family_name);
 
 } // namespace korvel

@@ -1,0 +1,144 @@
+#include "preview/ass_stamp.h"
+
+#include "base/settings.h"
+#include "cli/settings_options.h"
+#include "fonts/font_catalogue.h"
+#include "fonts/font_family.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+using korvel::test::run_cli;
+using korvel::test::run_program;
+
+namespace korvel {
+namespace {
+
+const QColor BACKGROUND(0x80, 0x80, 0x80);
+
+// The first frame of a video, decoded by ffmpeg.
+QImage first_frame_of(const QString& video, const QString& png) {
+    const auto made = run_program(
+        u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s, png});
+    EXPECT_EQ(made.exit_code, 0) << made.err.toStdString();
+    return QImage(png).convertToFormat(QImage::Format_RGBA8888);
+}
+
+// The box of the pixels that differ clearly from the flat background.
+QRect stamp_box(const QImage& image, const QColor& background) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int diff = std::max({std::abs(c.red() - background.red()),
+                                       std::abs(c.green() - background.green()),
+                                       std::abs(c.blue() - background.blue())});
+            if (diff > 48)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+struct BoxCase {
+    const char* name;
+    QString font; // a font file, "" for the system default
+    int size;
+    double scale;
+    int outline;
+    int spacing; // 0: letter spacing off
+    QString custom_text;
+    int x;
+    int y;
+};
+
+// The stamp that the preview draws through libass has the burned output's visible box, within
+// 2 pixels on every edge.
+TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(u"flat.mp4"_s);
+    const auto made =
+        run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                  u"color=c=0x808080:size=640x360:rate=5"_s, u"-t"_s, u"0.4"_s,
+                                  u"-pix_fmt"_s, u"yuv420p"_s, clip});
+    ASSERT_EQ(made.exit_code, 0) << made.err.toStdString();
+    const QImage flat = first_frame_of(clip, dir.filePath(u"flat.png"_s));
+    const QColor background = flat.pixelColor(320, 180);
+    ASSERT_LE(std::abs(background.red() - BACKGROUND.red()), 4);
+
+    const QString cjk = u"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"_s;
+    const QString serif = u"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"_s;
+    FontChoices all_fonts;
+    for (const QString& path : {cjk, serif}) {
+        if (QFileInfo(path).isFile())
+            all_fonts.push_back({font_display_name(path), path});
+    }
+    const QString wide = u"一段比画面还宽的自定义文字，输出时会折成两行显示出来"_s;
+    const std::vector<BoxCase> cases = {
+        {"default font", {}, 32, 1.0, 2, 0, {}, 20, 20},
+        {"scale 0.5", {}, 40, 0.5, 2, 0, {}, 300, 40},
+        {"scale 2.0, near the bottom right", {}, 24, 2.0, 3, 0, {}, 150, 280},
+        {"letter spacing", {}, 28, 1.0, 0, 6, {}, 10, 150},
+        {"custom text wider than the frame", {}, 36, 1.0, 2, 0, wide, 5, 60},
+        {"CJK font, outline 8", cjk, 48, 1.0, 8, 0, u"测试"_s, 30, 200},
+        {"Latin font, scale 3", serif, 16, 3.0, 1, 3, {}, 0, 0},
+    };
+    OutputStampPainter painter(font_family_name);
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.font.isEmpty() && !QFileInfo(c.font).isFile())
+            continue; // the font is not installed here
+        const QString choice =
+            c.font.isEmpty() ? QString::fromUtf16(SYSTEM_DEFAULT_FONT) : font_display_name(c.font);
+        const QString start = u"2024-05-06 07:08:09"_s;
+        QStringList args = {u"run"_s, u"--set"_s, u"output_mode=burn"_s};
+        const QStringList sets = {
+            u"start="_s + start,
+            u"time_font="_s + choice,
+            u"time_size=%1"_s.arg(c.size),
+            u"time_scale=%1"_s.arg(c.scale),
+            u"time_outline_w=%1"_s.arg(c.outline),
+            u"time_spacing_en=%1"_s.arg(c.spacing > 0 ? u"true"_s : u"false"_s),
+            u"time_spacing=%1"_s.arg(c.spacing),
+            u"custom_enable=%1"_s.arg(c.custom_text.isEmpty() ? u"false"_s : u"true"_s),
+            u"custom_text="_s + c.custom_text,
+            u"time_x=%1"_s.arg(c.x),
+            u"time_y=%1"_s.arg(c.y),
+        };
+        for (const QString& set : sets)
+            args << u"--set"_s << set;
+        const QString out = dir.filePath(QString::fromUtf8(c.name).replace(u' ', u'_'));
+        args << u"-o"_s << out << clip;
+        const auto run = run_cli(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+        const QStringList outputs = QDir(out).entryList(QDir::Files);
+        ASSERT_EQ(outputs.size(), 1);
+        const QImage burned = first_frame_of(QDir(out).filePath(outputs.first()), out + u".png"_s);
+        const QRect burned_box = stamp_box(burned, background);
+        ASSERT_FALSE(burned_box.isEmpty());
+
+        // The preview reads the same settings as the run.
+        Settings settings;
+        QStringList preview_args = args;
+        cli::take_settings_options(preview_args, settings);
+        const PreviewStamp stamp = read_preview_stamp(settings.snapshot());
+        QImage preview = flat.copy();
+        composite_layer(preview, painter.layer(stamp, flat.size(), all_fonts, Instant{}));
+        const QRect preview_box = stamp_box(preview, background);
+        EXPECT_NEAR(preview_box.left(), burned_box.left(), 2);
+        EXPECT_NEAR(preview_box.top(), burned_box.top(), 2);
+        EXPECT_NEAR(preview_box.right(), burned_box.right(), 2);
+        EXPECT_NEAR(preview_box.bottom(), burned_box.bottom(), 2);
+        // The drawn layer's own measure of the stamp agrees with what it put on the frame.
+        const QRect measured = visible_box(painter.layer(stamp, flat.size(), all_fonts, Instant{}));
+        EXPECT_TRUE(measured.contains(preview_box)) << "measured box smaller than the stamp";
+    }
+}
+
+} // namespace
+} // namespace korvel
