@@ -2,6 +2,7 @@
 #include "cli/settings_options.h"
 
 #include "fonts/font_catalogue.h"
+#include "fonts/font_family.h"
 #include "fonts/font_folders.h"
 #include "media/probe.h"
 #include "preview/preview_canvas.h"
@@ -65,15 +66,17 @@ int cmd_preview(Context& context, const QStringList& arguments) {
     const JobSettings job = settings.snapshot();
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
     const FontCatalogue catalogue = scan_fonts_dir(system_font_folders(context.location));
-    const FontChoices& on_offer = font_choices_on_offer(catalogue, read_bool(job.var_font_cn_only));
     QTemporaryDir temp;
     if (!temp.isValid())
         return report_failure(context, u"无法创建临时文件夹"_s);
 
+    // The stamp as the output will have it: the output's subtitle script drawn by libass.
     PreviewRenderer renderer;
-    const PreviewOutcome outcome = render_preview_canvas(
-        renderer, [&] { return std::optional<QImage>(first_frame(tools.ffmpeg, video, temp)); },
-        [&job] { return read_preview_stamp(job); }, on_offer, canvas, canvas_font());
+    OutputStampPainter painter(font_family_name);
+    const PreviewOutcome outcome = render_output_preview_canvas(
+        renderer, painter,
+        [&] { return std::optional<QImage>(first_frame(tools.ffmpeg, video, temp)); },
+        [&job] { return read_preview_stamp(job); }, catalogue.all, canvas, canvas_font());
 
     // The canvas is written in any case, failure text included, as the window would show it.
     QSaveFile file(*output);

@@ -1,6 +1,7 @@
 #include "preview/preview_canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +81,38 @@ PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
         }
         const StampSpec stamp = preview_stamp_spec(read_stamp(), on_offer);
         const std::optional<PreviewFrame> shown = renderer.render(*frame, stamp, canvas);
+        if (!shown) {
+            outcome.canvas = paint_canvas_empty(canvas);
+            return outcome;
+        }
+        outcome.canvas = paint_canvas_frame(canvas, *shown, font);
+        outcome.mapping = shown->mapping;
+    } catch (const std::exception& e) {
+        outcome.failure = QString::fromUtf8(e.what());
+        outcome.canvas =
+            paint_canvas_message(canvas, preview_failure_text(outcome.failure), u"#FF6666"_s, font);
+    }
+    return outcome;
+}
+
+PreviewOutcome
+render_output_preview_canvas(PreviewRenderer& renderer, OutputStampPainter& painter,
+                             const std::function<std::optional<QImage>()>& first_frame,
+                             const std::function<PreviewStamp()>& read_stamp,
+                             const FontChoices& all_fonts, QSize canvas, const Font& font) {
+    PreviewOutcome outcome;
+    try {
+        const std::optional<QImage> frame = first_frame();
+        if (!frame) {
+            outcome.canvas = paint_canvas_empty(canvas);
+            return outcome;
+        }
+        const PreviewStamp stamp = read_stamp();
+        const StampLayer layer = painter.layer(stamp, frame->size(), all_fonts, local_now());
+        const std::optional<PreviewFrame> shown = renderer.render_layer(
+            *frame, layer,
+            static_cast<int>(std::clamp<long long>(stamp.style.x_px, INT_MIN, INT_MAX)),
+            static_cast<int>(std::clamp<long long>(stamp.style.y_px, INT_MIN, INT_MAX)), canvas);
         if (!shown) {
             outcome.canvas = paint_canvas_empty(canvas);
             return outcome;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preview/ass_stamp.h"
 #include "preview/preview_render.h"
 
 #include <QImage>
@@ -43,5 +44,13 @@ PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
                                      const std::function<std::optional<QImage>()>& first_frame,
                                      const std::function<PreviewStamp()>& read_stamp,
                                      const FontChoices& on_offer, QSize canvas, const Font& font);
+
+// The same with the stamp drawn as the output draws it (`OutputStampPainter`), the font resolved
+// from the full font list, on the frame at the video's own size.
+PreviewOutcome
+render_output_preview_canvas(PreviewRenderer& renderer, OutputStampPainter& painter,
+                             const std::function<std::optional<QImage>()>& first_frame,
+                             const std::function<PreviewStamp()>& read_stamp,
+                             const FontChoices& all_fonts, QSize canvas, const Font& font);
 
 } // namespace korvel

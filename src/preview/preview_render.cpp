@@ -116,6 +116,12 @@ void PreviewRenderer::set_frame(const QImage& frame) {
 std::optional<PreviewFrame> PreviewRenderer::render(const QImage& frame, const StampSpec& stamp,
                                                     QSize canvas) {
     const StampLayer layer = stamp_layer(stamp, font_for(stamp));
+    return render_layer(frame, layer, stamp.x, stamp.y, canvas);
+}
+
+std::optional<PreviewFrame> PreviewRenderer::render_layer(const QImage& frame,
+                                                          const StampLayer& layer, int x, int y,
+                                                          QSize canvas) {
     if (canvas.width() < MIN_CANVAS_SIDE || canvas.height() < MIN_CANVAS_SIDE)
         return std::nullopt;
     set_frame(frame);
@@ -146,7 +152,7 @@ std::optional<PreviewFrame> PreviewRenderer::render(const QImage& frame, const S
                           out);
         }
     }
-    return PreviewFrame{out, fit.mapping, coordinate_label(stamp.x, stamp.y)};
+    return PreviewFrame{out, fit.mapping, coordinate_label(x, y)};
 }
 
 QImage draw_and_fit(const QImage& frame, const StampSpec& stamp, const Font& font,

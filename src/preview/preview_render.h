@@ -85,6 +85,11 @@ public:
     // 10 pixels either way. Throws GlyphError, ImageSizeError or PreviewError.
     std::optional<PreviewFrame> render(const QImage& frame, const StampSpec& stamp, QSize canvas);
 
+    // The same with a stamp already drawn on its layer (as the output draws it); (x, y) is the
+    // position the label shows. Throws ImageSizeError or PreviewError.
+    std::optional<PreviewFrame> render_layer(const QImage& frame, const StampLayer& layer, int x,
+                                             int y, QSize canvas);
+
     // The stamp's font, loaded again only when its file or size changes.
     const Font& font_for(const StampSpec& stamp);
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <climits>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -29,10 +30,10 @@ QImage first_frame_of(const QString& video, const QString& png) {
     return QImage(png).convertToFormat(QImage::Format_RGBA8888);
 }
 
-// The box of the pixels that differ clearly from the flat background.
-QRect stamp_box(const QImage& image, const QColor& background) {
+// The box of the pixels that differ clearly from the flat background, in the rows above `rows`.
+QRect stamp_box(const QImage& image, const QColor& background, int rows = INT_MAX) {
     QRect box;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < std::min(rows, image.height()); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             const int diff = std::max({std::abs(c.red() - background.red()),
@@ -134,6 +135,22 @@ TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
         EXPECT_NEAR(preview_box.top(), burned_box.top(), 2);
         EXPECT_NEAR(preview_box.right(), burned_box.right(), 2);
         EXPECT_NEAR(preview_box.bottom(), burned_box.bottom(), 2);
+        // The command-line preview draws the same, on a canvas of the video's size (its
+        // coordinate label sits at the bottom, below the stamps measured here).
+        if (burned_box.bottom() < 300) {
+            const QString png = out + u"-preview.png"_s;
+            QStringList preview_args = args.mid(1, args.size() - 4); // the --set options
+            preview_args.prepend(u"preview"_s);
+            preview_args << u"--canvas"_s << u"640x360"_s << u"-o"_s << png << clip;
+            const auto previewed = run_cli(preview_args);
+            ASSERT_EQ(previewed.exit_code, 0) << previewed.err.toStdString();
+            const QImage canvas = QImage(png).convertToFormat(QImage::Format_RGBA8888);
+            const QRect cli_box = stamp_box(canvas, background, 300);
+            EXPECT_NEAR(cli_box.left(), burned_box.left(), 2);
+            EXPECT_NEAR(cli_box.top(), burned_box.top(), 2);
+            EXPECT_NEAR(cli_box.right(), burned_box.right(), 2);
+            EXPECT_NEAR(cli_box.bottom(), burned_box.bottom(), 2);
+        }
         // The drawn layer's own measure of the stamp agrees with what it put on the frame.
         const QRect measured = visible_box(painter.layer(stamp, flat.size(), all_fonts, Instant{}));
         EXPECT_TRUE(measured.contains(preview_box)) << "measured box smaller than the stamp";
