@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using korvel::test::run_cli;
@@ -155,6 +156,53 @@ TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
         const QRect measured = visible_box(painter.layer(stamp, flat.size(), all_fonts, Instant{}));
         EXPECT_TRUE(measured.contains(preview_box)) << "measured box smaller than the stamp";
     }
+}
+
+} // namespace
+} // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Pixelation works on the stamp as libass draws it: square blocks of the strength's side, over
+// the drawn stamp and its margin.
+TEST(OutputStamp, PixelationMakesSquareBlocksOfTheDrawnStamp) {
+    OutputStampPainter painter(font_family_name);
+    PreviewStamp stamp;
+    stamp.start_text = u"2024-05-06 07:08:09"_s;
+    stamp.style.size_px = 40;
+    stamp.style.x_px = 30;
+    stamp.style.y_px = 30;
+    const QSize video(640, 360);
+    const StampLayer plain = painter.layer(stamp, video, {}, Instant{});
+    stamp.style.jagged = true;
+    stamp.style.jagged_strength = 4;
+    const StampLayer jagged = painter.layer(stamp, video, {}, Instant{});
+    ASSERT_FALSE(plain.pixels.isNull());
+    const int pad = 4; // max(4, 2 x outline 2)
+    EXPECT_EQ(jagged.origin, plain.origin - QPoint(pad, pad));
+    EXPECT_EQ(jagged.pixels.size(), plain.pixels.size() + QSize(2 * pad, 2 * pad));
+    const QRect plain_box = visible_box(plain);
+    const QRect jagged_box = visible_box(jagged);
+    EXPECT_TRUE(jagged_box.adjusted(-4, -4, 4, 4).contains(plain_box));
+    EXPECT_TRUE(plain_box.adjusted(-4, -4, 4, 4).contains(jagged_box));
+    // Enlarged back from a quarter of the size, the layer holds at most that many distinct
+    // columns and rows: neighbouring columns (rows) are equal within a big pixel.
+    const QImage& px = jagged.pixels;
+    int column_changes = 0;
+    for (int x = 1; x < px.width(); ++x) {
+        bool differs = false;
+        for (int y = 0; y < px.height() && !differs; ++y)
+            differs = px.pixel(x, y) != px.pixel(x - 1, y);
+        column_changes += differs ? 1 : 0;
+    }
+    int row_changes = 0;
+    for (int y = 1; y < px.height(); ++y)
+        row_changes +=
+            std::memcmp(px.constScanLine(y), px.constScanLine(y - 1), 4 * px.width()) != 0;
+    EXPECT_LT(column_changes, px.width() / 4);
+    EXPECT_LT(row_changes, px.height() / 4);
+    EXPECT_GT(column_changes, 10); // the text still shows as many blocks
 }
 
 } // namespace
