@@ -68,19 +68,19 @@ QImage paint_canvas_message(QSize canvas, const QString& text, const QString& co
     return image;
 }
 
-PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
-                                     const std::function<std::optional<QImage>()>& first_frame,
-                                     const std::function<PreviewStamp()>& read_stamp,
-                                     const FontChoices& on_offer, QSize canvas, const Font& font) {
+namespace {
+
+// The canvas for the first frame with its stamp as `draw` puts it there: empty without a frame
+// or a picture, the failure's text when anything fails.
+PreviewOutcome
+canvas_outcome(const std::function<std::optional<QImage>()>& first_frame,
+               const std::function<std::optional<PreviewFrame>(const QImage& frame)>& draw,
+               QSize canvas, const Font& font) {
     PreviewOutcome outcome;
     try {
         const std::optional<QImage> frame = first_frame();
-        if (!frame) {
-            outcome.canvas = paint_canvas_empty(canvas);
-            return outcome;
-        }
-        const StampSpec stamp = preview_stamp_spec(read_stamp(), on_offer);
-        const std::optional<PreviewFrame> shown = renderer.render(*frame, stamp, canvas);
+        const std::optional<PreviewFrame> shown =
+            frame ? draw(*frame) : std::optional<PreviewFrame>();
         if (!shown) {
             outcome.canvas = paint_canvas_empty(canvas);
             return outcome;
@@ -95,36 +95,37 @@ PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
     return outcome;
 }
 
+} // namespace
+
+PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
+                                     const std::function<std::optional<QImage>()>& first_frame,
+                                     const std::function<PreviewStamp()>& read_stamp,
+                                     const FontChoices& on_offer, QSize canvas, const Font& font) {
+    return canvas_outcome(
+        first_frame,
+        [&](const QImage& frame) {
+            return renderer.render(frame, preview_stamp_spec(read_stamp(), on_offer), canvas);
+        },
+        canvas, font);
+}
+
 PreviewOutcome
 render_output_preview_canvas(PreviewRenderer& renderer, OutputStampPainter& painter,
                              const std::function<std::optional<QImage>()>& first_frame,
                              const std::function<PreviewStamp()>& read_stamp,
                              const FontChoices& all_fonts, QSize canvas, const Font& font) {
-    PreviewOutcome outcome;
-    try {
-        const std::optional<QImage> frame = first_frame();
-        if (!frame) {
-            outcome.canvas = paint_canvas_empty(canvas);
-            return outcome;
-        }
-        const PreviewStamp stamp = read_stamp();
-        const StampLayer layer = painter.layer(stamp, frame->size(), all_fonts, local_now());
-        const std::optional<PreviewFrame> shown = renderer.render_layer(
-            *frame, layer,
-            static_cast<int>(std::clamp<long long>(stamp.style.x_px, INT_MIN, INT_MAX)),
-            static_cast<int>(std::clamp<long long>(stamp.style.y_px, INT_MIN, INT_MAX)), canvas);
-        if (!shown) {
-            outcome.canvas = paint_canvas_empty(canvas);
-            return outcome;
-        }
-        outcome.canvas = paint_canvas_frame(canvas, *shown, font);
-        outcome.mapping = shown->mapping;
-    } catch (const std::exception& e) {
-        outcome.failure = QString::fromUtf8(e.what());
-        outcome.canvas =
-            paint_canvas_message(canvas, preview_failure_text(outcome.failure), u"#FF6666"_s, font);
-    }
-    return outcome;
+    return canvas_outcome(
+        first_frame,
+        [&](const QImage& frame) {
+            const PreviewStamp stamp = read_stamp();
+            const StampLayer layer = painter.layer(stamp, frame.size(), all_fonts, local_now());
+            return renderer.render_layer(
+                frame, layer,
+                static_cast<int>(std::clamp<long long>(stamp.style.x_px, INT_MIN, INT_MAX)),
+                static_cast<int>(std::clamp<long long>(stamp.style.y_px, INT_MIN, INT_MAX)),
+                canvas);
+        },
+        canvas, font);
 }
 
 } // namespace korvel
