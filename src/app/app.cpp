@@ -68,7 +68,7 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
       deb_preview_(350, [this] { update_preview(); }),
       deb_preview_fast_(33, [this] { update_preview(); }),
       fonts_(scan_fonts_dir(startup.font_folders)), presets_(startup.state),
-      folder_opener_(startup.folder_opener) {
+      folder_opener_(startup.folder_opener), frame_read_(startup.frame_reader) {
     build_ui();
     start_window_run();
     QTimer::singleShot(NOTICE_DELAY_MS, &guard_, [this] { maybe_show_compliance_notice(); });
@@ -97,6 +97,8 @@ ToolPair App::start_window(const AppStartup& startup) {
 }
 
 App::~App() {
+    frame_reader_.reset();
+    delete preview_win_.data();
     close_guard_.reset();
     run_.reset(); // stops a run under way before the controls it drives go
     delete notice_action_.data();
@@ -142,11 +144,21 @@ void App::connect_commands() {
     QObject::connect(inputs->list_files, &FileListWidget::remove_selected_requested, &guard_,
                      [this] { remove_selected(); });
 
+    on_click(output->btn_open_preview, [this] { open_preview(); });
+
     on_click(view_->stamp->batch_mode->btn_pick_txt, [this] { pick_txt(); });
     StyleFrame* style = view_->stamp->style;
     on_click(style->btn_pick_color, [this] { pick_col(settings_.var_time_color); });
     on_click(style->btn_pick_outline, [this] { pick_col(settings_.var_time_outline); });
     on_click(style->btn_pick_font, [this] { pick_font_file(); });
+    QObject::connect(style->cbo_pos, &QComboBox::activated, &guard_,
+                     [this] { on_pos_preset_change(u"time"_s); });
+    for (TextSpinBox* spin : {style->sb_x, style->sb_y}) {
+        QObject::connect(spin, &TextSpinBox::stepped, &guard_, [this] { on_pos_spin_time(); });
+        // Focus leaving the box and the Return key.
+        QObject::connect(spin, &QAbstractSpinBox::editingFinished, &guard_,
+                         [this] { on_pos_spin_time(); });
+    }
     QObject::connect(style->chk_font_cn_only, &QCheckBox::clicked, &guard_,
                      [this] { on_toggle_font_cn_only(); });
     on_click(view_->run->btn_notice, [this] { show_compliance_dialog(); });
@@ -161,10 +173,6 @@ void App::wire_preview_traces() {
           &settings_.var_time_x, &settings_.var_time_y, &settings_.var_custom_enable,
           &settings_.var_custom_text, &settings_.var_custom_sep, &settings_.var_custom_density})
         var->add_listener([this] { on_any_change(); });
-}
-
-void App::update_preview() {
-    ++preview_redraws_;
 }
 
 void App::on_any_change() {

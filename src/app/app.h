@@ -4,19 +4,30 @@
 #include "base/settings.h"
 #include "base/state_file.h"
 #include "fonts/font_catalogue.h"
+#include "fonts/font_family.h"
 #include "gui/compliance_dialog.h"
 #include "gui/main_view.h"
 #include "gui/open_folder.h"
+#include "gui/preview_window.h"
 #include "gui/window_run.h"
 #include "media/tools.h"
 #include "presets/preset_store.h"
+#include "preview/ass_stamp.h"
+#include "preview/display_mapping.h"
+#include "preview/first_frame.h"
+#include "preview/font.h"
+#include "preview/preview_render.h"
 
 #include <QAction>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QMainWindow;
 
@@ -40,6 +51,8 @@ struct AppStartup {
     int default_font_points = 9;
     // What opens the output folder after a complete run (see open_folder).
     QStringList folder_opener = korvel::folder_opener();
+    // How the preview reads a video's first frame (on a thread of its own).
+    FrameReadFn frame_reader = read_first_frame;
 };
 
 AppStartup system_app_startup();
@@ -68,9 +81,38 @@ public:
     const FontChoices& font_choices() const;
     const PresetStore& preset_store() const { return presets_; }
 
+    // ---- The preview window ----
+    // Opens the preview window, or brings it to the front; redraws.
+    void open_preview();
     // Redraws the preview; nothing to do while no preview window is open.
     void update_preview();
+    // How often update_preview ran.
     int preview_redraws() const { return preview_redraws_; }
+    // Empties the first-frame cache.
+    void invalidate_preview_cache();
+    // The first file's first frame from the cache; otherwise its reading starts (once) and the
+    // answer is none, as it is for an empty list. Throws PreviewError when the last reading of
+    // that file failed (once: the next call reads again).
+    std::optional<QImage> ensure_preview_base();
+    // The first file's picture size, each absent when it cannot be told.
+    std::pair<std::optional<int>, std::optional<int>> first_video_size() const;
+    PreviewWindow* preview_window() const { return preview_win_.data(); }
+    bool preview_open() const { return !preview_win_.isNull(); }
+    const DisplayMapping& last_disp() const { return last_disp_; }
+    // How many first-frame readings were started.
+    int frame_reads() const { return frame_reads_; }
+    // Whether a first-frame reading is under way.
+    bool frame_reading() const { return frame_reading_.has_value(); }
+
+    // ---- The stamp's position ----
+    void on_pos_preset_change(const QString& which);
+    void on_pos_spin_time();
+    // Where a press grabs the stamp, in video pixels; none when it cannot be told.
+    std::optional<QRect> current_text_bbox();
+    void pv_down(QPoint canvas_point);
+    void pv_drag(QPoint canvas_point);
+    void pv_up(QPoint canvas_point);
+    bool dragging_ts() const { return dragging_ts_; }
 
     // ---- Change propagation ----
     void on_any_change();
@@ -123,6 +165,10 @@ private:
     void accept_notice();
     void decline_notice();
     void start_window_run();
+    void take_first_frame(const FirstFrameReader::Result& result);
+    // The stamp as the settings describe it, drawn for a video of the first frame's size.
+    std::optional<PlacedStamp> placed_stamp();
+    const Font& canvas_text_font();
 
     // Context of every connection App makes: they end with App.
     QObject guard_;
@@ -144,6 +190,29 @@ private:
     std::unique_ptr<WindowRun> run_;
     std::unique_ptr<QObject> close_guard_;
     QStringList folder_opener_;
+
+    // The preview: its window, the first-frame cache and the reading that fills it, the drawing.
+    QPointer<PreviewWindow> preview_win_;
+    std::optional<QImage> preview_base_img_;
+    std::optional<QString> preview_base_src_;
+    DisplayMapping last_disp_;
+    struct FrameWork {
+        QString video;
+        unsigned long long ticket = 0;
+        QString error; // of a failed reading
+    };
+    unsigned long long preview_ticket_ = 0; // each emptying of the cache raises it
+    std::optional<FrameWork> frame_reading_;
+    std::optional<FrameWork> frame_failure_;
+    int frame_reads_ = 0;
+    FrameReadFn frame_read_;
+    PreviewRenderer preview_renderer_;
+    OutputStampPainter stamp_painter_{font_family_name};
+    std::optional<Font> canvas_font_;
+    bool dragging_ts_ = false;
+    QPoint drag_offset_;
+    // Last: its thread ends first.
+    std::unique_ptr<FirstFrameReader> frame_reader_;
 };
 
 } // namespace korvel

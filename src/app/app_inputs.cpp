@@ -63,6 +63,9 @@ bool App::add_to_list(const QStringList& paths) {
         if (!listed.contains(file_key(path)))
             list->addItem(path);
     files_ = list->entries();
+    invalidate_preview_cache();
+    if (!files_.isEmpty() && !preview_open())
+        open_preview();
     on_any_change();
     return true;
 }
@@ -70,6 +73,7 @@ bool App::add_to_list(const QStringList& paths) {
 void App::clear_list() {
     view_->inputs->list_files->clear();
     files_.clear();
+    invalidate_preview_cache();
     on_any_change();
 }
 

@@ -5,12 +5,12 @@
 #include "fonts/font_family.h"
 #include "fonts/font_folders.h"
 #include "media/probe.h"
+#include "preview/first_frame.h"
 #include "preview/preview_canvas.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -36,16 +36,6 @@ QSize parse_canvas(const QString& text) {
             .toStdString());
 }
 
-// The first frame, decoded completely, through a private temporary file.
-QImage first_frame(const QString& ffmpeg, const QString& video, const QTemporaryDir& temp) {
-    const QString png = temp.filePath(u"preview_ts_base.png"_s);
-    extract_first_frame(ffmpeg, video, png);
-    QImage frame;
-    if (!frame.load(png))
-        throw PreviewError("无法解码视频首帧图像");
-    return frame.convertToFormat(QImage::Format_RGBA8888);
-}
-
 } // namespace
 
 int cmd_preview(Context& context, const QStringList& arguments) {
@@ -66,16 +56,12 @@ int cmd_preview(Context& context, const QStringList& arguments) {
     const JobSettings job = settings.snapshot();
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
     const FontCatalogue catalogue = scan_fonts_dir(system_font_folders(context.location));
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        return report_failure(context, u"无法创建临时文件夹"_s);
-
     // The stamp as the output will have it: the output's subtitle script drawn by libass.
     PreviewRenderer renderer;
     OutputStampPainter painter(font_family_name);
     const PreviewOutcome outcome = render_output_preview_canvas(
         renderer, painter,
-        [&] { return std::optional<QImage>(first_frame(tools.ffmpeg, video, temp)); },
+        [&] { return std::optional<QImage>(read_first_frame(tools.ffmpeg, video)); },
         [&job] { return read_preview_stamp(job); }, catalogue.all, canvas, canvas_font());
 
     // The canvas is written in any case, failure text included, as the window would show it.

@@ -158,10 +158,12 @@ EncoderChoice choose_encoder_and_crf(const QString& codec) {
     return {u"libx264"_s, 23};
 }
 
-void extract_first_frame(const QString& ffmpeg, const QString& video, const QString& png) {
+void extract_first_frame(const QString& ffmpeg, const QString& video, const QString& png,
+                         const std::function<bool()>& stop) {
     // Only ffmpeg's errors reach the terminal, and only when something fails.
     run_check_call({ffmpeg, u"-y"_s, u"-loglevel"_s, u"error"_s, u"-i"_s, path_argument(video),
-                    u"-frames:v"_s, u"1"_s, u"-q:v"_s, u"2"_s, path_argument(png)});
+                    u"-frames:v"_s, u"1"_s, u"-q:v"_s, u"2"_s, path_argument(png)},
+                   stop);
 }
 
 } // namespace korvel

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace korvel {
@@ -51,8 +52,9 @@ QString probe_vcodec(const QString& ffprobe, const QString& video);
 EncoderChoice choose_encoder_and_crf(const QString& codec);
 
 // Writes the first frame of the video as a PNG image. Throws ProcessError when ffmpeg cannot be
-// started or fails.
-void extract_first_frame(const QString& ffmpeg, const QString& video, const QString& png);
+// started or fails. A `stop` that answers true ends ffmpeg early, with ProcessError.
+void extract_first_frame(const QString& ffmpeg, const QString& video, const QString& png,
+                         const std::function<bool()>& stop = {});
 
 // The reader of ffprobe's duration texts, exposed for testing.
 std::optional<double> parse_probe_duration(const QString& text);

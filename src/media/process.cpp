@@ -10,6 +10,8 @@ namespace korvel {
 
 namespace {
 
+constexpr int STOP_POLL_MS = 50;
+
 std::string utf8(const QString& text) {
     return text.toStdString();
 }
@@ -54,6 +56,25 @@ void run_check_call(const QStringList& args) {
     QProcess process;
     start(process, args, QProcess::ForwardedChannels);
     process.waitForFinished(-1);
+    check_exit(process, args);
+}
+
+void run_check_call(const QStringList& args, const std::function<bool()>& stop) {
+    if (!stop) {
+        run_check_call(args);
+        return;
+    }
+    QProcess process;
+    start(process, args, QProcess::ForwardedChannels);
+    while (!process.waitForFinished(STOP_POLL_MS)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (stop()) {
+            process.kill();
+            process.waitForFinished(-1);
+            throw ProcessError(utf8(u"程序 %1 已停止"_s.arg(args.first())));
+        }
+    }
     check_exit(process, args);
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,9 @@ QByteArray run_check_output(const QStringList& args);
 
 // Runs the program with its output not captured; throws as run_check_output does.
 void run_check_call(const QStringList& args);
+// The same, asking `stop` every few milliseconds while the program runs: once it answers true,
+// the program is killed and ProcessError thrown.
+void run_check_call(const QStringList& args, const std::function<bool()>& stop);
 
 // Splits a byte stream into text lines: LF, CR LF and a lone CR each end a line, undecodable
 // UTF-8 becomes U+FFFD, and every complete line ends with a single LF. A CR is delivered at once;

@@ -166,10 +166,17 @@ VideoSubtitleScript output_stamp_script(const PreviewStamp& stamp, QSize video,
 OutputStampPainter::OutputStampPainter(FontFamilyFn family_name)
     : family_name_(std::move(family_name)) {}
 
-StampLayer OutputStampPainter::layer(const PreviewStamp& stamp, QSize video,
-                                     const FontChoices& all_fonts, const Instant& fallback_now) {
+PlacedStamp OutputStampPainter::place(const PreviewStamp& stamp, QSize video,
+                                      const FontChoices& all_fonts, const Instant& fallback_now) {
     const VideoSubtitleScript script =
         output_stamp_script(stamp, video, all_fonts, family_name_, fallback_now);
+    const StampStyle& style = stamp.style;
+    const long long strength =
+        style.jagged && style.jagged_strength > 1 ? style.jagged_strength : 0;
+    if (drawn_ && drawn_->script == script.bytes && drawn_->font_file == script.written.font.file &&
+        drawn_->video == video && drawn_->jagged_strength == strength)
+        return drawn_->placed;
+
     QString fonts_dir;
     if (!script.written.font.file.isEmpty())
         fonts_dir = prepare_libass_fontsdir(script.written.font.file).value_or(QString());
@@ -178,14 +185,23 @@ StampLayer OutputStampPainter::layer(const PreviewStamp& stamp, QSize video,
         drawer_.emplace(fonts_dir);
         fonts_dir_ = fonts_dir;
     }
-    StampLayer drawn = drawer_->render(script.bytes, video, 0);
-    const StampStyle& style = stamp.style;
-    if (style.jagged && style.jagged_strength > 1) {
+    ++draws_;
+    PlacedStamp placed;
+    placed.layer = drawer_->render(script.bytes, video, 0);
+    placed.output_box = visible_box(placed.layer);
+    if (strength > 0) {
         const long long outline = std::clamp(style.outline_width_px, 0LL, 1000LL);
-        const int strength = static_cast<int>(std::min(style.jagged_strength, 1000000LL));
-        drawn = pixelate_layer(drawn, strength, static_cast<int>(std::max(4LL, 2 * outline)));
+        placed.layer = pixelate_layer(placed.layer, static_cast<int>(std::min(strength, 1000000LL)),
+                                      static_cast<int>(std::max(4LL, 2 * outline)));
     }
-    return drawn;
+    placed.shown_box = visible_box(placed.layer);
+    drawn_ = Drawn{script.bytes, script.written.font.file, video, strength, placed};
+    return placed;
+}
+
+StampLayer OutputStampPainter::layer(const PreviewStamp& stamp, QSize video,
+                                     const FontChoices& all_fonts, const Instant& fallback_now) {
+    return place(stamp, video, all_fonts, fallback_now).layer;
 }
 
 } // namespace korvel

@@ -63,23 +63,45 @@ VideoSubtitleScript output_stamp_script(const PreviewStamp& stamp, QSize video,
                                         const FontFamilyFn& family_name,
                                         const Instant& fallback_now);
 
+// The stamp drawn for its position on a frame of the video's size; boxes in frame coordinates.
+struct PlacedStamp {
+    StampLayer layer; // as the preview shows it: pixelated when that is on
+    QRect output_box; // the visible box of the stamp as the output draws it; empty for none
+    QRect shown_box;  // the visible box of `layer`
+};
+
 // Draws the stamp as the output will show it at its first instant, through the output's
 // subtitle script and libass; the pixelation of the preview, when on with a strength above 1,
-// is applied to the stamp as drawn. Keeps libass set up while the font folder stays the same.
-// Belongs to one thread.
+// is applied to the stamp as drawn. libass lays the stamp out for its place and cuts it at the
+// frame's edges, so each place is drawn as such. Keeps libass set up while the font folder stays
+// the same, and the last drawing while the script stays the same. Belongs to one thread.
 class OutputStampPainter {
 public:
     explicit OutputStampPainter(FontFamilyFn family_name);
 
-    // The stamp's layer on a frame of the video's size. Throws FormatError, InstantRangeError,
-    // AssRenderError or ImageSizeError.
+    // Throws FormatError, InstantRangeError, AssRenderError or ImageSizeError.
+    PlacedStamp place(const PreviewStamp& stamp, QSize video, const FontChoices& all_fonts,
+                      const Instant& fallback_now);
+    // The layer of place().
     StampLayer layer(const PreviewStamp& stamp, QSize video, const FontChoices& all_fonts,
                      const Instant& fallback_now);
+
+    // How often libass drew.
+    int draws() const { return draws_; }
 
 private:
     FontFamilyFn family_name_;
     std::optional<AssStampDrawer> drawer_;
     QString fonts_dir_;
+    struct Drawn {
+        QByteArray script;
+        QString font_file;
+        QSize video;
+        long long jagged_strength; // 0 when not pixelated
+        PlacedStamp placed;
+    };
+    std::optional<Drawn> drawn_;
+    int draws_ = 0;
 };
 
 } // namespace korvel

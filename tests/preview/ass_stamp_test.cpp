@@ -207,3 +207,47 @@ TEST(OutputStamp, PixelationMakesSquareBlocksOfTheDrawnStamp) {
 
 } // namespace
 } // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The layer drawn on a transparent frame, cut at the frame's edges as libass cuts it.
+QImage on_frame(const StampLayer& layer, QSize frame) {
+    QImage image(frame, QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    composite_layer(image, layer);
+    return image;
+}
+
+// What the painter gives at each place is what libass draws there for the output, cut at the
+// frame's edges as the output is; a drawing is not reused for another place. The same script is
+// drawn once.
+TEST(OutputStamp, EachPlaceIsDrawnAsTheOutputDrawsItThere) {
+    const QSize video(640, 360);
+    OutputStampPainter painter(font_family_name);
+    AssStampDrawer drawer;
+    PreviewStamp stamp;
+    stamp.start_text = u"2024-05-06 07:08:09"_s;
+    stamp.style.size_px = 36;
+    stamp.style.outline_width_px = 4;
+    for (const QPoint at : {QPoint(20, 20), QPoint(0, 0), QPoint(300, 200), QPoint(600, 330)}) {
+        SCOPED_TRACE(at.x());
+        stamp.style.x_px = at.x();
+        stamp.style.y_px = at.y();
+        const PlacedStamp placed = painter.place(stamp, video, {}, Instant{});
+        const QByteArray script =
+            output_stamp_script(stamp, video, {}, font_family_name, Instant{}).bytes;
+        const StampLayer direct = drawer.render(script, video, 0);
+        EXPECT_EQ(on_frame(placed.layer, video), on_frame(direct, video));
+        EXPECT_EQ(placed.output_box, visible_box(direct));
+        EXPECT_EQ(placed.shown_box, placed.output_box); // no pixelation
+        if (at.x() >= 300) // cut at the frame's right edge, as the output is
+            EXPECT_EQ(placed.output_box.right(), video.width() - 1);
+    }
+    const int draws = painter.draws();
+    painter.place(stamp, video, {}, Instant{});
+    EXPECT_EQ(painter.draws(), draws);
+}
+
+} // namespace
+} // namespace korvel

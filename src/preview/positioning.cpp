@@ -1,0 +1,75 @@
+#include "preview/positioning.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+int floor_div(int a, int b) {
+    return static_cast<int>(std::floor(static_cast<double>(a) / b));
+}
+
+} // namespace
+
+QPoint preset_position(const QString& preset, QSize video, const QRect& box, QPoint current) {
+    // The box's offset from the position, and its size (at least a pixel each way).
+    const int dx = box.left() - current.x();
+    const int dy = box.top() - current.y();
+    const int w = std::max(1, box.width());
+    const int h = std::max(1, box.height());
+    const int vw = video.width();
+    const int vh = video.height();
+    const int m = PRESET_MARGIN;
+    int left = 0;
+    int top = 0;
+    if (preset == u"左上"_s) {
+        left = m;
+        top = m;
+    } else if (preset == u"右上"_s) {
+        left = vw - m - w;
+        top = m;
+    } else if (preset == u"左下"_s) {
+        left = m;
+        top = vh - m - h;
+    } else if (preset == u"右下"_s) {
+        left = vw - m - w;
+        top = vh - m - h;
+    } else if (preset == u"居中"_s) {
+        left = floor_div(vw, 2) - floor_div(w, 2);
+        top = floor_div(vh, 2) - floor_div(h, 2);
+    } else {
+        return {std::max(0, current.x()), std::max(0, current.y())};
+    }
+    return {std::max(0, left - dx), std::max(0, top - dy)};
+}
+
+QPoint pointer_to_video(const DisplayMapping& mapping, QPoint canvas) {
+    const double k = std::max(0.000001, mapping.k);
+    return {static_cast<int>(std::trunc((canvas.x() - mapping.x0) / k)),
+            static_cast<int>(std::trunc((canvas.y() - mapping.y0) / k))};
+}
+
+bool hits_box(const QRect& box, QPoint p) {
+    if (box.isEmpty())
+        return false;
+    return box.left() <= p.x() && p.x() <= box.left() + box.width() && box.top() <= p.y() &&
+           p.y() <= box.top() + box.height();
+}
+
+QPoint drag_position(QPoint pointer, QPoint grab, const QRect& box, QPoint current,
+                     const DisplayMapping& mapping) {
+    const int frame_w = std::max(1, mapping.vw);
+    const int frame_h = std::max(1, mapping.vh);
+    const int w = std::max(1, box.width());
+    const int h = std::max(1, box.height());
+    const int left = std::max(0, std::min(frame_w - w, pointer.x() - grab.x()));
+    const int top = std::max(0, std::min(frame_h - h, pointer.y() - grab.y()));
+    return {std::max(0, left - (box.left() - current.x())),
+            std::max(0, top - (box.top() - current.y()))};
+}
+
+} // namespace korvel

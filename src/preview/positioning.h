@@ -1,0 +1,38 @@
+#pragma once
+
+#include "preview/display_mapping.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace korvel {
+
+// The corner presets keep this many video pixels between the stamp and the frame's edges.
+inline constexpr int PRESET_MARGIN = 20;
+
+// Where a position preset puts the stamp in a video of this size. `box` is the stamp's visible
+// box (as the output draws it) while its position is `current`; the preset moves that box:
+// "左上", "右上", "左下" and "右下" to the margin from their edges, "居中" to the middle, and any
+// other label ("自定义") keeps `current`. Neither coordinate goes below 0.
+QPoint preset_position(const QString& preset, QSize video, const QRect& box, QPoint current);
+
+// The video pixel under a canvas point: each coordinate less the frame's offset, divided by the
+// scale and truncated toward zero.
+QPoint pointer_to_video(const DisplayMapping& mapping, QPoint canvas);
+
+// Whether a press at the video point grabs the stamp whose box this is (its edges included,
+// the one past the last pixel too).
+bool hits_box(const QRect& box, QPoint video_point);
+
+// The stamp's position after a drag: `grab` is the grabbed point less the box's top-left corner
+// at the press, `box` the stamp's visible box while its position is `current`. The box follows
+// the pointer and stays inside the frame (at 0 when it is larger than the frame); neither
+// coordinate goes below 0.
+QPoint drag_position(QPoint pointer, QPoint grab, const QRect& box, QPoint current,
+                     const DisplayMapping& mapping);
+
+} // namespace korvel

@@ -1,0 +1,411 @@
+#include "app_fixture.h"
+
+#include "gui/main_view.h"
+#include "gui/preview_window.h"
+#include "gui/stamp_frames.h"
+#include "support/media_clips.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+// A gate a first-frame reading waits at until the test opens it.
+class Gate {
+public:
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+bool near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How many pixels of the area have about this colour.
+int pixels_of(const QImage& image, QColor colour, QRect area = {}, int tolerance = 12) {
+    if (area.isNull())
+        area = image.rect();
+    area &= image.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += near(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
+const QColor CANVAS_DARK(0x20, 0x20, 0x20);
+const QColor MESSAGE_GREY(0xAA, 0xAA, 0xAA);
+const QColor FAILURE_RED(0xFF, 0x66, 0x66);
+const QColor LABEL_GREY(0xDD, 0xDD, 0xDD);
+const QColor BLUE(0x20, 0x40, 0xC0);
+const QColor GREEN(0x20, 0xC0, 0x40);
+
+class Preview : public WindowTest {
+protected:
+    QTemporaryDir clips;
+    std::function<bool(const QString&)> hold = [](const QString&) { return false; };
+    Gate gate_a;
+    Gate gate_b;
+    std::atomic<int> readings_started{0};
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_FALSE(QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty());
+    }
+
+    // Starts the program with the system's ffmpeg; readings of files whose name holds "slow_a"
+    // or "slow_b" wait at their gate.
+    void start_with_tools() {
+        write_file(state_path(), ACCEPTED_STATE);
+        AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
+        startup.tool_search.which = [](const QString& name) {
+            return QStandardPaths::findExecutable(name);
+        };
+        startup.frame_reader = [this](const QString& ffmpeg, const QString& video,
+                                      const std::function<bool()>& stop) {
+            ++readings_started;
+            if (video.contains(u"slow_a"_s))
+                gate_a.wait();
+            if (video.contains(u"slow_b"_s))
+                gate_b.wait();
+            return read_first_frame(ffmpeg, video, stop);
+        };
+        app = std::make_unique<App>(&window, dialogs, startup);
+        window.show();
+        app->settings().var_start.set(u"2024-05-13 08:00:00"_s);
+    }
+
+    QString clip(const QString& name, QColor colour, QSize size = QSize(320, 240)) {
+        const QString path = QDir::toNativeSeparators(clips.filePath(name));
+        const QString made = run_ffmpeg(
+            {u"-f"_s, u"lavfi"_s, u"-i"_s,
+             u"color=c=%1:size=%2x%3:rate=5"_s.arg(colour.name(), QString::number(size.width()),
+                                                   QString::number(size.height())),
+             u"-t"_s, u"0.4"_s, u"-pix_fmt"_s, u"yuv444p"_s, u"-c:v"_s, u"libx264"_s, u"-crf"_s,
+             u"1"_s, path});
+        EXPECT_EQ(made, u""_s);
+        return path;
+    }
+
+    void add(const QStringList& paths) {
+        dialogs.files_answers.push_back(paths);
+        QTest::mouseClick(button<QPushButton>(u"添加文件"_s), Qt::LeftButton);
+    }
+
+    PreviewCanvas* canvas() const { return app->preview_window()->canvas; }
+    QImage shown() const { return canvas()->image(); }
+    QColor centre() const {
+        const QImage image = shown();
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+    // The dark canvas with a grey text in the middle ("（无文件）", "正在读取首帧…").
+    bool shows_message() const {
+        const QImage image = shown();
+        return !image.isNull() && image.pixelColor(3, 3) == CANVAS_DARK &&
+               pixels_of(image, MESSAGE_GREY, QRect(300, 270, 200, 60), 30) > 10;
+    }
+    bool wait_for_frame(QColor colour) {
+        return QTest::qWaitFor([&] { return app->preview_open() && near(centre(), colour, 24); },
+                               10000);
+    }
+    int x() const { return static_cast<int>(app->settings().var_time_x.get_int()); }
+    int y() const { return static_cast<int>(app->settings().var_time_y.get_int()); }
+
+    // The primary button's events on the canvas, as a person's mouse sends them.
+    void mouse(QEvent::Type type, QPoint at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), canvas()->mapToGlobal(QPointF(at)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &event);
+    }
+    // The canvas point that shows a video point.
+    QPoint on_canvas(QPoint video) const {
+        const DisplayMapping& m = app->last_disp();
+        return {m.x0 + static_cast<int>(video.x() * m.k), m.y0 + static_cast<int>(video.y() * m.k)};
+    }
+};
+
+TEST_F(Preview, TheButtonOpensOneWindowShowingThatThereIsNoFile) {
+    start_with_tools();
+    EXPECT_FALSE(app->preview_open());
+    QTest::mouseClick(button<QPushButton>(u"打开预览窗口"_s), Qt::LeftButton);
+    ASSERT_TRUE(app->preview_open());
+    PreviewWindow* preview = app->preview_window();
+    EXPECT_EQ(preview->windowTitle(), u"预览 - 首帧"_s);
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_EQ(preview->parentWidget(), &window);
+    EXPECT_EQ(preview->size(), QSize(800, 600));
+    EXPECT_EQ(preview->minimumSize(), QSize(480, 360));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().size() == QSize(800, 600); }, 3000));
+    const QImage image = shown();
+    EXPECT_EQ(image.pixelColor(3, 3), CANVAS_DARK);
+    // "（无文件）" in grey, in the middle.
+    EXPECT_GT(pixels_of(image, MESSAGE_GREY, QRect(340, 280, 120, 40), 30), 10);
+    EXPECT_EQ(pixels_of(image, MESSAGE_GREY, QRect(0, 0, 800, 250), 30), 0);
+
+    // Again: the same window, brought forward and redrawn at once.
+    const int redraws = app->preview_redraws();
+    QTest::mouseClick(button<QPushButton>(u"打开预览窗口"_s), Qt::LeftButton);
+    EXPECT_EQ(app->preview_window(), preview);
+    EXPECT_EQ(window.findChildren<PreviewWindow*>().size(), 1);
+    EXPECT_EQ(app->preview_redraws(), redraws + 1);
+
+    // The close box destroys it; a redraw then has nothing to do.
+    preview->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->preview_open(); }, 3000));
+    app->update_preview();
+    EXPECT_TRUE(window.findChildren<PreviewWindow*>().isEmpty());
+}
+
+TEST_F(Preview, AddingAFileOpensThePreviewThatReadsTheFrameAsideAndThenShowsIt) {
+    start_with_tools();
+    const QString video = clip(u"slow_a.mp4"_s, BLUE);
+    add({video});
+    // The window opened by itself, and the interface goes on while the frame is read.
+    ASSERT_TRUE(app->preview_open());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->frame_reading(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_message(); }, 3000));
+    EXPECT_EQ(pixels_of(shown(), BLUE, {}, 24), 0);
+    gate_a.open();
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    EXPECT_FALSE(app->frame_reading());
+    // 320 x 240 fills the 800 x 600 canvas at 2.5 display pixels per video pixel.
+    EXPECT_EQ(app->last_disp(), (DisplayMapping{2.5, 0, 0, 320, 240}));
+    // The stamp (white) at about (50, 50) of the video, the label at the bottom right.
+    const QImage image = shown();
+    EXPECT_GT(pixels_of(image, Qt::white, QRect(on_canvas({50, 50}), QSize(300, 100)), 8), 100);
+    EXPECT_EQ(pixels_of(image, Qt::white, QRect(0, 0, 120, 120), 8), 0);
+    EXPECT_GT(pixels_of(image, LABEL_GREY, QRect(600, 560, 190, 30), 20), 20);
+}
+
+TEST_F(Preview, TheFirstFrameIsReadOnceUntilTheListChanges) {
+    start_with_tools();
+    const QString first = clip(u"first.mp4"_s, BLUE);
+    const QString second = clip(u"second.mp4"_s, GREEN);
+    add({first});
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    EXPECT_EQ(app->frame_reads(), 1);
+    // Setting changes redraw from the cache.
+    const int redraws = app->preview_redraws();
+    app->settings().var_time_size.set(u"40"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->preview_redraws() > redraws; }, 3000));
+    EXPECT_EQ(app->frame_reads(), 1);
+    // Closing keeps the cache: reopened, the frame shows without a reading.
+    app->preview_window()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->preview_open(); }, 3000));
+    QTest::mouseClick(button<QPushButton>(u"打开预览窗口"_s), Qt::LeftButton);
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    EXPECT_EQ(app->frame_reads(), 1);
+    // An addition empties it even though the first file stays first.
+    add({second});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->frame_reads() == 2; }, 3000));
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    // Clearing the list leaves the window open, showing that there is no file.
+    QTest::mouseClick(button<QPushButton>(u"清空"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows_message(); }, 3000));
+    EXPECT_TRUE(app->preview_open());
+    EXPECT_EQ(pixels_of(shown(), BLUE, {}, 24), 0);
+    EXPECT_EQ(app->frame_reads(), 2);
+}
+
+TEST_F(Preview, AFrameReadForAFileThatIsNoLongerFirstIsDropped) {
+    start_with_tools();
+    const QString red = clip(u"slow_a red.mp4"_s, Qt::red);
+    const QString green = clip(u"slow_b green.mp4"_s, GREEN);
+    add({red});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings_started.load() == 1; }, 3000));
+    QTest::mouseClick(button<QPushButton>(u"清空"_s), Qt::LeftButton);
+    add({green});
+    // The redraw after the change asks for the new first file; it waits for the reading before.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->frame_reads() == 2; }, 3000));
+    gate_a.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings_started.load() == 2; }, 5000));
+    QTest::qWait(200); // the red frame has come back by now, and was not taken
+    EXPECT_EQ(pixels_of(shown(), Qt::red, {}, 40), 0);
+    EXPECT_TRUE(app->frame_reading());
+    EXPECT_TRUE(shows_message());
+    gate_b.open();
+    ASSERT_TRUE(wait_for_frame(GREEN));
+    EXPECT_EQ(app->frame_reads(), 2);
+}
+
+TEST_F(Preview, AFirstFileThatCannotBeReadShowsTheFailureAndIsReadAgainNextTime) {
+    start_with_tools();
+    add({touch(u"broken.mp4"_s)});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pixels_of(shown(), FAILURE_RED, QRect(0, 250, 800, 100), 30) > 20; }, 5000));
+    EXPECT_EQ(app->frame_reads(), 1);
+    app->settings().var_time_color.set(u"#00FF00"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->frame_reads() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pixels_of(shown(), FAILURE_RED, QRect(0, 250, 800, 100), 30) > 20; }, 5000));
+}
+
+TEST_F(Preview, DraggingTheStampMovesItAndKeepsItInTheFrame) {
+    start_with_tools();
+    add({clip(u"drag.mp4"_s, BLUE)});
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    ASSERT_EQ(app->last_disp().k, 2.5);
+    const std::optional<QRect> box = app->current_text_bbox();
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->left(), 50, 3);
+    EXPECT_NEAR(box->top(), 50, 3);
+
+    // A press beside the stamp grabs nothing; motion then moves nothing.
+    mouse(QEvent::MouseButtonPress, on_canvas({box->right() + 20, box->bottom() + 20}));
+    EXPECT_FALSE(app->dragging_ts());
+    mouse(QEvent::MouseMove, on_canvas({10, 10}));
+    mouse(QEvent::MouseButtonRelease, on_canvas({10, 10}));
+    EXPECT_EQ(QPoint(x(), y()), QPoint(50, 50));
+
+    // A press on the stamp (at an even video point, a whole canvas pixel), then 10 and 4 video
+    // pixels on.
+    const QPoint grab((box->left() + 10) / 2 * 2, (box->top() + 10) / 2 * 2);
+    mouse(QEvent::MouseButtonPress, on_canvas(grab));
+    ASSERT_TRUE(app->dragging_ts());
+    mouse(QEvent::MouseMove, on_canvas(grab + QPoint(10, 4)));
+    EXPECT_EQ(QPoint(x(), y()), QPoint(60, 54));
+    EXPECT_EQ(app->settings().pos_time.text(), u"自定义"_s);
+    EXPECT_TRUE(app->deb_preview_fast().pending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->deb_preview_fast().pending(); }, 2000));
+
+    // Beyond the bottom right: the stamp ends at the frame's edges.
+    mouse(QEvent::MouseMove, QPoint(2000, 2000));
+    std::optional<QRect> moved = app->current_text_bbox();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->right(), 319);
+    EXPECT_EQ(moved->bottom(), 239);
+    // Beyond the top left: it starts at 0, or at its position 0.
+    mouse(QEvent::MouseMove, QPoint(-500, -500));
+    moved = app->current_text_bbox();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->left(), std::max(0, box->left() - 50));
+    EXPECT_EQ(moved->top(), std::max(0, box->top() - 50));
+    EXPECT_EQ(QPoint(x(), y()),
+              QPoint(std::max(0, 50 - box->left()), std::max(0, 50 - box->top())));
+
+    // The release ends the drag wherever it happens.
+    mouse(QEvent::MouseButtonRelease, QPoint(900, 900));
+    EXPECT_FALSE(app->dragging_ts());
+    const QPoint kept(x(), y());
+    mouse(QEvent::MouseMove, on_canvas({150, 150}));
+    EXPECT_EQ(QPoint(x(), y()), kept);
+}
+
+TEST_F(Preview, PresetsKeepTheMarginBetweenTheDrawnStampAndTheFrame) {
+    start_with_tools();
+    add({clip(u"presets.mp4"_s, BLUE, QSize(640, 360))});
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    QComboBox* combo = app->view()->stamp->style->cbo_pos;
+    for (const QString& scale : {u"1.0"_s, u"2"_s}) {
+        SCOPED_TRACE(scale.toStdString());
+        app->settings().var_time_scale.set(scale);
+        app->settings().var_time_outline_w.set(scale == u"2"_s ? u"6"_s : u"2"_s);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home); // the first preset, "左上"
+        const QStringList order = {u"左上"_s, u"右上"_s, u"左下"_s, u"右下"_s, u"居中"_s};
+        for (int i = 0; i < order.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(combo, Qt::Key_Down);
+            SCOPED_TRACE(order[i].toStdString());
+            ASSERT_EQ(app->settings().pos_time.text(), order[i]);
+            const std::optional<QRect> box = app->current_text_bbox();
+            ASSERT_TRUE(box);
+            const bool left = i == 0 || i == 2;
+            const bool top = i == 0 || i == 1;
+            if (i == 4) {
+                EXPECT_EQ(box->left(), 320 - box->width() / 2);
+                EXPECT_EQ(box->top(), 180 - box->height() / 2);
+            } else {
+                EXPECT_EQ(left ? box->left() : 640 - 1 - box->right(), 20);
+                EXPECT_EQ(top ? box->top() : 360 - 1 - box->bottom(), 20);
+            }
+        }
+        // "自定义" keeps the numbers.
+        const QPoint before(x(), y());
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(app->settings().pos_time.text(), u"自定义"_s);
+        EXPECT_EQ(QPoint(x(), y()), before);
+    }
+    // The output breaks a long text into lines that fit: the margin holds.
+    app->settings().var_time_scale.set(u"1"_s);
+    app->settings().var_custom_enable.set(u"true"_s);
+    app->settings().var_custom_text.set(
+        u"A custom text that is much wider than this video frame"_s);
+    QTest::keyClick(combo, Qt::Key_Home);
+    QTest::keyClick(combo, Qt::Key_Down); // "右上"
+    std::optional<QRect> box = app->current_text_bbox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(640 - 1 - box->right(), 20);
+    EXPECT_GT(box->height(), 55); // two lines
+    // A word that cannot be broken and is wider than the video: x goes to 0.
+    app->settings().var_custom_text.set(u"Unbreakable_text_that_is_much_wider_than_the_frame"_s);
+    QTest::keyClick(combo, Qt::Key_Home);
+    QTest::keyClick(combo, Qt::Key_Down); // "右上"
+    EXPECT_EQ(x(), 0);
+    // Without a file nothing moves.
+    QTest::mouseClick(button<QPushButton>(u"清空"_s), Qt::LeftButton);
+    const QPoint before(x(), y());
+    QTest::keyClick(combo, Qt::Key_Down); // "左下"
+    EXPECT_EQ(QPoint(x(), y()), before);
+}
+
+TEST_F(Preview, StepsLeavingAndReturnInTheNumbersMakeThePositionCustom) {
+    start_with_tools();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    StyleFrame* style = app->view()->stamp->style;
+    auto& pos = app->settings().pos_time;
+    ASSERT_EQ(pos.text(), u"右下"_s);
+    QTest::keyClick(style->sb_x, Qt::Key_Up);
+    EXPECT_EQ(x(), 51);
+    EXPECT_EQ(pos.text(), u"自定义"_s);
+
+    // Typing alone leaves the preset until focus leaves the box.
+    pos.set(u"右下"_s);
+    style->sb_y->setFocus();
+    QTest::keyClick(style->sb_y, Qt::Key_End);
+    QTest::keyClick(style->sb_y, Qt::Key_7);
+    EXPECT_EQ(y(), 507);
+    EXPECT_EQ(pos.text(), u"右下"_s);
+    QTest::keyClick(style->sb_y, Qt::Key_Return);
+    EXPECT_EQ(pos.text(), u"自定义"_s);
+
+    // Leaving the X box by Tab without editing.
+    pos.set(u"右下"_s);
+    style->sb_x->setFocus();
+    ASSERT_TRUE(style->sb_x->hasFocus());
+    QTest::keyClick(style->sb_x, Qt::Key_Tab);
+    EXPECT_FALSE(style->sb_x->hasFocus());
+    EXPECT_EQ(pos.text(), u"自定义"_s);
+}
+
+} // namespace
