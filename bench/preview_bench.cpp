@@ -2,7 +2,9 @@
 // as a drag repeats it: the incremental redraw against the plain copy-draw-resize, and the
 // whole-frame Lanczos resize of this program against libswscale's.
 #include "fonts/font_catalogue.h"
+#include "fonts/font_family.h"
 #include "fonts/font_folders.h"
+#include "preview/preview_canvas.h"
 #include "preview/preview_render.h"
 
 #include <QCoreApplication>
@@ -24,9 +26,9 @@ namespace {
 
 const QSize CANVAS(800, 600);
 
-QImage camera_frame() {
+QImage camera_frame(int width = 1920, int height = 1080) {
     std::mt19937 random(1);
-    QImage image = new_rgba_image(1920, 1080);
+    QImage image = new_rgba_image(width, height);
     for (int y = 0; y < image.height(); ++y) {
         uchar* p = image.scanLine(y);
         for (int x = 0; x < image.width(); ++x, p += 4) {
@@ -87,6 +89,33 @@ void BM_PlainRedrawJagged(benchmark::State& state) {
     plain_redraw(state, true);
 }
 
+// One redraw of the window's canvas during a drag, as the program makes it: the stamp moved by a
+// few pixels, drawn by libass as the output draws it, the changed part of the fitted frame, the
+// canvas with its label.
+void output_drag_redraw(benchmark::State& state) {
+    const QImage frame =
+        camera_frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    JobSettings settings;
+    settings.var_start = u"2024-05-13 08:30:00"_s;
+    PreviewStamp stamp = read_preview_stamp(settings);
+    const FontCatalogue fonts = scan_fonts_dir(system_font_folders(current_program_location()));
+    PreviewRenderer renderer;
+    OutputStampPainter painter(font_family_name);
+    const Font font = canvas_font();
+    const auto redraw = [&] {
+        return render_output_preview_canvas(
+            renderer, painter, [&] { return std::optional<QImage>(frame); }, [&] { return stamp; },
+            fonts.all, CANVAS, font);
+    };
+    if (!redraw().failure.isEmpty()) // the frame is fitted once, as after opening
+        state.SkipWithError("the redraw failed");
+    int step = 0;
+    for (auto _ : state) {
+        stamp.style.x_px = 50 + (step++ % 8) * 3;
+        benchmark::DoNotOptimize(redraw());
+    }
+}
+
 void BM_LanczosFitWholeFrame(benchmark::State& state) {
     const QImage frame = camera_frame();
     for (auto _ : state)
@@ -110,6 +139,11 @@ void BM_SwscaleLanczosFitWholeFrame(benchmark::State& state) {
 BENCHMARK(BM_SwscaleLanczosFitWholeFrame)->Unit(benchmark::kMillisecond);
 #endif
 
+BENCHMARK(output_drag_redraw)
+    ->Name("BM_OutputStampDragRedraw")
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewRedrawJagged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRedraw)->Unit(benchmark::kMillisecond);

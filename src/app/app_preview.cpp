@@ -174,16 +174,11 @@ void App::on_pos_preset_change(const QString& which) {
                 }
                 return QRect(at, QSize(1, 1));
             };
-            QPoint at(static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
-                      static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX)));
-            // The frame's edges cut the box where it stands now: measured again at the new place
-            // until it stays (a step or two).
-            for (int step = 0; step < 4; ++step) {
-                const QPoint next = preset_position(preset, video, box_at(at), at);
-                if (next == at)
-                    break;
-                at = next;
-            }
+            const QPoint at = place_by_preset(
+                preset, video,
+                {static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
+                 static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX))},
+                box_at);
             settings_.var_time_x.set(QString::number(at.x()));
             settings_.var_time_y.set(QString::number(at.y()));
         } catch (const std::exception&) {

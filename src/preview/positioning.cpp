@@ -47,6 +47,18 @@ QPoint preset_position(const QString& preset, QSize video, const QRect& box, QPo
     return {std::max(0, left - dx), std::max(0, top - dy)};
 }
 
+QPoint place_by_preset(const QString& preset, QSize video, QPoint current,
+                       const std::function<QRect(QPoint)>& box_at) {
+    QPoint at(std::max(0, current.x()), std::max(0, current.y()));
+    for (int step = 0; step < 4; ++step) {
+        const QPoint next = preset_position(preset, video, box_at(at), at);
+        if (next == at)
+            break;
+        at = next;
+    }
+    return at;
+}
+
 QPoint pointer_to_video(const DisplayMapping& mapping, QPoint canvas) {
     const double k = std::max(0.000001, mapping.k);
     return {static_cast<int>(std::trunc((canvas.x() - mapping.x0) / k)),

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace korvel {
@@ -19,6 +20,12 @@ inline constexpr int PRESET_MARGIN = 20;
 // "左上", "右上", "左下" and "右下" to the margin from their edges, "居中" to the middle, and any
 // other label ("自定义") keeps `current`. Neither coordinate goes below 0.
 QPoint preset_position(const QString& preset, QSize video, const QRect& box, QPoint current);
+
+// The same for a stamp whose drawing depends on its place (the frame's edges cut it, and long
+// texts break into lines there): `box_at` gives its visible box at a place; the box is measured
+// again at the new place until the place stays, a few times at most.
+QPoint place_by_preset(const QString& preset, QSize video, QPoint current,
+                       const std::function<QRect(QPoint)>& box_at);
 
 // The video pixel under a canvas point: each coordinate less the frame's offset, divided by the
 // scale and truncated toward zero.

@@ -1,4 +1,5 @@
 #include "preview/ass_stamp.h"
+#include "preview/positioning.h"
 
 #include "base/settings.h"
 #include "cli/settings_options.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <climits>
 #include <cstdlib>
@@ -57,18 +59,41 @@ struct BoxCase {
     QString custom_text;
     int x;
     int y;
+    double opacity;
 };
 
-// The stamp that the preview draws through libass has the burned output's visible box, within
-// 2 pixels on every edge.
-TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
-    QTemporaryDir dir;
+// The first frame of the clip burned by the command-line program with these settings.
+QImage burned_frame(const QString& clip, const QString& out, const QStringList& sets) {
+    QStringList args = {u"run"_s, u"--set"_s, u"output_mode=burn"_s};
+    for (const QString& set : sets)
+        args << u"--set"_s << set;
+    args << u"-o"_s << out << clip;
+    const auto run = run_cli(args);
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    const QStringList outputs = QDir(out).entryList(QDir::Files);
+    if (outputs.size() != 1) {
+        ADD_FAILURE() << "outputs: " << outputs.join(u' ').toStdString();
+        return {};
+    }
+    return first_frame_of(QDir(out).filePath(outputs.first()), out + u".png"_s);
+}
+
+// A flat grey 640x360 clip.
+QString flat_clip(const QTemporaryDir& dir) {
     const QString clip = dir.filePath(u"flat.mp4"_s);
     const auto made =
         run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
                                   u"color=c=0x808080:size=640x360:rate=5"_s, u"-t"_s, u"0.4"_s,
                                   u"-pix_fmt"_s, u"yuv420p"_s, clip});
-    ASSERT_EQ(made.exit_code, 0) << made.err.toStdString();
+    EXPECT_EQ(made.exit_code, 0) << made.err.toStdString();
+    return clip;
+}
+
+// The stamp that the preview draws through libass has the burned output's visible box, within
+// 2 pixels on every edge.
+TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
+    QTemporaryDir dir;
+    const QString clip = flat_clip(dir);
     const QImage flat = first_frame_of(clip, dir.filePath(u"flat.png"_s));
     const QColor background = flat.pixelColor(320, 180);
     ASSERT_LE(std::abs(background.red() - BACKGROUND.red()), 4);
@@ -82,13 +107,21 @@ TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
     }
     const QString wide = u"一段比画面还宽的自定义文字，输出时会折成两行显示出来"_s;
     const std::vector<BoxCase> cases = {
-        {"default font", {}, 32, 1.0, 2, 0, {}, 20, 20},
-        {"scale 0.5", {}, 40, 0.5, 2, 0, {}, 300, 40},
-        {"scale 2.0, near the bottom right", {}, 24, 2.0, 3, 0, {}, 150, 280},
-        {"letter spacing", {}, 28, 1.0, 0, 6, {}, 10, 150},
-        {"custom text wider than the frame", {}, 36, 1.0, 2, 0, wide, 5, 60},
-        {"CJK font, outline 8", cjk, 48, 1.0, 8, 0, u"测试"_s, 30, 200},
-        {"Latin font, scale 3", serif, 16, 3.0, 1, 3, {}, 0, 0},
+        {"default font", {}, 32, 1.0, 2, 0, {}, 20, 20, 1.0},
+        {"scale 0.5", {}, 40, 0.5, 2, 0, {}, 300, 40, 1.0},
+        {"scale 2.0, near the bottom right", {}, 24, 2.0, 3, 0, {}, 150, 280, 1.0},
+        {"letter spacing", {}, 28, 1.0, 0, 6, {}, 10, 150, 1.0},
+        {"custom text wider than the frame", {}, 36, 1.0, 2, 0, wide, 5, 60, 1.0},
+        {"CJK font, outline 8", cjk, 48, 1.0, 8, 0, u"测试"_s, 30, 200, 1.0},
+        {"Latin font, scale 3", serif, 16, 3.0, 1, 3, {}, 0, 0, 1.0},
+        {"size 16, top right corner", {}, 16, 1.0, 1, 0, {}, 440, 4, 1.0},
+        {"size 128 at scale 0.5, bottom left corner", {}, 128, 0.5, 2, 0, {}, 6, 290, 1.0},
+        {"scale 2.5, lines broken to fit", {}, 32, 2.5, 2, 0, {}, 0, 0, 1.0},
+        {"CJK font, outline 0, top right", cjk, 30, 1.0, 0, 0, {}, 400, 10, 1.0},
+        {"CJK font, outline 4, letter spacing 3", cjk, 30, 1.0, 4, 3, u"前门"_s, 40, 120, 1.0},
+        {"Latin font 96 at scale 0.75, bottom right", serif, 96, 0.75, 5, 0, {}, 200, 270, 1.0},
+        {"Latin font, letter spacing 10, outline 8", serif, 24, 1.0, 8, 10, {}, 10, 10, 1.0},
+        {"opacity 0.5", {}, 32, 1.0, 2, 0, {}, 100, 200, 0.5},
     };
     OutputStampPainter painter(font_family_name);
     for (const BoxCase& c : cases) {
@@ -111,6 +144,7 @@ TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
             u"custom_text="_s + c.custom_text,
             u"time_x=%1"_s.arg(c.x),
             u"time_y=%1"_s.arg(c.y),
+            u"time_opacity=%1"_s.arg(c.opacity),
         };
         for (const QString& set : sets)
             args << u"--set"_s << set;
@@ -163,6 +197,54 @@ TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
 
 namespace korvel {
 namespace {
+
+// "右下" measures the stamp as the output draws it: the burned frame keeps 20 pixels between the
+// stamp and the frame's right and bottom edges, whatever the scale, outline and font.
+TEST(OutputStamp, BottomRightPresetKeepsTheMarginInTheBurnedFrame) {
+    QTemporaryDir dir;
+    const QString clip = flat_clip(dir);
+    const QImage flat = first_frame_of(clip, dir.filePath(u"flat.png"_s));
+    const QColor background = flat.pixelColor(320, 180);
+    const QString cjk = u"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"_s;
+    FontChoices all_fonts;
+    if (QFileInfo(cjk).isFile())
+        all_fonts.push_back({font_display_name(cjk), cjk});
+    const QString cjk_choice = all_fonts.empty() ? QString() : all_fonts.front().display_name;
+    const std::vector<std::pair<const char*, QStringList>> cases = {
+        {"default", {}},
+        {"scale 2, outline 6", {u"time_scale=2"_s, u"time_outline_w=6"_s}},
+        {"size 20 at scale 0.5, outline 0",
+         {u"time_size=20"_s, u"time_scale=0.5"_s, u"time_outline_w=0"_s}},
+        {"CJK font 48, outline 4, custom text",
+         {u"time_font="_s + cjk_choice, u"time_size=48"_s, u"time_outline_w=4"_s,
+          u"custom_enable=true"_s, u"custom_text=北门"_s}},
+    };
+    for (const auto& [name, extra] : cases) {
+        SCOPED_TRACE(name);
+        if (extra.join(u' ').contains(u"time_font=") && cjk_choice.isEmpty())
+            continue; // no CJK font installed here
+        QStringList sets = extra;
+        sets << u"start=2024-05-06 07:08:09"_s;
+        QStringList options;
+        for (const QString& set : sets)
+            options << u"--set"_s << set;
+        Settings settings;
+        cli::take_settings_options(options, settings);
+        PreviewStamp stamp = read_preview_stamp(settings.snapshot());
+        OutputStampPainter painter(font_family_name);
+        const QPoint at = place_by_preset(u"右下"_s, flat.size(), {50, 50}, [&](QPoint p) {
+            stamp.style.x_px = p.x();
+            stamp.style.y_px = p.y();
+            return painter.place(stamp, flat.size(), all_fonts, Instant{}).output_box;
+        });
+        sets << u"time_x=%1"_s.arg(at.x()) << u"time_y=%1"_s.arg(at.y());
+        const QString out = dir.filePath(QString::fromUtf8(name).replace(u' ', u'_'));
+        const QRect box = stamp_box(burned_frame(clip, out, sets), background);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_NEAR(flat.width() - 1 - box.right(), PRESET_MARGIN, 2);
+        EXPECT_NEAR(flat.height() - 1 - box.bottom(), PRESET_MARGIN, 2);
+    }
+}
 
 // Pixelation works on the stamp as libass draws it: square blocks of the strength's side, over
 // the drawn stamp and its margin.
@@ -241,8 +323,9 @@ TEST(OutputStamp, EachPlaceIsDrawnAsTheOutputDrawsItThere) {
         EXPECT_EQ(on_frame(placed.layer, video), on_frame(direct, video));
         EXPECT_EQ(placed.output_box, visible_box(direct));
         EXPECT_EQ(placed.shown_box, placed.output_box); // no pixelation
-        if (at.x() >= 300) // cut at the frame's right edge, as the output is
+        if (at.x() >= 300) { // cut at the frame's right edge, as the output is
             EXPECT_EQ(placed.output_box.right(), video.width() - 1);
+        }
     }
     const int draws = painter.draws();
     painter.place(stamp, video, {}, Instant{});
