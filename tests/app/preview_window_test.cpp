@@ -320,6 +320,45 @@ TEST_F(Preview, DraggingTheStampMovesItAndKeepsItInTheFrame) {
     EXPECT_EQ(QPoint(x(), y()), kept);
 }
 
+// A phone's portrait clip: stored on its side with a rotation, shown upright, narrower than the
+// canvas, so the frame stands in the middle of it.
+TEST_F(Preview, APortraitPhoneClipIsShownUprightAndPlacedAndDraggedInItsOwnPixels) {
+    start_with_tools();
+    const QString stored = clip(u"stored.mp4"_s, GREEN, QSize(320, 180));
+    const QString portrait = QDir::toNativeSeparators(clips.filePath(u"VID_20240513 竖屏.mp4"_s));
+    ASSERT_EQ(run_ffmpeg({u"-i"_s, stored, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s, u"rotate=90"_s,
+                          portrait}),
+              u""_s);
+    app->settings().var_time_size.set(u"14"_s);
+    add({portrait});
+    ASSERT_TRUE(wait_for_frame(GREEN));
+    // 180 x 320 upright in 800 x 600: k 1.875, 337 x 600, 231 from the left.
+    EXPECT_EQ(app->last_disp(), (DisplayMapping{1.875, 231, 0, 180, 320}));
+    EXPECT_EQ(shown().pixelColor(100, 300), CANVAS_DARK);
+
+    QComboBox* combo = app->view()->stamp->style->cbo_pos;
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(combo, Qt::Key_Down); // "右下"
+    ASSERT_EQ(app->settings().pos_time.text(), u"右下"_s);
+    const std::optional<QRect> box = app->current_text_bbox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(180 - 1 - box->right(), 20);
+    EXPECT_EQ(320 - 1 - box->bottom(), 20);
+
+    // Grabbed at a video point that lies on a whole canvas pixel (multiples of 8), moved 8 left
+    // and 16 up.
+    const QPoint grab((box->left() + 8) / 8 * 8, (box->top() + 8) / 8 * 8);
+    ASSERT_TRUE(box->contains(grab));
+    const QPoint before(x(), y());
+    mouse(QEvent::MouseButtonPress, on_canvas(grab));
+    ASSERT_TRUE(app->dragging_ts());
+    mouse(QEvent::MouseMove, on_canvas(grab - QPoint(8, 16)));
+    mouse(QEvent::MouseButtonRelease, on_canvas(grab - QPoint(8, 16)));
+    EXPECT_EQ(QPoint(x(), y()), before - QPoint(8, 16));
+}
+
 TEST_F(Preview, PresetsKeepTheMarginBetweenTheDrawnStampAndTheFrame) {
     start_with_tools();
     add({clip(u"presets.mp4"_s, BLUE, QSize(640, 360))});
