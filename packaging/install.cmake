@@ -1,15 +1,13 @@
 # What `cmake --install` puts where, and the Debian package CPack builds from it
 # (scripts/package-deb.sh). Included from the top-level CMakeLists.txt.
 #
-# On Linux the programs live in lib/korvel-stamp/ beside the marker that makes them count as
-# packaged, and bin/ holds relative links to them: the program finds its own folder through
-# /proc/self/exe, which names the link's target, so the marker need not lie in bin/.
-# On Windows the programs and the marker go to the top of the install folder, which docs/windows.md
-# turns into the bundle. macOS has no bundle yet: the programs go to bin/, unpackaged.
+# The programs go to bin/ with the marker file beside them that makes them count as packaged; on
+# Windows the install folder is the bundle, so they go to its top (docs/windows.md). macOS has no
+# bundle yet: the programs go to bin/, unpackaged.
 
 set(korvel_packaging_dir ${CMAKE_CURRENT_LIST_DIR})
 set(korvel_packaging_build ${CMAKE_BINARY_DIR}/packaging)
-file(MAKE_DIRECTORY ${korvel_packaging_build}/links)
+file(MAKE_DIRECTORY ${korvel_packaging_build})
 
 set(korvel_marker ${korvel_packaging_build}/korvel-stamp.packaged)
 file(WRITE ${korvel_marker}
@@ -26,15 +24,10 @@ elseif(APPLE)
   return()
 endif()
 
-set(korvel_program_dir lib/korvel-stamp)
-install(TARGETS korvel-stamp korvel-stamp-cli RUNTIME DESTINATION ${korvel_program_dir})
-install(FILES ${korvel_marker} DESTINATION ${korvel_program_dir})
-foreach(program korvel-stamp korvel-stamp-cli)
-  file(CREATE_LINK ../${korvel_program_dir}/${program} ${korvel_packaging_build}/links/${program}
-    SYMBOLIC)
-  # A link is installed as a link.
-  install(PROGRAMS ${korvel_packaging_build}/links/${program} DESTINATION bin)
-endforeach()
+# The marker lies in bin/ rather than beside the programs in a folder of their own behind links:
+# CPack counts a link as the size of its target, which would double the package's Installed-Size.
+install(TARGETS korvel-stamp korvel-stamp-cli RUNTIME DESTINATION bin)
+install(FILES ${korvel_marker} DESTINATION bin)
 
 # The menu entry and its icon.
 install(FILES ${korvel_packaging_dir}/korvel-stamp.desktop DESTINATION share/applications)
@@ -76,7 +69,9 @@ install(FILES ${korvel_packaging_dir}/licenses/nlohmann-json_LICENSE.txt
   DESTINATION ${korvel_doc_dir})
 
 # The Debian package. The library dependencies come from dpkg-shlibdeps; only what no library
-# tells is written here: the ffmpeg programs the run starts, and a Chinese font for the stamp.
+# tells is written here: the ffmpeg programs the run starts, Qt's platform plugins (loaded at run
+# time, so that the window opens on X11 and Wayland; libqt6gui6 only recommends them), and a
+# Chinese font for the stamp.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel-stamp)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -95,7 +90,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR under /usr and checks what a package would hold:
-# the programs and their links, the packaged marker, the menu entry, the icons, the manual page,
+# the programs and the packaged marker beside them, the menu entry, the icons, the manual page,
 # the licences, and that the installed command-line program runs and stamps a clip.
 # install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -22,16 +22,12 @@ expect_file() {
 
 DESTDIR=$dest cmake --install "$build" --prefix /usr >"$root/install.log"
 
-# The programs live beside the marker; bin/ links to them.
+# The programs, with the marker that makes them count as packaged beside them.
 for program in korvel-stamp korvel-stamp-cli; do
-  link=$dest/usr/bin/$program
-  [ -L "$link" ] || fail "/usr/bin/$program is not a link"
-  [ "$(readlink "$link")" = "../lib/korvel-stamp/$program" ] ||
-    fail "/usr/bin/$program points at $(readlink "$link")"
-  [ -x "$dest/usr/lib/korvel-stamp/$program" ] || fail "/usr/lib/korvel-stamp/$program missing"
-  [ -f "$(dirname "$(readlink -f "$link")")/korvel-stamp.packaged" ] ||
-    fail "no packaged marker beside $program"
+  [ -f "$dest/usr/bin/$program" ] && [ -x "$dest/usr/bin/$program" ] ||
+    fail "/usr/bin/$program is missing or no program"
 done
+[ -f "$dest/usr/bin/korvel-stamp.packaged" ] || fail "no packaged marker beside the programs"
 
 # The menu entry: valid, both names, the video category, the four containers.
 desktop=$dest/usr/share/applications/korvel-stamp.desktop
