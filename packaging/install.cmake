@@ -38,7 +38,7 @@ foreach(size 16 24 32 48 64 128 256)
     DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME korvel-stamp.png)
 endforeach()
 
-# The manual page of the command-line program, written from its help texts by running it.
+# The manual pages. The command-line program's is written from its help texts by running it.
 set(korvel_manpage ${korvel_packaging_build}/korvel-stamp-cli.1.gz)
 add_custom_command(OUTPUT ${korvel_manpage}
   COMMAND sh ${korvel_packaging_dir}/make-manpage.sh $<TARGET_FILE:korvel-stamp-cli>
@@ -46,8 +46,15 @@ add_custom_command(OUTPUT ${korvel_manpage}
   DEPENDS korvel-stamp-cli ${korvel_packaging_dir}/make-manpage.sh
   COMMENT "Writing the manual page of korvel-stamp-cli"
   VERBATIM)
-add_custom_target(korvel_manpage ALL DEPENDS ${korvel_manpage})
-install(FILES ${korvel_manpage} DESTINATION share/man/man1)
+# The desktop program's page is written by hand; both are gzipped as Debian keeps them.
+set(korvel_gui_manpage ${korvel_packaging_build}/korvel-stamp.1.gz)
+add_custom_command(OUTPUT ${korvel_gui_manpage}
+  COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh ${korvel_packaging_dir}/korvel-stamp.1
+          ${korvel_gui_manpage}
+  DEPENDS ${korvel_packaging_dir}/korvel-stamp.1
+  VERBATIM)
+add_custom_target(korvel_manpage ALL DEPENDS ${korvel_manpage} ${korvel_gui_manpage})
+install(FILES ${korvel_manpage} ${korvel_gui_manpage} DESTINATION share/man/man1)
 
 # The licences of what is compiled into the programs: one file each, and all of them in the
 # package's copyright file.

@@ -77,6 +77,9 @@ else
   fail "manual page is no gzip file"
 fi
 
+gzip -dc "$dest/usr/share/man/man1/korvel-stamp.1.gz" 2>/dev/null | grep -q '^\.TH KORVEL-STAMP 1' ||
+  fail "the desktop program has no manual page"
+
 # The licences of what is compiled in.
 doc=share/doc/korvel-stamp
 for file in copyright builtin-font_LICENSE.txt nlohmann-json_LICENSE.txt; do
