@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the format check and the static checks (scripts/format-check.sh, scripts/tidy.sh)
   clang-format clang-tidy
+  # the install test and the Debian package (scripts/package-deb.sh: dpkg-shlibdeps, file)
+  desktop-file-utils dpkg-dev file
   # at run time: the FFmpeg programs and a Chinese font
   ffmpeg fonts-wqy-microhei
 )

@@ -9,6 +9,11 @@ int main(int argc, char* argv[]) {
     QMainWindow window;
     korvel::MessageBoxDialogs dialogs;
     korvel::App app(&window, dialogs, korvel::system_app_startup());
+    // Files handed over by the desktop ("open with", the menu entry's %F) are added as if
+    // dropped on the list.
+    const QStringList files = QApplication::arguments().mid(1);
+    if (!files.isEmpty())
+        app.on_drop_files(files);
     window.show();
     return QApplication::exec();
 }

@@ -70,11 +70,10 @@ TEST_P(MissingToolsTest, WarnsOnlyThePackagedProgram) {
         ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.shown[0].kind, u"warning"_s);
         EXPECT_EQ(dialogs.shown[0].title, u"提示"_s);
+        // The Linux form; media_tool_setup_test checks the Windows one.
         EXPECT_EQ(dialogs.shown[0].text,
-                  u"未检测到内置 "
-                  u"FFmpeg/FFprobe。\n\n如果你运行的是【打包后的批量版】，请用新的打包脚本把 "
-                  "ffmpeg.exe 与 ffprobe.exe 一并打包进去。\n推荐放置结构：\n  "
-                  ".\\ffmpeg\\bin\\ffmpeg.exe\n  .\\ffmpeg\\bin\\ffprobe.exe\n"_s);
+                  u"未检测到 FFmpeg/FFprobe。\n\n本程序使用系统安装的 ffmpeg 与 "
+                  "ffprobe，请安装软件包 ffmpeg：\n  sudo apt install ffmpeg\n"_s);
     } else {
         EXPECT_TRUE(dialogs.shown.empty()) << c.what;
     }
