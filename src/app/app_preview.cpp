@@ -22,6 +22,11 @@ const QString NO_FILE_TEXT = u"（无文件）"_s;
 const QString READING_TEXT = u"正在读取首帧…"_s;
 const QString MESSAGE_COLOUR = u"#AAAAAA"_s;
 
+// Where a press grabs the stamp: any pixel the preview shows of it, pixelation included.
+QRect hit_box(const PlacedStamp& placed) {
+    return placed.shown_box.united(placed.output_box);
+}
+
 } // namespace
 
 void App::open_preview() {
@@ -212,8 +217,7 @@ std::optional<QRect> App::current_text_bbox() {
     const std::optional<PlacedStamp> placed = placed_stamp();
     if (!placed)
         return std::nullopt;
-    // A press on any pixel the preview shows grabs the stamp, pixelation included.
-    return placed->shown_box.united(placed->output_box);
+    return hit_box(*placed);
 }
 
 void App::pv_down(QPoint canvas_point) {
@@ -221,7 +225,7 @@ void App::pv_down(QPoint canvas_point) {
         return;
     const QPoint at = pointer_to_video(last_disp_, canvas_point);
     const std::optional<PlacedStamp> placed = placed_stamp();
-    if (!placed || !hits_box(placed->shown_box.united(placed->output_box), at))
+    if (!placed || !hits_box(hit_box(*placed), at))
         return;
     dragging_ts_ = true;
     drag_offset_ = at - placed->output_box.topLeft();

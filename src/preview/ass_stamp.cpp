@@ -1,8 +1,8 @@
 #include "preview/ass_stamp.h"
 
+#include "preview/preview_render.h"
 #include "preview/resample.h"
 #include "subtitle/font_cache.h"
-#include "timetext/dtparse.h"
 
 #include <ass/ass.h>
 
@@ -147,14 +147,8 @@ VideoSubtitleScript output_stamp_script(const PreviewStamp& stamp, QSize video,
                                         const FontChoices& all_fonts,
                                         const FontFamilyFn& family_name,
                                         const Instant& fallback_now) {
-    Instant instant = fallback_now;
-    try {
-        instant = dtparse(stamp.start_text.trimmed());
-    } catch (const TimeParseError&) {
-    } catch (const InstantRangeError&) {
-    }
     VideoSubtitleRequest request;
-    request.start = instant;
+    request.start = preview_instant(stamp, fallback_now);
     request.duration_s = 1; // the first event is all the preview shows
     request.width = video.width();
     request.height = video.height();

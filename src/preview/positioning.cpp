@@ -7,13 +7,9 @@ using namespace Qt::StringLiterals;
 
 namespace korvel {
 
-namespace {
-
 int floor_div(int a, int b) {
     return static_cast<int>(std::floor(static_cast<double>(a) / b));
 }
-
-} // namespace
 
 QPoint preset_position(const QString& preset, QSize video, const QRect& box, QPoint current) {
     // The box's offset from the position, and its size (at least a pixel each way).

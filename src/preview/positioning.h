@@ -15,6 +15,9 @@ namespace korvel {
 // The corner presets keep this many video pixels between the stamp and the frame's edges.
 inline constexpr int PRESET_MARGIN = 20;
 
+// Division rounded toward minus infinity, as the window's arithmetic takes it.
+int floor_div(int a, int b);
+
 // Where a position preset puts the stamp in a video of this size. `box` is the stamp's visible
 // box (as the output draws it) while its position is `current`; the preset moves that box:
 // "左上", "右上", "左下" and "右下" to the margin from their edges, "居中" to the middle, and any

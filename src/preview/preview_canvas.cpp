@@ -97,18 +97,6 @@ canvas_outcome(const std::function<std::optional<QImage>()>& first_frame,
 
 } // namespace
 
-PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
-                                     const std::function<std::optional<QImage>()>& first_frame,
-                                     const std::function<PreviewStamp()>& read_stamp,
-                                     const FontChoices& on_offer, QSize canvas, const Font& font) {
-    return canvas_outcome(
-        first_frame,
-        [&](const QImage& frame) {
-            return renderer.render(frame, preview_stamp_spec(read_stamp(), on_offer), canvas);
-        },
-        canvas, font);
-}
-
 PreviewOutcome
 render_output_preview_canvas(PreviewRenderer& renderer, OutputStampPainter& painter,
                              const std::function<std::optional<QImage>()>& first_frame,

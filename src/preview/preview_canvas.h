@@ -32,21 +32,15 @@ QImage paint_canvas_message(QSize canvas, const QString& text, const QString& co
 QImage paint_canvas_empty(QSize canvas);
 
 // One redraw of the preview for a canvas of the given size: the first frame (nothing when there
-// is no file) with the stamp read from the settings, painted as the window shows it. Any failure
-// on the way, reading the settings included, is painted as the failure text instead, and the
-// mapping is then absent.
+// is no file) with the stamp read from the settings and drawn as the output draws it
+// (`OutputStampPainter`, the font resolved from the full font list), painted as the window shows
+// it. Any failure on the way, reading the settings included, is painted as the failure text
+// instead, and the mapping is then absent.
 struct PreviewOutcome {
     QImage canvas;
     std::optional<DisplayMapping> mapping; // present when the frame was shown
     QString failure;                       // the failure's description, "" when none
 };
-PreviewOutcome render_preview_canvas(PreviewRenderer& renderer,
-                                     const std::function<std::optional<QImage>()>& first_frame,
-                                     const std::function<PreviewStamp()>& read_stamp,
-                                     const FontChoices& on_offer, QSize canvas, const Font& font);
-
-// The same with the stamp drawn as the output draws it (`OutputStampPainter`), the font resolved
-// from the full font list, on the frame at the video's own size.
 PreviewOutcome
 render_output_preview_canvas(PreviewRenderer& renderer, OutputStampPainter& painter,
                              const std::function<std::optional<QImage>()>& first_frame,

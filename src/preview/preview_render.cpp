@@ -1,6 +1,7 @@
 #include "preview/preview_render.h"
 
 #include "fonts/font_catalogue.h"
+#include "preview/positioning.h"
 #include "timetext/dtparse.h"
 #include "timetext/stamp_text.h"
 
@@ -21,23 +22,22 @@ int bounded(long long value) {
     return static_cast<int>(std::clamp(value, -limit, limit));
 }
 
-int floor_div(int a, int b) {
-    return static_cast<int>(std::floor(static_cast<double>(a) / b));
-}
-
 } // namespace
 
-StampSpec preview_stamp_spec(const PreviewStamp& stamp, const FontChoices& on_offer,
-                             const Instant& fallback_now) {
-    Instant instant = fallback_now;
+Instant preview_instant(const PreviewStamp& stamp, const Instant& fallback_now) {
     try {
-        instant = dtparse(stamp.start_text.trimmed());
+        return dtparse(stamp.start_text.trimmed());
     } catch (const TimeParseError&) {
     } catch (const InstantRangeError&) {
     }
+    return fallback_now;
+}
+
+StampSpec preview_stamp_spec(const PreviewStamp& stamp, const FontChoices& on_offer,
+                             const Instant& fallback_now) {
     const StampStyle& style = stamp.style;
     StampSpec spec;
-    spec.text = build_timestamp_text(instant, stamp.text);
+    spec.text = build_timestamp_text(preview_instant(stamp, fallback_now), stamp.text);
     spec.font_path = font_path_from_choice(on_offer, style.font_choice);
     spec.font_size = bounded(style.size_px);
     spec.fill = hex_to_rgba(style.color.trimmed(), opacity_alpha(style.opacity));

@@ -40,6 +40,9 @@ struct StampSpec {
     friend bool operator==(const StampSpec&, const StampSpec&) = default;
 };
 
+// The instant the preview shows: the stamp's start time, or `fallback_now` when it cannot be read.
+Instant preview_instant(const PreviewStamp& stamp, const Instant& fallback_now);
+
 // The stamp as the preview draws it: the start time (`fallback_now` when it cannot be read) and
 // its stamp text, the font behind the choice in the list on offer, the fill with the opacity as
 // its alpha and an opaque outline, the position, the spacing, and the pixelation when it is on

@@ -11,35 +11,12 @@
 #include <QTest>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
 using namespace korvel::test;
 
 namespace {
-
-// A gate a first-frame reading waits at until the test opens it.
-class Gate {
-public:
-    void open() {
-        {
-            const std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
 
 bool near(QColor a, QColor b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance &&
@@ -177,6 +154,12 @@ TEST_F(Preview, TheButtonOpensOneWindowShowingThatThereIsNoFile) {
     EXPECT_EQ(app->preview_window(), preview);
     EXPECT_EQ(window.findChildren<PreviewWindow*>().size(), 1);
     EXPECT_EQ(app->preview_redraws(), redraws + 1);
+
+    // A resize redraws for the new size once it has ended.
+    preview->resize(640, 480);
+    EXPECT_TRUE(app->deb_preview().pending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().size() == QSize(640, 480); }, 3000));
+    EXPECT_GT(pixels_of(shown(), MESSAGE_GREY, QRect(260, 220, 120, 40), 30), 10);
 
     // The close box destroys it; a redraw then has nothing to do.
     preview->close();

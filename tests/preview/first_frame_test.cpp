@@ -20,6 +20,8 @@ using namespace Qt::StringLiterals;
 namespace korvel {
 namespace {
 
+using test::Gate;
+
 TEST(ReadFirstFrame, DecodesTheFirstPictureAndLeavesNoFileBehind) {
     QTemporaryDir dir;
     const QString clip = dir.filePath(u"red then blue.mp4"_s);
@@ -61,27 +63,6 @@ TEST(ReadFirstFrame, AStopEndsTheReadingEarly) {
     EXPECT_THROW(read_first_frame(u"ffmpeg"_s, fifo, [&] { return ++asked > 3; }), ProcessError);
     EXPECT_GT(asked.load(), 3);
 }
-
-// A reading that waits for the test to let it finish.
-class Gate {
-public:
-    void open() {
-        {
-            const std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
 
 TEST(FirstFrameReader, ReadsOneAtATimeAndKeepsOnlyTheLatestWaitingRequest) {
     Gate gate;

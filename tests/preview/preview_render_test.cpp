@@ -1,3 +1,4 @@
+#include "fonts/font_family.h"
 #include "preview/preview_canvas.h"
 #include "preview/preview_render.h"
 
@@ -246,12 +247,13 @@ std::function<PreviewStamp()> reading(const JobSettings& settings) {
 
 TEST(PreviewCanvas, ShowsTheFrameCentredWithTheLabelAtTheCorner) {
     PreviewRenderer renderer(no_font_sources());
+    OutputStampPainter painter(font_family_name);
     const Font font = korvel::test::known_font(13);
     JobSettings s = stamp_settings();
     const QImage frame = noisy_frame(320, 180);
-    const PreviewOutcome outcome = render_preview_canvas(
-        renderer, [&] { return std::optional<QImage>(frame); }, reading(s), {}, QSize(400, 300),
-        font);
+    const PreviewOutcome outcome = render_output_preview_canvas(
+        renderer, painter, [&] { return std::optional<QImage>(frame); }, reading(s), {},
+        QSize(400, 300), font);
     ASSERT_TRUE(outcome.mapping);
     EXPECT_TRUE(outcome.failure.isEmpty());
     EXPECT_EQ(*outcome.mapping, (DisplayMapping{1.25, 0, 37, 320, 180}));
@@ -278,33 +280,35 @@ TEST(PreviewCanvas, ShowsTheFrameCentredWithTheLabelAtTheCorner) {
 
 TEST(PreviewCanvas, PaintsFailuresAndNothingForASmallCanvasOrNoFile) {
     PreviewRenderer renderer(no_font_sources());
+    OutputStampPainter painter(font_family_name);
     const Font font = korvel::test::known_font(13);
     JobSettings s = stamp_settings();
     s.var_time_x = u"left"_s;
     const QImage frame = noisy_frame(32, 18);
     const auto first = [&] { return std::optional<QImage>(frame); };
     const PreviewOutcome failed =
-        render_preview_canvas(renderer, first, reading(s), {}, {300, 200}, font);
+        render_output_preview_canvas(renderer, painter, first, reading(s), {}, {300, 200}, font);
     EXPECT_FALSE(failed.mapping);
     EXPECT_FALSE(failed.failure.isEmpty());
     EXPECT_EQ(failed.canvas, paint_canvas_message({300, 200}, preview_failure_text(failed.failure),
                                                   u"#FF6666"_s, font));
     EXPECT_EQ(preview_failure_text(u"x"_s), u"预览失败：x"_s);
 
-    const PreviewOutcome ffmpeg_failed = render_preview_canvas(
-        renderer, []() -> std::optional<QImage> { throw std::runtime_error("ffmpeg 执行失败"); },
+    const PreviewOutcome ffmpeg_failed = render_output_preview_canvas(
+        renderer, painter,
+        []() -> std::optional<QImage> { throw std::runtime_error("ffmpeg 执行失败"); },
         reading(stamp_settings()), {}, {300, 200}, font);
     EXPECT_EQ(ffmpeg_failed.failure, u"ffmpeg 执行失败"_s);
 
-    const PreviewOutcome narrow =
-        render_preview_canvas(renderer, first, reading(stamp_settings()), {}, {9, 200}, font);
+    const PreviewOutcome narrow = render_output_preview_canvas(
+        renderer, painter, first, reading(stamp_settings()), {}, {9, 200}, font);
     EXPECT_FALSE(narrow.mapping);
     EXPECT_TRUE(narrow.failure.isEmpty());
     EXPECT_EQ(narrow.canvas, paint_canvas_empty({9, 200}));
 
-    const PreviewOutcome none = render_preview_canvas(
-        renderer, [] { return std::optional<QImage>(); }, reading(stamp_settings()), {}, {50, 40},
-        font);
+    const PreviewOutcome none = render_output_preview_canvas(
+        renderer, painter, [] { return std::optional<QImage>(); }, reading(stamp_settings()), {},
+        {50, 40}, font);
     EXPECT_EQ(none.canvas, paint_canvas_empty({50, 40}));
 }
 

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
 
 // Readable QString values in test failures.
@@ -36,5 +38,26 @@ RunResult run_cli(const QStringList& args, const QStringList& extra_env = {});
 // A folder that this process may not write into: a read-only folder below `root`, or for root,
 // who writes anywhere, a folder of the kernel's /sys. "" when there is none.
 QString unwritable_folder(const QTemporaryDir& root);
+
+// A gate that threads wait at until the test opens it.
+class Gate {
+public:
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
 
 } // namespace korvel::test
