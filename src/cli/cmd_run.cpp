@@ -104,7 +104,7 @@ public:
 class RunMonitor {
 public:
     RunMonitor(Context& context, bool interactive)
-        : progress_(interactive, RunProgress::Clock::now()), screen_(context.out, context.err) {}
+        : progress_(interactive), screen_(context.out, context.err) {}
 
     // Called from the workers. Warnings are printed as they come; no one needs to dismiss them
     // here.

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "batch/progress.h"
+#include "batch/run_tally.h"
 
 #include <QString>
 
-#include <chrono>
-#include <map>
-
 namespace korvel::cli {
 
-// Follows a run's messages for the terminal: a total bar with the time left and a bar per file
-// under way when the output is a terminal, else one line per finished file.
+// Shows a run's tally on the terminal: a total bar with the time left and a bar per file under
+// way when the output is a terminal, else one line per finished file.
 class RunProgress {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = RunTally::Clock;
 
-    RunProgress(bool interactive, Clock::time_point start);
+    explicit RunProgress(bool interactive) : interactive_(interactive) {}
 
     // Lines to print for good (finished files, the probing notice). Updates the state.
     QString handle(const ProgressMessage& message, Clock::time_point now);
@@ -23,17 +20,13 @@ public:
     // The live block of bars (interactive only; "" otherwise), one line per row, each ending in LF.
     QString block(Clock::time_point now) const;
 
-    int total_percent() const;
+    const RunTally& tally() const { return tally_; }
 
 private:
     QString file_label(int index) const;
 
     bool interactive_;
-    Clock::time_point start_;
-    int count_ = 0;
-    std::map<int, QString> names_;
-    std::map<int, int> percents_;
-    std::map<int, bool> active_; // files with progress and not yet done
+    RunTally tally_;
 };
 
 // "[#####.....]" of the given width.

@@ -178,10 +178,9 @@ TEST(RunDisplay, EveryFileShowsWhereItStands) {
     display.handle({MessageKind::FileFailed, FileFinished{3}}, t0);
     display.handle({MessageKind::Error, u"x"_s}, t0);
     display.handle({MessageKind::NotStarted, QStringList{u"/v/d.mp4"_s}}, t0);
-    EXPECT_EQ(display.file_state(1), FileState::Running); // still under way after the failure
-    EXPECT_EQ(display.file_state(2), FileState::Done);
-    EXPECT_EQ(display.file_state(3), FileState::Failed);
-    EXPECT_EQ(display.file_state(4), FileState::NotStarted);
+    EXPECT_EQ(display.file_state_text(1), u"37%"_s); // still under way after the failure
+    EXPECT_EQ(display.file_state_text(2), u"完成"_s);
+    EXPECT_EQ(display.file_state_text(3), u"失败"_s);
     EXPECT_EQ(display.file_state_text(4), u"未开始"_s);
 
     display.handle(announce(2), t0);

@@ -22,22 +22,22 @@ ProgressMessage file(int index, int percent) {
 }
 
 TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
-    RunProgress progress(true, t0);
+    RunProgress progress(true);
     EXPECT_EQ(progress.handle(announce(2), t0), QString());
     progress.handle(file(1, 50), t0);
-    EXPECT_EQ(progress.total_percent(), 25);
+    EXPECT_EQ(progress.tally().total_percent(), 25);
     const QString block = progress.block(t0 + std::chrono::seconds(30));
     // 25 % after 30 s: 90 s to go; one bar for the file under way.
     EXPECT_EQ(block, u"总进度 [#######.......................]  25%  已用 00:30  剩余约 01:30\n"
                      "  [##########..........]  50% [1/2] clip1.mp4\n"_s);
     EXPECT_EQ(progress.handle({MessageKind::FileDone, FileFinished{1}}, t0),
               u"完成 [1/2] clip1.mp4\n"_s);
-    EXPECT_EQ(progress.total_percent(), 50);
+    EXPECT_EQ(progress.tally().total_percent(), 50);
     EXPECT_EQ(progress.block(t0).count(u'\n'), 1); // the finished file's bar is gone
 }
 
 TEST(RunProgress, WithoutATerminalOnlyFinishedFilesArePrinted) {
-    RunProgress progress(false, t0);
+    RunProgress progress(false);
     progress.handle(announce(3), t0);
     progress.handle(file(2, 40), t0);
     EXPECT_EQ(progress.block(t0), QString());

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "batch/progress.h"
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace korvel {
+
+// Where a file of the run stands.
+enum class FileState { Waiting, Running, Done, Failed, Cancelled, NotStarted };
+
+// A run as its messages tell it, for any front end to show: every file's state and percentage,
+// the total and the time left. Kept from one run to the next until the next announcement
+// replaces it.
+class RunTally {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void add(const ProgressMessage& message, Clock::time_point now);
+
+    // The files of the run by index from 1; none before the first announcement.
+    int file_count() const { return static_cast<int>(files_.size()); }
+    // The name the announcement gave the file; "" when it gave none.
+    QString file_name(int index) const;
+    FileState file_state(int index) const;
+    int file_percent(int index) const;
+
+    // The mean of the files' percentages (a finished file counts 100), rounded down; the
+    // controller's closing 100, or its figure when the run has no files.
+    int total_percent() const { return total_percent_; }
+    // From the announcement to the end of the run (done, failed or cancelled).
+    bool running() const { return running_; }
+    Clock::time_point started() const { return started_; }
+    // Whole seconds to go at the rate the mean has come so far; nothing while the run has no
+    // progress yet, is complete or is over.
+    std::optional<long long> seconds_left(Clock::time_point now) const;
+
+private:
+    struct File {
+        QString name;
+        FileState state = FileState::Waiting;
+        int percent = 0;
+    };
+
+    void start(const RunAnnouncement& run, Clock::time_point now);
+    void follow(const FileProgress& progress);
+    void finish(int index, FileState state);
+    void restate(FileState from, FileState to);
+
+    bool known(int index) const;
+    // nullptr for an index the announcement did not give.
+    File* file(int index);
+    const File* file(int index) const;
+    long long percent_sum() const;
+    int mean_percent() const; // of a run with files
+
+    std::vector<File> files_;
+    int total_percent_ = 0;
+    bool running_ = false;
+    Clock::time_point started_;
+};
+
+} // namespace korvel
