@@ -41,7 +41,9 @@ public:
     void wait();
 
 private:
-    void worker_run(RunInputs inputs);
+    // One run on the controller thread: its tasks come from the task source, the worker pool
+    // processes them, and the outcome is reported when every worker has ended.
+    void run(const RunInputs& inputs);
 
     BatchServices services_;
     std::thread thread_;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "batch/pipeline.h"
+#include "batch/run_checks.h"
+#include "timetext/start_times.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace korvel {
+
+// The tasks of one run on their way to the workers. It may be filled while the workers run: a
+// worker that finds it empty waits until a task comes or the queue is closed.
+class TaskQueue {
+public:
+    void push(FileTask task);
+    // No more tasks will come; waiting workers go.
+    void close();
+    // The next task, or nothing once the queue is closed and empty.
+    std::optional<FileTask> next_task();
+    // How many tasks were ever put in.
+    int queued() const;
+    // The videos of the tasks put in and never taken.
+    QStringList waiting() const;
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<FileTask> tasks_;
+    int queued_ = 0;
+    bool closed_ = false;
+};
+
+using ProbeFn = std::function<ProbeInfo(const QString& ffprobe, const QString& video)>;
+
+// Where a run's tasks come from. A chain's starts are known one after the other, as the files are
+// probed; the other modes know them all at once.
+class TaskSource {
+public:
+    // Throws what the start times' rules throw (a TXT list that cannot be aligned).
+    TaskSource(const RunInputs& inputs, ChainMode mode);
+
+    // The videos the run will take, in order: every file, or in the TXT mode those with a time.
+    const std::vector<TimedFile>& files() const { return files_; }
+
+    // Puts the tasks into the queue and closes it. A chain probes each file here, once (its worker
+    // reuses what was read), and stops at the stop request or a failure; a probe that fails is
+    // posted as the run's error and marks the run failed, while the files under way finish.
+    void fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& probe, const Flag& stop,
+              Flag& failed, MessageQueue& messages) const;
+
+    // The files no worker took, once the workers have ended: those left in the queue, then those
+    // never put in.
+    QStringList untouched(const TaskQueue& tasks) const;
+
+private:
+    void fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
+                    const Flag& stop, const Flag& failed) const;
+
+    bool chained_ = false;
+    Instant base_;
+    long long gap_seconds_ = 0;
+    std::vector<TimedFile> files_;
+};
+
+} // namespace korvel

@@ -1,0 +1,54 @@
+#include "batch/worker_pool.h"
+
+namespace korvel {
+
+WorkerPool::WorkerPool(int workers, int file_count, TaskQueue& tasks, const RunContext& context,
+                       Flag& failed)
+    : tasks_(tasks), context_(context), failed_(failed), file_count_(file_count) {
+    threads_.reserve(static_cast<std::size_t>(workers));
+    for (int i = 0; i < workers; ++i)
+        threads_.emplace_back([this] { work(); });
+}
+
+WorkerPool::~WorkerPool() {
+    tasks_.close();
+    join();
+}
+
+void WorkerPool::join() {
+    for (std::thread& thread : threads_)
+        if (thread.joinable())
+            thread.join();
+}
+
+void WorkerPool::post(MessageKind kind, decltype(ProgressMessage::payload) payload) const {
+    context_.queue->post({kind, std::move(payload)});
+}
+
+void WorkerPool::work() {
+    while (!context_.stop->is_set() && !failed_.is_set()) {
+        const std::optional<FileTask> task = tasks_.next_task();
+        if (!task)
+            return;
+        const FileResult result = process_file(*task, context_);
+        switch (result.outcome) {
+        case FileOutcome::Succeeded: {
+            post(MessageKind::FileDone, FileFinished{task->index});
+            // Under the lock, so that the totals come in rising order.
+            std::lock_guard lock(completed_lock_);
+            ++completed_;
+            post(MessageKind::Total, TotalProgress{completed_ * 100 / file_count_});
+            break;
+        }
+        case FileOutcome::Failed:
+            post(MessageKind::FileFailed, FileFinished{task->index});
+            post(MessageKind::Error, result.error);
+            failed_.set();
+            return;
+        case FileOutcome::Stopped:
+            return;
+        }
+    }
+}
+
+} // namespace korvel

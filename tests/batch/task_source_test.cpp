@@ -1,0 +1,162 @@
+#include "batch/task_source.h"
+
+#include "timetext/dtparse.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+// The tasks a source put into the queue, in order, without a worker taking any.
+std::vector<FileTask> take_all(TaskQueue& tasks) {
+    std::vector<FileTask> taken;
+    while (auto task = tasks.next_task()) // returns only because the source closed the queue
+        taken.push_back(*task);
+    return taken;
+}
+
+class TaskSourceTest : public testing::Test {
+protected:
+    const QStringList files{u"/v/a.mp4"_s, u"/v/b.mp4"_s, u"/v/c.mp4"_s};
+    const ToolPair tools{u"ffmpeg"_s, u"/bin/ffprobe-here"_s};
+    TaskQueue tasks;
+    Flag stop;
+    Flag failed;
+    MessageQueue messages;
+    QStringList probed;                           // videos in the order they were probed
+    std::map<QString, ProbeInfo> info;            // what the probe reads of each video
+    std::function<void(const QString&)> on_probe; // what else happens when a video is probed
+
+    ProbeFn probe() {
+        return [this](const QString& ffprobe, const QString& video) {
+            EXPECT_EQ(ffprobe, tools.ffprobe);
+            probed << video;
+            if (on_probe)
+                on_probe(video);
+            return info[video];
+        };
+    }
+
+    RunInputs inputs() const {
+        RunInputs in;
+        in.files = files;
+        in.base = dtparse(u"2024-05-13 08:00:00"_s);
+        in.gap_seconds = 300;
+        return in;
+    }
+
+    void fill(ChainMode mode, const RunInputs& in) {
+        const TaskSource source(in, mode);
+        source.fill(tasks, tools, probe(), stop, failed, messages);
+    }
+};
+
+// Each file is probed once, in order; its task carries what was read and starts where the
+// previous clock, counted from its first picture, ended plus the gap.
+TEST_F(TaskSourceTest, ChainProbesInOrderAndChainsTheStarts) {
+    info[files[0]].duration = 10;
+    info[files[1]].duration = 4.5;
+    info[files[1]].first_picture_s = 1.5;
+    const RunInputs in = inputs();
+    const TaskSource source(in, ChainMode::Chain);
+    source.fill(tasks, tools, probe(), stop, failed, messages);
+    EXPECT_EQ(probed, files);
+    const std::vector<FileTask> taken = take_all(tasks);
+    ASSERT_EQ(taken.size(), 3U);
+    const QString starts[] = {u"2024-05-13 08:00:00"_s, u"2024-05-13 08:05:10"_s,
+                              u"2024-05-13 08:10:13"_s};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(taken[i].index, i + 1);
+        EXPECT_EQ(taken[i].source, files[i]);
+        EXPECT_EQ(taken[i].start, dtparse(starts[i])) << i;
+        ASSERT_NE(taken[i].probed, nullptr);
+        EXPECT_EQ(*taken[i].probed, info[files[i]]);
+    }
+    EXPECT_FALSE(failed.is_set());
+    EXPECT_FALSE(messages.try_take().has_value());
+    EXPECT_EQ(source.untouched(tasks), QStringList());
+}
+
+// The stop request and a failed file end the probing before the next file; what was put in and
+// not taken, and what was never put in, are the files the run did not start.
+TEST_F(TaskSourceTest, ChainStopsBeforeTheNextFile) {
+    for (Flag* flag : {&stop, &failed}) {
+        SCOPED_TRACE(flag == &stop ? "stop" : "failure");
+        TaskQueue queue;
+        probed.clear();
+        stop.clear();
+        failed.clear();
+        on_probe = [&](const QString& video) {
+            if (video == files[1])
+                flag->set();
+        };
+        const RunInputs in = inputs();
+        const TaskSource source(in, ChainMode::Chain);
+        source.fill(queue, tools, probe(), stop, failed, messages);
+        EXPECT_EQ(probed, files.mid(0, 2));
+        EXPECT_EQ(source.untouched(queue), files);
+        ASSERT_TRUE(queue.next_task().has_value());
+        EXPECT_EQ(source.untouched(queue), files.mid(1));
+        ASSERT_TRUE(queue.next_task().has_value());
+        EXPECT_FALSE(queue.next_task().has_value()); // closed
+        EXPECT_EQ(source.untouched(queue), files.mid(2));
+        EXPECT_FALSE(messages.try_take().has_value());
+    }
+}
+
+TEST_F(TaskSourceTest, ChainThatFailsPostsTheErrorAndCloses) {
+    on_probe = [&](const QString& video) {
+        if (video == files[1])
+            throw std::runtime_error("读不了");
+    };
+    fill(ChainMode::Chain, inputs());
+    EXPECT_TRUE(failed.is_set());
+    const std::optional<ProgressMessage> error = messages.try_take();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, MessageKind::Error);
+    EXPECT_EQ(std::get<QString>(error->payload), u"读不了"_s);
+    const std::vector<FileTask> taken = take_all(tasks);
+    ASSERT_EQ(taken.size(), 1U);
+    EXPECT_EQ(taken[0].source, files[0]);
+}
+
+// The other modes know every start at once: nothing is probed, and the TXT list leaves the files
+// without a time out of the run.
+TEST_F(TaskSourceTest, OtherModesQueueEveryFileAtOnce) {
+    const Instant first = dtparse(u"2023-01-02 03:04:05"_s);
+    const Instant second = dtparse(u"2023-01-02 04:00:00"_s);
+    const struct {
+        ChainMode mode;
+        std::vector<Instant> txt;
+        std::vector<Instant> starts;
+    } cases[] = {
+        {ChainMode::FixedStart, {}, {inputs().base, inputs().base, inputs().base}},
+        {ChainMode::TxtList, {first, second}, {first, second}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(choice_label(c.mode).toStdString());
+        TaskQueue queue;
+        RunInputs in = inputs();
+        in.txt_instants = c.txt;
+        const TaskSource source(in, c.mode);
+        EXPECT_EQ(source.files().size(), c.starts.size());
+        source.fill(queue, tools, probe(), stop, failed, messages);
+        const std::vector<FileTask> taken = take_all(queue);
+        ASSERT_EQ(taken.size(), c.starts.size());
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].index, static_cast<int>(i) + 1);
+            EXPECT_EQ(taken[i].source, files[static_cast<qsizetype>(i)]);
+            EXPECT_EQ(taken[i].start, c.starts[i]);
+            EXPECT_EQ(taken[i].probed, nullptr);
+        }
+        EXPECT_EQ(source.untouched(queue), QStringList());
+    }
+    EXPECT_EQ(probed, QStringList());
+}
+
+} // namespace
