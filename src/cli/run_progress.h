@@ -14,7 +14,7 @@ public:
 
     explicit RunProgress(bool interactive) : interactive_(interactive) {}
 
-    // Lines to print for good (finished files, the probing notice). Updates the state.
+    // Lines to print for good (the finished files); the message goes into the tally.
     QString handle(const ProgressMessage& message, Clock::time_point now);
 
     // The live block of bars (interactive only; "" otherwise), one line per row, each ending in LF.
