@@ -1,7 +1,7 @@
 // The preview window, its first-frame cache, and placing the stamp by presets, numbers and drags.
 #include "app/app.h"
 
-#include "gui/preview_window.h"
+#include "gui/preview/preview_window.h"
 #include "media/probe.h"
 #include "preview/positioning.h"
 #include "preview/preview_canvas.h"

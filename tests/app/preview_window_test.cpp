@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
 #include "gui/main_view.h"
-#include "gui/preview_window.h"
+#include "gui/preview/preview_window.h"
 #include "gui/stamp_frames.h"
 #include "support/media_clips.h"
 

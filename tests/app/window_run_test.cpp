@@ -4,7 +4,7 @@
 #include "gui/drop_targets.h"
 #include "gui/input_list_block.h"
 #include "gui/lower_blocks.h"
-#include "gui/window_run.h"
+#include "gui/run/window_run.h"
 #include "support/media_clips.h"
 
 #include <QElapsedTimer>

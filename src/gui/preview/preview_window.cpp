@@ -1,4 +1,4 @@
-#include "gui/preview_window.h"
+#include "gui/preview/preview_window.h"
 
 #include <QMouseEvent>
 #include <QPainter>
