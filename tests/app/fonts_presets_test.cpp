@@ -64,8 +64,8 @@ TEST_F(Fonts, APickedFontIsChosenAndListedInTheFullListOnly) {
     auto* combo = labelled<QComboBox>(u"字体："_s);
     EXPECT_EQ(combo->currentText(), u"MyFont"_s);
     EXPECT_FALSE(items(combo).contains(u"MyFont"_s));
-    EXPECT_EQ(app->font_catalogue().all.back(), (FontChoice{u"MyFont"_s, picked}));
-    EXPECT_TRUE(app->deb_preview().pending());
+    EXPECT_EQ(app->fonts().catalogue().all.back(), (FontChoice{u"MyFont"_s, picked}));
+    EXPECT_TRUE(app->preview().redraw_debouncer().pending());
 
     QTest::mouseClick(button(u"选择字体文件"_s), Qt::LeftButton); // cancelled
     EXPECT_EQ(app->settings().var_time_font.text(), u"MyFont"_s);
@@ -73,7 +73,7 @@ TEST_F(Fonts, APickedFontIsChosenAndListedInTheFullListOnly) {
 
 class Presets : public WindowTest {
 protected:
-    QComboBox* selector() const { return app->view()->output->cbo_preset; }
+    QComboBox* selector() const { return labelled<QComboBox>(u"参数方案："_s); }
     QString preset_file(const QString& name) const {
         return state_dir.filePath(u"presets/"_s + name + u".json"_s);
     }
