@@ -34,7 +34,7 @@ struct PreviewServices {
     // How the first frame is read (on the reader's thread).
     FrameReadFn read_frame = read_first_frame;
     // The full font list, which the output's font is resolved from.
-    std::function<FontChoices()> fonts;
+    std::function<FontChoices()> fonts = [] { return FontChoices{}; };
 };
 
 // The preview of the first input: its window, the first frame with the video's size read aside
