@@ -158,4 +158,30 @@ TEST_F(Presets, AMissingOrDamagedPresetIsReportedWhenChosen) {
     EXPECT_FALSE(read_json(state_path()).contains("last_preset"));
 }
 
+// The panel alone: it offers what the store holds and says when a preset was applied.
+TEST(PresetPanel, OffersTheStoredNamesAndSaysWhenAPresetWasApplied) {
+    QTemporaryDir state_dir;
+    Settings settings;
+    ScriptedDialogs dialogs;
+    PresetPanel panel(nullptr, settings, state_location_in(state_dir.path()), dialogs);
+    QList<QStringList> offered;
+    int applied = 0;
+    QObject::connect(&panel, &PresetPanel::names_changed,
+                     [&](const QStringList& names) { offered << names; });
+    QObject::connect(&panel, &PresetPanel::applied, [&] { ++applied; });
+
+    dialogs.text_answers = {u"夏天"_s};
+    panel.on_preset_save_as();
+    EXPECT_EQ(offered, QList<QStringList>({{u"夏天"_s}}));
+    EXPECT_EQ(settings.var_preset_sel.text(), u"夏天"_s);
+    settings.var_time_size.set(u"40"_s);
+    panel.on_preset_apply_selected();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(settings.var_time_size.text(), u"32"_s);
+    EXPECT_EQ(panel.refresh_preset_list(), QStringList({u"夏天"_s}));
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(dialogs.take_shown(), QStringList({u"text|保存参数方案|请输入方案名称：|"_s,
+                                                 u"info|已保存|方案已保存：夏天"_s}));
+}
+
 } // namespace
