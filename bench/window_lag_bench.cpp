@@ -7,7 +7,9 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/window_lag_bench   (or under xvfb-run)
 //   KORVEL_LAG_SCREENSHOT=/tmp/run.png also saves the window as it looks in the middle of the run.
 #include "app/app.h"
+#include "base/choices.h"
 #include "gui/dialogs.h"
+#include "gui/input_list_model.h"
 #include "gui/lower_blocks.h"
 
 #include <QApplication>
@@ -88,7 +90,7 @@ void BM_InterfaceLagDuringBurnIn(benchmark::State& state) {
         AnsweringDialogs dialogs;
         App app(&window, dialogs, startup);
         window.show();
-        app.add_to_list(clips);
+        app.inputs().add(clips);
         app.settings().var_outdir.set(work.filePath(u"out"_s));
         app.settings().var_output_mode.set(choice_label(OutputMode::BurnIn));
         app.settings().var_parallel.set(u"2"_s);
@@ -114,7 +116,7 @@ void BM_InterfaceLagDuringBurnIn(benchmark::State& state) {
             QTimer::singleShot(6000, &window,
                                [&] { window.grab().save(QString::fromUtf8(screenshot)); });
         probe.start();
-        app.view()->run->btn_run->click();
+        window.findChild<RunBlock*>()->btn_run->click();
         while (dialogs.boxes == 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         probe.stop();

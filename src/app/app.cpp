@@ -1,25 +1,26 @@
 #include "app/app.h"
 
 #include "fonts/font_folders.h"
-#include "gui/compliance_dialog.h"
+#include "gui/compliance_notice.h"
 #include "gui/dialogs.h"
-#include "gui/drop_targets.h"
+#include "gui/font_panel.h"
 #include "gui/input_list_block.h"
+#include "gui/input_list_model.h"
 #include "gui/lower_blocks.h"
 #include "gui/main_view.h"
 #include "gui/output_block.h"
+#include "gui/preset_panel.h"
+#include "gui/preview/preview_session.h"
+#include "gui/run/window_run.h"
 #include "gui/stamp_frames.h"
-#include "gui/text_spin_box.h"
 #include "media/tool_setup.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -29,13 +30,6 @@ namespace korvel {
 namespace {
 
 constexpr int NOTICE_DELAY_MS = 300;
-
-QStringList display_names(const FontChoices& choices) {
-    QStringList names;
-    for (const FontChoice& choice : choices)
-        names << choice.display_name;
-    return names;
-}
 
 ToolPair locate_tools(QMainWindow* root, Dialogs& dialogs, const AppStartup& startup) {
     ToolPair tools = find_ffmpeg(startup.tool_search);
@@ -64,14 +58,22 @@ AppStartup system_app_startup() {
 // the fonts before the controls that list them; the listeners last, so that building the window
 // notifies nobody.
 App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
-    : root_(root_window), dialogs_(dialogs), state_(startup.state), tools_(start_window(startup)),
-      deb_preview_(350, [this] { update_preview(); }),
-      deb_preview_fast_(33, [this] { update_preview(); }),
-      fonts_(scan_fonts_dir(startup.font_folders)), presets_(startup.state),
-      folder_opener_(startup.folder_opener), frame_read_(startup.frame_reader) {
+    : root_(root_window), dialogs_(dialogs),
+      notice_(std::make_unique<ComplianceNotice>(root_window, startup.state)),
+      tools_(start_window(startup)),
+      fonts_(std::make_unique<FontPanel>(root_, settings_, scan_fonts_dir(startup.font_folders),
+                                         dialogs)),
+      presets_(std::make_unique<PresetPanel>(root_, settings_, startup.state, dialogs)),
+      inputs_(std::make_unique<InputListModel>(settings_.var_outdir)) {
+    PreviewServices preview;
+    preview.tools = tools_;
+    preview.read_frame = startup.frame_reader;
+    preview.fonts = [this] { return fonts_->catalogue().all; };
+    preview_ = std::make_unique<PreviewSession>(root_, settings_, *inputs_, std::move(preview));
     build_ui();
-    start_window_run();
-    QTimer::singleShot(NOTICE_DELAY_MS, &guard_, [this] { maybe_show_compliance_notice(); });
+    start_window_run(startup);
+    QTimer::singleShot(NOTICE_DELAY_MS, notice_.get(),
+                       [this] { notice_->maybe_show_compliance_notice(); });
     wire_preview_traces();
 }
 
@@ -97,71 +99,87 @@ ToolPair App::start_window(const AppStartup& startup) {
 }
 
 App::~App() {
-    frame_reader_.reset();
-    delete preview_win_.data();
+    preview_.reset();
     close_guard_.reset();
     run_.reset(); // stops a run under way before the controls it drives go
     delete notice_action_.data();
-    delete compliance_win_.data();
+    notice_.reset();
     delete view_.data();
 }
 
 void App::build_menubar() {
     notice_action_ = root_->menuBar()->addAction(u"合规与使用声明"_s);
-    QObject::connect(notice_action_, &QAction::triggered, &guard_,
-                     [this] { show_compliance_dialog(); });
+    QObject::connect(notice_action_, &QAction::triggered, notice_.get(),
+                     [this] { notice_->show_compliance_dialog(); });
 }
 
 void App::build_ui() {
-    view_ = new MainView(settings_, display_names(font_choices()), [this] { on_any_change(); });
+    view_ = new MainView(settings_, fonts_->offered_names(), [this] { on_any_change(); });
     root_->setCentralWidget(view_);
     connect_commands();
-    refresh_preset_list();
-    refresh_keep_ext_state();
-    refresh_spacing_state();
+    presets_->refresh_preset_list();
+    view_->output->refresh_keep_ext_state();
+    view_->stamp->style->refresh_spacing_state();
 }
 
 void App::connect_commands() {
-    auto on_click = [this](QPushButton* button, auto command) {
-        QObject::connect(button, &QPushButton::clicked, &guard_, command);
-    };
     OutputBlock* output = view_->output;
-    on_click(output->btn_pick_outdir, [this] { pick_outdir(); });
-    QObject::connect(output->ent_outdir, &FolderDropEdit::paths_dropped, &guard_,
-                     [this](const QStringList& paths) { on_drop_outdir(paths); });
-    QObject::connect(output->cbo_preset, &QComboBox::activated, &guard_,
-                     [this] { on_preset_apply_selected(); });
-    on_click(output->btn_preset_save_as, [this] { on_preset_save_as(); });
-    on_click(output->btn_preset_overwrite, [this] { on_preset_save_overwrite(); });
-    on_click(output->btn_preset_delete, [this] { on_preset_delete(); });
+    InputListModel* inputs = inputs_.get();
+    QObject::connect(output, &OutputBlock::pick_outdir_requested, inputs, [this] {
+        inputs_->choose_outdir(dialogs_.pick_folder(root_, u"选择输出文件夹"_s));
+    });
+    QObject::connect(output, &OutputBlock::outdir_dropped, inputs, &InputListModel::drop_outdir);
+    QObject::connect(output, &OutputBlock::open_preview_requested, preview_.get(),
+                     &PreviewSession::open_preview);
 
-    InputListBlock* inputs = view_->inputs;
-    on_click(inputs->btn_add_files, [this] { add_files(); });
-    on_click(inputs->btn_add_folder, [this] { add_folder(); });
-    on_click(inputs->btn_clear, [this] { clear_list(); });
-    QObject::connect(inputs->list_files, &FileListWidget::paths_dropped, &guard_,
-                     [this](const QStringList& paths) { on_drop_files(paths); });
-    QObject::connect(inputs->list_files, &FileListWidget::remove_selected_requested, &guard_,
-                     [this] { remove_selected(); });
+    PresetPanel* presets = presets_.get();
+    QObject::connect(presets, &PresetPanel::names_changed, output, &OutputBlock::show_preset_names);
+    QObject::connect(presets, &PresetPanel::applied, &guard_, [this] { on_any_change(); });
+    QObject::connect(output, &OutputBlock::preset_chosen, presets,
+                     &PresetPanel::on_preset_apply_selected);
+    QObject::connect(output, &OutputBlock::save_preset_as_requested, presets,
+                     &PresetPanel::on_preset_save_as);
+    QObject::connect(output, &OutputBlock::overwrite_preset_requested, presets,
+                     &PresetPanel::on_preset_save_overwrite);
+    QObject::connect(output, &OutputBlock::delete_preset_requested, presets,
+                     &PresetPanel::on_preset_delete);
 
-    on_click(output->btn_open_preview, [this] { open_preview(); });
+    InputListBlock* list = view_->inputs;
+    list->follow(*inputs);
+    QObject::connect(list, &InputListBlock::add_files_requested, inputs, [this] {
+        inputs_->add_files(
+            dialogs_.pick_files(root_, u"添加视频文件"_s,
+                                {{u"Video"_s, {u"*.mp4"_s, u"*.mov"_s, u"*.mkv"_s, u"*.avi"_s}},
+                                 {u"All"_s, {u"*"_s}}}));
+    });
+    QObject::connect(list, &InputListBlock::add_folder_requested, inputs, [this] {
+        inputs_->add_folder(dialogs_.pick_folder(root_, u"添加视频文件夹"_s));
+    });
+    QObject::connect(list, &InputListBlock::clear_requested, inputs, &InputListModel::clear);
+    QObject::connect(list, &InputListBlock::paths_dropped, inputs, &InputListModel::add_dropped);
+    QObject::connect(list, &InputListBlock::remove_rows_requested, inputs,
+                     &InputListModel::remove_rows);
 
-    on_click(view_->stamp->batch_mode->btn_pick_txt, [this] { pick_txt(); });
+    QObject::connect(view_->stamp->batch_mode, &BatchModeFrame::pick_txt_requested, &guard_,
+                     [this] { pick_txt(); });
     StyleFrame* style = view_->stamp->style;
-    on_click(style->btn_pick_color, [this] { pick_col(settings_.var_time_color); });
-    on_click(style->btn_pick_outline, [this] { pick_col(settings_.var_time_outline); });
-    on_click(style->btn_pick_font, [this] { pick_font_file(); });
-    QObject::connect(style->cbo_pos, &QComboBox::activated, &guard_,
-                     [this] { on_pos_preset_change(u"time"_s); });
-    for (TextSpinBox* spin : {style->sb_x, style->sb_y}) {
-        QObject::connect(spin, &TextSpinBox::stepped, &guard_, [this] { on_pos_spin_time(); });
-        // Focus leaving the box and the Return key.
-        QObject::connect(spin, &QAbstractSpinBox::editingFinished, &guard_,
-                         [this] { on_pos_spin_time(); });
-    }
-    QObject::connect(style->chk_font_cn_only, &QCheckBox::clicked, &guard_,
-                     [this] { on_toggle_font_cn_only(); });
-    on_click(view_->run->btn_notice, [this] { show_compliance_dialog(); });
+    QObject::connect(style, &StyleFrame::pick_colour_requested, &guard_,
+                     [this] { pick_col(settings_.var_time_color); });
+    QObject::connect(style, &StyleFrame::pick_outline_colour_requested, &guard_,
+                     [this] { pick_col(settings_.var_time_outline); });
+    QObject::connect(style, &StyleFrame::pick_font_requested, fonts_.get(),
+                     &FontPanel::pick_font_file);
+    QObject::connect(style, &StyleFrame::chinese_only_toggled, fonts_.get(),
+                     &FontPanel::on_toggle_font_cn_only);
+    QObject::connect(fonts_.get(), &FontPanel::offered_changed, style,
+                     &StyleFrame::show_font_names);
+    QObject::connect(fonts_.get(), &FontPanel::changed, &guard_, [this] { on_any_change(); });
+    QObject::connect(style, &StyleFrame::position_preset_chosen, preview_.get(),
+                     [this] { preview_->on_pos_preset_change(u"time"_s); });
+    QObject::connect(style, &StyleFrame::position_typed, preview_.get(),
+                     &PreviewSession::on_pos_spin_time);
+    QObject::connect(view_->run, &RunBlock::notice_requested, notice_.get(),
+                     [this] { notice_->show_compliance_dialog(); });
 }
 
 void App::wire_preview_traces() {
@@ -176,27 +194,11 @@ void App::wire_preview_traces() {
 }
 
 void App::on_any_change() {
-    refresh_keep_ext_state();
-    refresh_spacing_state();
-    deb_preview_.call();
-}
-
-void App::refresh_keep_ext_state() {
-    if (view_)
-        view_->output->chk_keep_ext->setEnabled(
-            !settings_.var_output_mode.text().contains(u"MKV"_s));
-}
-
-void App::refresh_spacing_state() {
     if (!view_)
         return;
-    bool on = false;
-    try {
-        on = settings_.var_time_spacing_en.get_bool();
-    } catch (const SettingReadError&) {
-        // A text that is no boolean leaves the spacing off.
-    }
-    view_->stamp->style->sb_spacing->setEnabled(on);
+    view_->output->refresh_keep_ext_state();
+    view_->stamp->style->refresh_spacing_state();
+    preview_->request_update();
 }
 
 void App::pick_col(SettingVar& target) {

@@ -3,7 +3,11 @@
 
 #include "fonts/font_family.h"
 #include "gui/drop_targets.h"
+#include "gui/font_panel.h"
 #include "gui/input_list_block.h"
+#include "gui/input_list_model.h"
+#include "gui/main_view.h"
+#include "gui/run/window_run.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -32,7 +36,7 @@ private:
 
 } // namespace
 
-void App::start_window_run() {
+void App::start_window_run(const AppStartup& startup) {
     WindowRunParts parts;
     parts.window = root_;
     parts.run = view_->run;
@@ -40,11 +44,11 @@ void App::start_window_run() {
     parts.list = view_->inputs->list_files;
     WindowRunServices services;
     services.tools = tools_;
-    services.files = [this] { return files_; };
+    services.files = [this] { return inputs_->entries(); };
     services.read_settings = [this] { return settings_.snapshot(); };
-    services.fonts = [this] { return fonts_.all; };
+    services.fonts = [this] { return fonts_->catalogue().all; };
     services.family_name = font_family_name;
-    services.folder_opener = folder_opener_;
+    services.folder_opener = startup.folder_opener;
     run_ = std::make_unique<WindowRun>(parts, dialogs_, std::move(services));
     close_guard_ = std::make_unique<CloseGuard>(*run_);
     root_->installEventFilter(close_guard_.get());

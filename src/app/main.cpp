@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "gui/dialogs.h"
+#include "gui/input_list_model.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -13,7 +14,7 @@ int main(int argc, char* argv[]) {
     // dropped on the list.
     const QStringList files = QApplication::arguments().mid(1);
     if (!files.isEmpty())
-        app.on_drop_files(files);
+        app.inputs().add_dropped(files);
     window.show();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "gui/input_list_block.h"
 
 #include "gui/drop_targets.h"
+#include "gui/input_list_model.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -36,6 +37,32 @@ InputListBlock::InputListBlock(QWidget* parent)
     buttons->addStretch(1);
     row->addLayout(buttons);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    connect(btn_add_files, &QPushButton::clicked, this, &InputListBlock::add_files_requested);
+    connect(btn_add_folder, &QPushButton::clicked, this, &InputListBlock::add_folder_requested);
+    connect(btn_clear, &QPushButton::clicked, this, &InputListBlock::clear_requested);
+    connect(list_files, &FileListWidget::paths_dropped, this, &InputListBlock::paths_dropped);
+    connect(list_files, &FileListWidget::remove_selected_requested, this, [this] {
+        QList<int> rows;
+        for (QListWidgetItem* item : list_files->selectedItems())
+            rows << list_files->row(item);
+        if (!rows.isEmpty())
+            emit remove_rows_requested(rows);
+    });
+}
+
+void InputListBlock::follow(const InputListModel& model) {
+    // Items are added and taken one by one, so that the others keep their state of the last run.
+    connect(&model, &InputListModel::added, list_files, [this, &model] {
+        const QStringList& entries = model.entries();
+        for (qsizetype row = list_files->count(); row < entries.size(); ++row)
+            list_files->addItem(entries[row]);
+    });
+    connect(&model, &InputListModel::rows_removed, list_files, [this](const QList<int>& rows) {
+        for (const int row : rows)
+            delete list_files->takeItem(row);
+    });
+    connect(&model, &InputListModel::cleared, list_files, &QListWidget::clear);
 }
 
 } // namespace korvel

@@ -74,6 +74,7 @@ RunBlock::RunBlock(QWidget* parent) : QFrame(parent) {
     row->addWidget(btn_notice);
     row->addSpacing(6);
     row->addWidget(btn_cancel);
+    connect(btn_notice, &QPushButton::clicked, this, &RunBlock::notice_requested);
 }
 
 ProgressBlock::ProgressBlock(QWidget* parent) : QGroupBox(u"进度"_s, parent) {

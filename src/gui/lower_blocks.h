@@ -30,6 +30,9 @@ public:
     QPushButton* btn_run;
     QPushButton* btn_cancel;
     QPushButton* btn_notice;
+
+signals:
+    void notice_requested();
 };
 
 // Block "进度": the total and the current file's progress.

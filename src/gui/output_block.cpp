@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +17,7 @@ namespace korvel {
 
 OutputBlock::OutputBlock(Settings& settings, const std::function<void()>& on_change,
                          QWidget* parent)
-    : QGroupBox(u"输入 / 输出"_s, parent) {
+    : QGroupBox(u"输入 / 输出"_s, parent), settings_(settings) {
     QGridLayout* grid = frame_grid(this);
 
     QLabel* outdir_label = add_label(grid, u"输出路径："_s, 0, 0);
@@ -58,6 +59,28 @@ OutputBlock::OutputBlock(Settings& settings, const std::function<void()>& on_cha
     grid->addWidget(btn_preset_delete, 2, 4, CENTRED);
 
     grid->setColumnStretch(1, 1);
+
+    connect(btn_pick_outdir, &QPushButton::clicked, this, &OutputBlock::pick_outdir_requested);
+    connect(ent_outdir, &FolderDropEdit::paths_dropped, this, &OutputBlock::outdir_dropped);
+    connect(btn_open_preview, &QPushButton::clicked, this, &OutputBlock::open_preview_requested);
+    connect(cbo_preset, &QComboBox::activated, this, &OutputBlock::preset_chosen);
+    connect(btn_preset_save_as, &QPushButton::clicked, this,
+            &OutputBlock::save_preset_as_requested);
+    connect(btn_preset_overwrite, &QPushButton::clicked, this,
+            &OutputBlock::overwrite_preset_requested);
+    connect(btn_preset_delete, &QPushButton::clicked, this, &OutputBlock::delete_preset_requested);
+}
+
+void OutputBlock::show_preset_names(const QStringList& names) {
+    const QSignalBlocker blocker(cbo_preset);
+    cbo_preset->clear();
+    cbo_preset->addItems(names);
+    // The list changes, the selection does not.
+    cbo_preset->setCurrentIndex(cbo_preset->findText(settings_.var_preset_sel.text()));
+}
+
+void OutputBlock::refresh_keep_ext_state() {
+    chk_keep_ext->setEnabled(!settings_.var_output_mode.text().contains(u"MKV"_s));
 }
 
 } // namespace korvel

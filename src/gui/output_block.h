@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,6 +21,11 @@ public:
     OutputBlock(Settings& settings, const std::function<void()>& on_change,
                 QWidget* parent = nullptr);
 
+    // The preset names on offer; the selection stays what the setting holds.
+    void show_preset_names(const QStringList& names);
+    // "保持原格式" applies to burned-in outputs only.
+    void refresh_keep_ext_state();
+
     FolderDropEdit* ent_outdir;
     QPushButton* btn_pick_outdir;
     QPushButton* btn_open_preview;
@@ -29,6 +35,18 @@ public:
     QPushButton* btn_preset_save_as;
     QPushButton* btn_preset_overwrite;
     QPushButton* btn_preset_delete;
+
+signals:
+    void pick_outdir_requested();
+    void outdir_dropped(const QStringList& paths);
+    void open_preview_requested();
+    void preset_chosen();
+    void save_preset_as_requested();
+    void overwrite_preset_requested();
+    void delete_preset_requested();
+
+private:
+    Settings& settings_;
 };
 
 } // namespace korvel

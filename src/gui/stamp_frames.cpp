@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -117,6 +118,7 @@ BatchModeFrame::BatchModeFrame(Settings& settings, const ChangeFn& on_change, QW
     btn_pick_txt = new QPushButton(u"选择 TXT"_s);
     grid->addWidget(btn_pick_txt, 2, 3, CENTRED);
     grid->setColumnStretch(4, 1);
+    connect(btn_pick_txt, &QPushButton::clicked, this, &BatchModeFrame::pick_txt_requested);
 }
 
 TimeFormatFrame::TimeFormatFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent)
@@ -142,7 +144,7 @@ TimeFormatFrame::TimeFormatFrame(Settings& settings, const ChangeFn& on_change, 
 
 StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const ChangeFn& on_change,
                        QWidget* parent)
-    : QGroupBox(u"位置与样式（时间戳）"_s, parent) {
+    : QGroupBox(u"位置与样式（时间戳）"_s, parent), settings_(settings) {
     QGridLayout* grid = frame_grid(this);
     QLabel* pos_label = add_label(grid, u"位置预设："_s, 0, 0, RIGHT);
     cbo_pos =
@@ -199,6 +201,35 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     sb_spacing = make_spin(spacing_label, {0, 100}, settings.var_time_spacing, 6, on_change);
     grid->addWidget(sb_spacing, 3, 5, LEFT);
     grid->setColumnStretch(10, 1);
+
+    connect(cbo_pos, &QComboBox::activated, this, &StyleFrame::position_preset_chosen);
+    for (TextSpinBox* spin : {sb_x, sb_y}) {
+        connect(spin, &TextSpinBox::stepped, this, &StyleFrame::position_typed);
+        // Focus leaving the box and the Return key.
+        connect(spin, &QAbstractSpinBox::editingFinished, this, &StyleFrame::position_typed);
+    }
+    connect(btn_pick_font, &QPushButton::clicked, this, &StyleFrame::pick_font_requested);
+    connect(chk_font_cn_only, &QCheckBox::clicked, this, &StyleFrame::chinese_only_toggled);
+    connect(btn_pick_color, &QPushButton::clicked, this, &StyleFrame::pick_colour_requested);
+    connect(btn_pick_outline, &QPushButton::clicked, this,
+            &StyleFrame::pick_outline_colour_requested);
+}
+
+void StyleFrame::show_font_names(const QStringList& names, const QString& chosen) {
+    const QSignalBlocker blocker(cbo_font);
+    cbo_font->clear();
+    cbo_font->addItems(names);
+    cbo_font->setEditText(chosen);
+}
+
+void StyleFrame::refresh_spacing_state() {
+    bool on = false;
+    try {
+        on = settings_.var_time_spacing_en.get_bool();
+    } catch (const SettingReadError&) {
+        // A text that is no boolean leaves the spacing off.
+    }
+    sb_spacing->setEnabled(on);
 }
 
 OutputModeFrame::OutputModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent)

@@ -26,6 +26,9 @@ class BatchModeFrame : public QGroupBox {
 public:
     BatchModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent = nullptr);
     QPushButton* btn_pick_txt;
+
+signals:
+    void pick_txt_requested();
 };
 
 // Frame "时间与格式": running or static clock, the format and the weekday.
@@ -42,6 +45,11 @@ public:
     StyleFrame(Settings& settings, const QStringList& font_names, const ChangeFn& on_change,
                QWidget* parent = nullptr);
 
+    // The fonts on offer, with the chosen one in the box.
+    void show_font_names(const QStringList& names, const QString& chosen);
+    // The spacing in pixels applies while its check box is on.
+    void refresh_spacing_state();
+
     QComboBox* cbo_pos;
     TextSpinBox* sb_x;
     TextSpinBox* sb_y;
@@ -51,6 +59,18 @@ public:
     QPushButton* btn_pick_color;
     QPushButton* btn_pick_outline;
     TextSpinBox* sb_spacing;
+
+signals:
+    void position_preset_chosen();
+    // A step, focus leaving, or the Return key in the X or Y box.
+    void position_typed();
+    void pick_font_requested();
+    void chinese_only_toggled();
+    void pick_colour_requested();
+    void pick_outline_colour_requested();
+
+private:
+    Settings& settings_;
 };
 
 // Frame "输出模式（极速选项）": soft subtitle or burn-in, and how many videos at once.

@@ -24,8 +24,9 @@ QImage read_first_frame(const QString& ffmpeg, const QString& video,
     return frame.convertToFormat(QImage::Format_RGBA8888);
 }
 
-FirstFrameReader::FirstFrameReader(FrameReadFn read, DoneFn done)
-    : read_(std::move(read)), done_(std::move(done)), thread_([this] { loop(); }) {}
+FirstFrameReader::FirstFrameReader(FrameReadFn read, DoneFn done, SizeProbeFn probe)
+    : read_(std::move(read)), done_(std::move(done)), probe_(std::move(probe)),
+      thread_([this] { loop(); }) {}
 
 FirstFrameReader::~FirstFrameReader() {
     {
@@ -62,6 +63,8 @@ void FirstFrameReader::loop() {
             waiting_.reset();
         }
         Result result{next.video, next.ticket, {}, {}};
+        if (probe_)
+            result.video_size = probe_(next.video);
         try {
             result.frame = read_(next.ffmpeg, next.video, closing);
         } catch (const std::exception& e) {

@@ -2,6 +2,12 @@
 
 #include "app/app.h"
 #include "base/state_file.h"
+#include "gui/compliance_notice.h"
+#include "gui/font_panel.h"
+#include "gui/input_list_model.h"
+#include "gui/preset_panel.h"
+#include "gui/preview/preview_session.h"
+#include "gui/run/window_run.h"
 #include "gui/text_spin_box.h"
 #include "scripted_dialogs.h"
 

@@ -1,5 +1,7 @@
 #include "app/app.h"
 #include "gui/dialogs.h"
+#include "gui/input_list_model.h"
+#include "gui/preview/preview_session.h"
 #include "media/tool_setup.h"
 
 #include "app_fixture.h"
@@ -39,12 +41,11 @@ TEST(App, WindowTitleSizeAndSettings) {
     EXPECT_EQ(window.windowTitle(), u"Korvel视频时间戳添加工具-批量版"_s);
     EXPECT_EQ(window.size(), QSize(1030, 850));
     EXPECT_EQ(window.minimumSize(), QSize(980, 720));
-    EXPECT_EQ(app.root(), &window);
     EXPECT_EQ(app.settings().var_time_size.get_int(), 32);
-    EXPECT_TRUE(app.outdir_auto());
-    EXPECT_TRUE(app.files().isEmpty());
-    EXPECT_EQ(app.deb_preview().delay_ms(), 350);
-    EXPECT_EQ(app.deb_preview_fast().delay_ms(), 33);
+    EXPECT_TRUE(app.inputs().outdir_auto());
+    EXPECT_TRUE(app.inputs().entries().isEmpty());
+    EXPECT_EQ(app.preview().redraw_debouncer().delay_ms(), 350);
+    EXPECT_EQ(app.preview().drag_debouncer().delay_ms(), 33);
 }
 
 struct WarningCase {

@@ -64,8 +64,8 @@ TEST_F(Fonts, APickedFontIsChosenAndListedInTheFullListOnly) {
     auto* combo = labelled<QComboBox>(u"字体："_s);
     EXPECT_EQ(combo->currentText(), u"MyFont"_s);
     EXPECT_FALSE(items(combo).contains(u"MyFont"_s));
-    EXPECT_EQ(app->font_catalogue().all.back(), (FontChoice{u"MyFont"_s, picked}));
-    EXPECT_TRUE(app->deb_preview().pending());
+    EXPECT_EQ(app->fonts().catalogue().all.back(), (FontChoice{u"MyFont"_s, picked}));
+    EXPECT_TRUE(app->preview().redraw_debouncer().pending());
 
     QTest::mouseClick(button(u"选择字体文件"_s), Qt::LeftButton); // cancelled
     EXPECT_EQ(app->settings().var_time_font.text(), u"MyFont"_s);
@@ -73,7 +73,7 @@ TEST_F(Fonts, APickedFontIsChosenAndListedInTheFullListOnly) {
 
 class Presets : public WindowTest {
 protected:
-    QComboBox* selector() const { return app->view()->output->cbo_preset; }
+    QComboBox* selector() const { return labelled<QComboBox>(u"参数方案："_s); }
     QString preset_file(const QString& name) const {
         return state_dir.filePath(u"presets/"_s + name + u".json"_s);
     }
@@ -156,6 +156,32 @@ TEST_F(Presets, AMissingOrDamagedPresetIsReportedWhenChosen) {
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(u"error|错误|加载方案失败："_s)) << shown[0].toStdString();
     EXPECT_FALSE(read_json(state_path()).contains("last_preset"));
+}
+
+// The panel alone: it offers what the store holds and says when a preset was applied.
+TEST(PresetPanel, OffersTheStoredNamesAndSaysWhenAPresetWasApplied) {
+    QTemporaryDir state_dir;
+    Settings settings;
+    ScriptedDialogs dialogs;
+    PresetPanel panel(nullptr, settings, state_location_in(state_dir.path()), dialogs);
+    QList<QStringList> offered;
+    int applied = 0;
+    QObject::connect(&panel, &PresetPanel::names_changed,
+                     [&](const QStringList& names) { offered << names; });
+    QObject::connect(&panel, &PresetPanel::applied, [&] { ++applied; });
+
+    dialogs.text_answers = {u"夏天"_s};
+    panel.on_preset_save_as();
+    EXPECT_EQ(offered, QList<QStringList>({{u"夏天"_s}}));
+    EXPECT_EQ(settings.var_preset_sel.text(), u"夏天"_s);
+    settings.var_time_size.set(u"40"_s);
+    panel.on_preset_apply_selected();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(settings.var_time_size.text(), u"32"_s);
+    EXPECT_EQ(panel.refresh_preset_list(), QStringList({u"夏天"_s}));
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(dialogs.take_shown(), QStringList({u"text|保存参数方案|请输入方案名称：|"_s,
+                                                 u"info|已保存|方案已保存：夏天"_s}));
 }
 
 } // namespace

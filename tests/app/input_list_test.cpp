@@ -5,6 +5,8 @@
 #include "gui/main_view.h"
 #include "gui/output_block.h"
 
+#include "support/test_support.h"
+
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -20,8 +22,8 @@ namespace {
 
 class InputList : public WindowTest {
 protected:
-    FileListWidget* list() const { return app->view()->inputs->list_files; }
-    QWidget* outdir_entry() const { return app->view()->output->ent_outdir; }
+    FileListWidget* list() const { return window.findChild<FileListWidget*>(); }
+    QWidget* outdir_entry() const { return labelled(u"输出路径："_s); }
     QString outdir() const { return app->settings().var_outdir.text(); }
 
     // Drags the paths over the widget and drops them there; gives whether the drop was taken.
@@ -53,7 +55,7 @@ TEST_F(InputList, AddFilesTakesVideosOnlySetsTheOutputFolderInsideTheirFolder) {
     dialogs.files_answers = {{a, notes, b, a}, {}};
     click(u"添加文件"_s);
     EXPECT_EQ(list()->entries(), QStringList({a, b}));
-    EXPECT_EQ(app->files(), list()->entries());
+    EXPECT_EQ(app->inputs().entries(), list()->entries());
     EXPECT_EQ(outdir(), data(u"clips/clips_TS"_s));
     EXPECT_EQ(shown_text(labelled(u"输出路径："_s)), outdir());
     EXPECT_TRUE(QFileInfo(outdir()).isDir());
@@ -86,7 +88,7 @@ TEST_F(InputList, DropsOnTheListAddFilesAndFoldersAndAFileListedAlreadyIsNotAdde
     EXPECT_EQ(outdir(), data(u"d/d_TS"_s));
     ASSERT_TRUE(drop(list()->viewport(), {data(u"d/../d/a.mp4"_s)}));
     EXPECT_EQ(list()->entries(), QStringList({a, c})) << "one file, two jobs writing one output";
-    EXPECT_EQ(app->files(), list()->entries());
+    EXPECT_EQ(app->inputs().entries(), list()->entries());
 }
 
 TEST_F(InputList, ATextFileDroppedAloneAddsNothingYetSetsTheOutputFolder) {
@@ -95,7 +97,8 @@ TEST_F(InputList, ATextFileDroppedAloneAddsNothingYetSetsTheOutputFolder) {
     ASSERT_TRUE(drop(list()->viewport(), {notes}));
     EXPECT_EQ(list()->count(), 0);
     EXPECT_EQ(outdir(), data(u"docs/docs_TS"_s));
-    EXPECT_TRUE(app->deb_preview().pending()) << "an addition ends with on_any_change";
+    EXPECT_TRUE(app->preview().redraw_debouncer().pending())
+        << "an addition ends with on_any_change";
 }
 
 TEST_F(InputList, AChosenOrDroppedOutputFolderStopsTheAutomaticOne) {
@@ -105,14 +108,14 @@ TEST_F(InputList, AChosenOrDroppedOutputFolderStopsTheAutomaticOne) {
     QTest::keyClicks(outdir_entry(), u"typed"_s);
     ASSERT_TRUE(drop(list()->viewport(), {data(u"x"_s)}));
     EXPECT_EQ(outdir(), data(u"x_TS"_s)) << "typing keeps the automatic folder";
-    EXPECT_TRUE(app->outdir_auto());
+    EXPECT_TRUE(app->inputs().outdir_auto());
 
     const QString file = data(u"x/a.mp4"_s);
     drop(outdir_entry(), {file, data(u"y"_s)});
     EXPECT_EQ(outdir(), data(u"x_TS"_s)) << "a file as the first item is no output folder";
     ASSERT_TRUE(drop(outdir_entry(), {data(u"y"_s), data(u"x"_s)}));
     EXPECT_EQ(outdir(), data(u"y"_s));
-    EXPECT_FALSE(app->outdir_auto());
+    EXPECT_FALSE(app->inputs().outdir_auto());
     ASSERT_TRUE(drop(list()->viewport(), {data(u"y/b.mp4"_s)}));
     EXPECT_EQ(outdir(), data(u"y"_s));
 
@@ -121,7 +124,7 @@ TEST_F(InputList, AChosenOrDroppedOutputFolderStopsTheAutomaticOne) {
     dialogs.folder_answers = {data(u"x"_s)};
     click(u"选择输出文件夹"_s);
     EXPECT_EQ(outdir(), data(u"x"_s));
-    EXPECT_FALSE(app->outdir_auto());
+    EXPECT_FALSE(app->inputs().outdir_auto());
     EXPECT_EQ(dialogs.take_shown(), QStringList({u"folder|选择输出文件夹|"_s}));
 }
 
@@ -140,7 +143,7 @@ TEST_F(InputList, DeleteKeyAndContextMenuRemoveTheSelectedEntriesClearRemovesAll
                       list()->visualItemRect(list()->item(2)).center());
     QTest::keyClick(list(), Qt::Key_Delete);
     EXPECT_EQ(list()->entries(), QStringList({paths[1], paths[3]}));
-    EXPECT_EQ(app->files(), list()->entries());
+    EXPECT_EQ(app->inputs().entries(), list()->entries());
 
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list()->visualItemRect(list()->item(1)).center());
@@ -153,8 +156,39 @@ TEST_F(InputList, DeleteKeyAndContextMenuRemoveTheSelectedEntriesClearRemovesAll
 
     click(u"清空"_s);
     EXPECT_EQ(list()->count(), 0);
-    EXPECT_TRUE(app->files().isEmpty());
+    EXPECT_TRUE(app->inputs().entries().isEmpty());
     EXPECT_EQ(outdir(), folder) << "clearing keeps the output folder";
+}
+
+// The model alone: the list widget follows it row for row.
+TEST(InputListModel, RemovesTheRowsItHasFromTheLastToTheFirstAndTheListFollows) {
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const QString& name : {u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s, u"d.mp4"_s}) {
+        paths << QDir::toNativeSeparators(dir.filePath(name));
+        write_file(paths.back(), "x");
+    }
+    Settings settings;
+    InputListModel model(settings.var_outdir);
+    InputListBlock block;
+    block.follow(model);
+    QList<QList<int>> removed;
+    QObject::connect(&model, &InputListModel::rows_removed,
+                     [&](const QList<int>& rows) { removed << rows; });
+    ASSERT_TRUE(model.add(paths));
+    EXPECT_EQ(block.list_files->entries(), paths);
+
+    model.remove_rows({0, 7, 2, -1, 2});
+    EXPECT_EQ(model.entries(), QStringList({paths[1], paths[3]}));
+    EXPECT_EQ(block.list_files->entries(), model.entries());
+    EXPECT_EQ(removed, QList<QList<int>>({{2, 0}}));
+    model.remove_rows({5});
+    EXPECT_EQ(removed.size(), 1) << "nothing to remove, nothing said";
+
+    model.clear();
+    EXPECT_TRUE(model.entries().isEmpty());
+    EXPECT_EQ(block.list_files->count(), 0);
+    EXPECT_TRUE(model.outdir_auto());
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
                             u"批量模式 & 起始/间隔"_s, u"时间与格式"_s, u"位置与样式（时间戳）"_s,
                             u"输出模式（极速选项）"_s, u"文字扩展"_s, u"进度"_s));
     QStringList progress;
-    for (QLabel* label : app->view()->findChildren<QLabel*>())
+    for (QLabel* label : window.centralWidget()->findChildren<QLabel*>())
         if (label->text().contains(u"%"_s))
             progress << label->text();
     EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s, u"当前文件：0%"_s));
@@ -152,12 +152,13 @@ TEST_F(MainWindow, TypingIntoStrengthOrParallelCountCallsNothingButStepsDo) {
     start();
     for (const QString& label : {u"强度："_s, u"同时处理视频数："_s}) {
         QTest::keyClicks(labelled(label), u"3"_s);
-        EXPECT_FALSE(app->deb_preview().pending()) << label.toStdString();
+        EXPECT_FALSE(app->preview().redraw_debouncer().pending()) << label.toStdString();
     }
     QTest::keyClick(labelled(u"同时处理视频数："_s), Qt::Key_Up);
-    EXPECT_FALSE(app->deb_preview().pending()) << "the parallel count has no command";
+    EXPECT_FALSE(app->preview().redraw_debouncer().pending())
+        << "the parallel count has no command";
     QTest::keyClick(labelled(u"强度："_s), Qt::Key_Up);
-    EXPECT_TRUE(app->deb_preview().pending());
+    EXPECT_TRUE(app->preview().redraw_debouncer().pending());
 }
 
 TEST_F(MainWindow, KeepFormatFollowsTheOutputModeAndSpacingItsCheckBox) {
@@ -184,22 +185,22 @@ TEST_F(MainWindow, ABurstOfTypingRedrawsOnceAfterTheLastKey) {
     start();
     QTest::keyClicks(labelled(u"自定义文字："_s), u"hello"_s);
     EXPECT_EQ(app->settings().var_custom_text.text(), u"hello"_s);
-    EXPECT_TRUE(app->deb_preview().pending());
-    EXPECT_EQ(app->preview_redraws(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->preview_redraws() > 0; }, 2000));
+    EXPECT_TRUE(app->preview().redraw_debouncer().pending());
+    EXPECT_EQ(app->preview().redraws(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->preview().redraws() > 0; }, 2000));
     QTest::qWait(400);
-    EXPECT_EQ(app->preview_redraws(), 1);
+    EXPECT_EQ(app->preview().redraws(), 1);
 }
 
 TEST_F(MainWindow, WritesBeforeTheListenersNotifyNobodyAndUnwatchedSettingsStayQuiet) {
     start();
-    EXPECT_FALSE(app->deb_preview().pending()) << "building the window";
+    EXPECT_FALSE(app->preview().redraw_debouncer().pending()) << "building the window";
     app->settings().var_gap.set(u"00:01:00"_s);
     EXPECT_EQ(shown_text(labelled(u"间隔（链式顺延）："_s)), u"00:01:00"_s);
-    EXPECT_FALSE(app->deb_preview().pending()) << "the gap has no listener";
+    EXPECT_FALSE(app->preview().redraw_debouncer().pending()) << "the gap has no listener";
     app->settings().var_time_x.set(u"77"_s);
     EXPECT_EQ(shown_text(labelled(u"X："_s)), u"77"_s);
-    EXPECT_TRUE(app->deb_preview().pending());
+    EXPECT_TRUE(app->preview().redraw_debouncer().pending());
 }
 
 TEST_F(MainWindow, ColourAndTxtChoosersWriteTheirSettingUnlessCancelled) {
@@ -213,10 +214,10 @@ TEST_F(MainWindow, ColourAndTxtChoosersWriteTheirSettingUnlessCancelled) {
         return found;
     }();
     ASSERT_EQ(palettes.size(), 2);
-    QTest::mouseClick(app->view()->stamp->style->btn_pick_outline, Qt::LeftButton);
+    QTest::mouseClick(window.findChild<StyleFrame*>()->btn_pick_outline, Qt::LeftButton);
     EXPECT_EQ(app->settings().var_time_outline.text(), u"#12AB34"_s);
     EXPECT_EQ(shown_text(labelled(u"描边色："_s)), u"#12AB34"_s);
-    QTest::mouseClick(app->view()->stamp->style->btn_pick_color, Qt::LeftButton);
+    QTest::mouseClick(window.findChild<StyleFrame*>()->btn_pick_color, Qt::LeftButton);
     EXPECT_EQ(app->settings().var_time_color.text(), u"#FFFFFF"_s) << "cancelled";
     EXPECT_EQ(dialogs.take_shown(),
               QStringList({u"colour|选择颜色|#000000"_s, u"colour|选择颜色|#FFFFFF"_s}));

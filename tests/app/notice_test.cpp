@@ -22,7 +22,7 @@ protected:
     // Runs the event loop until the notice check has had its turn.
     ComplianceDialog* notice_after_start() {
         QTest::qWait(450);
-        return app->compliance_dialog();
+        return app->notice().compliance_dialog();
     }
     json state_record() const { return json::parse(read_file(state_path()).toStdString()); }
 };
@@ -39,7 +39,7 @@ class NoticeAtStart : public Notice, public testing::WithParamInterface<StartCas
 TEST_P(NoticeAtStart, ShowsInFirstRunModeUnlessThisVersionWasAccepted) {
     const StartCase& c = GetParam();
     start(c.state ? QByteArray(c.state) : QByteArray());
-    EXPECT_EQ(app->compliance_dialog(), nullptr) << "not before the event loop runs";
+    EXPECT_EQ(app->notice().compliance_dialog(), nullptr) << "not before the event loop runs";
     ComplianceDialog* dialog = notice_after_start();
     if (!c.shown) {
         EXPECT_EQ(dialog, nullptr) << c.what;
@@ -85,7 +85,8 @@ TEST_F(Notice, AcceptingADamagedStateWritesTheThreeKeysAndTheNextStartShowsNone)
     EXPECT_TRUE(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s)
                     .match(QString::fromStdString(record["compliance_accepted_at"]))
                     .hasMatch());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->compliance_dialog() == nullptr; }, 1000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return app->notice().compliance_dialog() == nullptr; }, 1000));
     EXPECT_TRUE(window.isVisible());
 
     app.reset();
@@ -130,23 +131,24 @@ TEST_F(Notice, NormalModeFromMenuOrButtonOneDialogAtATimeAndTheMainWindowStaysUs
     start();
     EXPECT_EQ(notice_after_start(), nullptr);
     window.menuBar()->actions()[0]->trigger();
-    ComplianceDialog* dialog = app->compliance_dialog();
+    ComplianceDialog* dialog = app->notice().compliance_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->first_run());
     EXPECT_EQ(dialog->btn_decline, nullptr);
     EXPECT_EQ(dialog->findChildren<QPushButton*>().size(), 1);
     EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
     QTest::mouseClick(button(u"合规与使用声明"_s), Qt::LeftButton);
-    EXPECT_EQ(app->compliance_dialog(), dialog) << "the open one comes to the front";
+    EXPECT_EQ(app->notice().compliance_dialog(), dialog) << "the open one comes to the front";
 
     dialog->close();
     EXPECT_TRUE(window.isVisible()) << "closing it in normal mode only closes it";
     EXPECT_EQ(state_record()["compliance_accepted_at"], "x") << "nothing written";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->compliance_dialog() == nullptr; }, 1000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return app->notice().compliance_dialog() == nullptr; }, 1000));
 
     QTest::mouseClick(button(u"合规与使用声明"_s), Qt::LeftButton);
-    ASSERT_NE(app->compliance_dialog(), nullptr);
-    QTest::mouseClick(app->compliance_dialog()->btn_accept, Qt::LeftButton);
+    ASSERT_NE(app->notice().compliance_dialog(), nullptr);
+    QTest::mouseClick(app->notice().compliance_dialog()->btn_accept, Qt::LeftButton);
     EXPECT_NE(state_record()["compliance_accepted_at"], "x") << "accepting writes the new time";
 }
 

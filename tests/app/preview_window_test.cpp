@@ -1,7 +1,9 @@
 #include "app_fixture.h"
 
+#include "base/settings.h"
+#include "gui/input_list_model.h"
 #include "gui/main_view.h"
-#include "gui/preview_window.h"
+#include "gui/preview/preview_window.h"
 #include "gui/stamp_frames.h"
 #include "support/media_clips.h"
 
@@ -34,6 +36,20 @@ int pixels_of(const QImage& image, QColor colour, QRect area = {}, int tolerance
         for (int x = area.left(); x <= area.right(); ++x)
             count += near(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
     return count;
+}
+
+// A short clip of one colour.
+QString make_clip(const QTemporaryDir& dir, const QString& name, QColor colour,
+                  QSize size = QSize(320, 240)) {
+    const QString path = QDir::toNativeSeparators(dir.filePath(name));
+    const QString made = run_ffmpeg(
+        {u"-f"_s, u"lavfi"_s, u"-i"_s,
+         u"color=c=%1:size=%2x%3:rate=5"_s.arg(colour.name(), QString::number(size.width()),
+                                               QString::number(size.height())),
+         u"-t"_s, u"0.4"_s, u"-pix_fmt"_s, u"yuv444p"_s, u"-c:v"_s, u"libx264"_s, u"-crf"_s, u"1"_s,
+         path});
+    EXPECT_EQ(made, u""_s);
+    return path;
 }
 
 const QColor CANVAS_DARK(0x20, 0x20, 0x20);
@@ -79,15 +95,7 @@ protected:
     }
 
     QString clip(const QString& name, QColor colour, QSize size = QSize(320, 240)) {
-        const QString path = QDir::toNativeSeparators(clips.filePath(name));
-        const QString made = run_ffmpeg(
-            {u"-f"_s, u"lavfi"_s, u"-i"_s,
-             u"color=c=%1:size=%2x%3:rate=5"_s.arg(colour.name(), QString::number(size.width()),
-                                                   QString::number(size.height())),
-             u"-t"_s, u"0.4"_s, u"-pix_fmt"_s, u"yuv444p"_s, u"-c:v"_s, u"libx264"_s, u"-crf"_s,
-             u"1"_s, path});
-        EXPECT_EQ(made, u""_s);
-        return path;
+        return make_clip(clips, name, colour, size);
     }
 
     void add(const QStringList& paths) {
@@ -95,7 +103,7 @@ protected:
         QTest::mouseClick(button<QPushButton>(u"添加文件"_s), Qt::LeftButton);
     }
 
-    PreviewCanvas* canvas() const { return app->preview_window()->canvas; }
+    PreviewCanvas* canvas() const { return app->preview().preview_window()->canvas; }
     QImage shown() const { return canvas()->image(); }
     QColor centre() const {
         const QImage image = shown();
@@ -108,8 +116,8 @@ protected:
                pixels_of(image, MESSAGE_GREY, QRect(300, 270, 200, 60), 30) > 10;
     }
     bool wait_for_frame(QColor colour) {
-        return QTest::qWaitFor([&] { return app->preview_open() && near(centre(), colour, 24); },
-                               10000);
+        return QTest::qWaitFor(
+            [&] { return app->preview().preview_open() && near(centre(), colour, 24); }, 10000);
     }
     int x() const { return static_cast<int>(app->settings().var_time_x.get_int()); }
     int y() const { return static_cast<int>(app->settings().var_time_y.get_int()); }
@@ -125,17 +133,17 @@ protected:
     }
     // The canvas point that shows a video point.
     QPoint on_canvas(QPoint video) const {
-        const DisplayMapping& m = app->last_disp();
+        const DisplayMapping& m = app->preview().mapping();
         return {m.x0 + static_cast<int>(video.x() * m.k), m.y0 + static_cast<int>(video.y() * m.k)};
     }
 };
 
 TEST_F(Preview, TheButtonOpensOneWindowShowingThatThereIsNoFile) {
     start_with_tools();
-    EXPECT_FALSE(app->preview_open());
+    EXPECT_FALSE(app->preview().preview_open());
     QTest::mouseClick(button<QPushButton>(u"打开预览窗口"_s), Qt::LeftButton);
-    ASSERT_TRUE(app->preview_open());
-    PreviewWindow* preview = app->preview_window();
+    ASSERT_TRUE(app->preview().preview_open());
+    PreviewWindow* preview = app->preview().preview_window();
     EXPECT_EQ(preview->windowTitle(), u"预览 - 首帧"_s);
     EXPECT_TRUE(preview->isWindow());
     EXPECT_EQ(preview->parentWidget(), &window);
@@ -149,22 +157,22 @@ TEST_F(Preview, TheButtonOpensOneWindowShowingThatThereIsNoFile) {
     EXPECT_EQ(pixels_of(image, MESSAGE_GREY, QRect(0, 0, 800, 250), 30), 0);
 
     // Again: the same window, brought forward and redrawn at once.
-    const int redraws = app->preview_redraws();
+    const int redraws = app->preview().redraws();
     QTest::mouseClick(button<QPushButton>(u"打开预览窗口"_s), Qt::LeftButton);
-    EXPECT_EQ(app->preview_window(), preview);
+    EXPECT_EQ(app->preview().preview_window(), preview);
     EXPECT_EQ(window.findChildren<PreviewWindow*>().size(), 1);
-    EXPECT_EQ(app->preview_redraws(), redraws + 1);
+    EXPECT_EQ(app->preview().redraws(), redraws + 1);
 
     // A resize redraws for the new size once it has ended.
     preview->resize(640, 480);
-    EXPECT_TRUE(app->deb_preview().pending());
+    EXPECT_TRUE(app->preview().redraw_debouncer().pending());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown().size() == QSize(640, 480); }, 3000));
     EXPECT_GT(pixels_of(shown(), MESSAGE_GREY, QRect(260, 220, 120, 40), 30), 10);
 
     // The close box destroys it; a redraw then has nothing to do.
     preview->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->preview_open(); }, 3000));
-    app->update_preview();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->preview().preview_open(); }, 3000));
+    app->preview().update_preview();
     EXPECT_TRUE(window.findChildren<PreviewWindow*>().isEmpty());
 }
 
@@ -173,15 +181,15 @@ TEST_F(Preview, AddingAFileOpensThePreviewThatReadsTheFrameAsideAndThenShowsIt) 
     const QString video = clip(u"slow_a.mp4"_s, BLUE);
     add({video});
     // The window opened by itself, and the interface goes on while the frame is read.
-    ASSERT_TRUE(app->preview_open());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->frame_reading(); }, 3000));
+    ASSERT_TRUE(app->preview().preview_open());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->preview().frame_reading(); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_message(); }, 3000));
     EXPECT_EQ(pixels_of(shown(), BLUE, {}, 24), 0);
     gate_a.open();
     ASSERT_TRUE(wait_for_frame(BLUE));
-    EXPECT_FALSE(app->frame_reading());
+    EXPECT_FALSE(app->preview().frame_reading());
     // 320 x 240 fills the 800 x 600 canvas at 2.5 display pixels per video pixel.
-    EXPECT_EQ(app->last_disp(), (DisplayMapping{2.5, 0, 0, 320, 240}));
+    EXPECT_EQ(app->preview().mapping(), (DisplayMapping{2.5, 0, 0, 320, 240}));
     // The stamp (white) at about (50, 50) of the video, the label at the bottom right.
     const QImage image = shown();
     EXPECT_GT(pixels_of(image, Qt::white, QRect(on_canvas({50, 50}), QSize(300, 100)), 8), 100);
@@ -195,28 +203,28 @@ TEST_F(Preview, TheFirstFrameIsReadOnceUntilTheListChanges) {
     const QString second = clip(u"second.mp4"_s, GREEN);
     add({first});
     ASSERT_TRUE(wait_for_frame(BLUE));
-    EXPECT_EQ(app->frame_reads(), 1);
+    EXPECT_EQ(app->preview().frame_reads(), 1);
     // Setting changes redraw from the cache.
-    const int redraws = app->preview_redraws();
+    const int redraws = app->preview().redraws();
     app->settings().var_time_size.set(u"40"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->preview_redraws() > redraws; }, 3000));
-    EXPECT_EQ(app->frame_reads(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->preview().redraws() > redraws; }, 3000));
+    EXPECT_EQ(app->preview().frame_reads(), 1);
     // Closing keeps the cache: reopened, the frame shows without a reading.
-    app->preview_window()->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->preview_open(); }, 3000));
+    app->preview().preview_window()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->preview().preview_open(); }, 3000));
     QTest::mouseClick(button<QPushButton>(u"打开预览窗口"_s), Qt::LeftButton);
     ASSERT_TRUE(wait_for_frame(BLUE));
-    EXPECT_EQ(app->frame_reads(), 1);
+    EXPECT_EQ(app->preview().frame_reads(), 1);
     // An addition empties it even though the first file stays first.
     add({second});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->frame_reads() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->preview().frame_reads() == 2; }, 3000));
     ASSERT_TRUE(wait_for_frame(BLUE));
     // Clearing the list leaves the window open, showing that there is no file.
     QTest::mouseClick(button<QPushButton>(u"清空"_s), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows_message(); }, 3000));
-    EXPECT_TRUE(app->preview_open());
+    EXPECT_TRUE(app->preview().preview_open());
     EXPECT_EQ(pixels_of(shown(), BLUE, {}, 24), 0);
-    EXPECT_EQ(app->frame_reads(), 2);
+    EXPECT_EQ(app->preview().frame_reads(), 2);
 }
 
 TEST_F(Preview, AFrameReadForAFileThatIsNoLongerFirstIsDropped) {
@@ -228,16 +236,16 @@ TEST_F(Preview, AFrameReadForAFileThatIsNoLongerFirstIsDropped) {
     QTest::mouseClick(button<QPushButton>(u"清空"_s), Qt::LeftButton);
     add({green});
     // The redraw after the change asks for the new first file; it waits for the reading before.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->frame_reads() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->preview().frame_reads() == 2; }, 3000));
     gate_a.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return readings_started.load() == 2; }, 5000));
     QTest::qWait(200); // the red frame has come back by now, and was not taken
     EXPECT_EQ(pixels_of(shown(), Qt::red, {}, 40), 0);
-    EXPECT_TRUE(app->frame_reading());
+    EXPECT_TRUE(app->preview().frame_reading());
     EXPECT_TRUE(shows_message());
     gate_b.open();
     ASSERT_TRUE(wait_for_frame(GREEN));
-    EXPECT_EQ(app->frame_reads(), 2);
+    EXPECT_EQ(app->preview().frame_reads(), 2);
 }
 
 TEST_F(Preview, AFirstFileThatCannotBeReadShowsTheFailureAndIsReadAgainNextTime) {
@@ -245,9 +253,9 @@ TEST_F(Preview, AFirstFileThatCannotBeReadShowsTheFailureAndIsReadAgainNextTime)
     add({touch(u"broken.mp4"_s)});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return pixels_of(shown(), FAILURE_RED, QRect(0, 250, 800, 100), 30) > 20; }, 5000));
-    EXPECT_EQ(app->frame_reads(), 1);
+    EXPECT_EQ(app->preview().frame_reads(), 1);
     app->settings().var_time_color.set(u"#00FF00"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->frame_reads() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->preview().frame_reads() == 2; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return pixels_of(shown(), FAILURE_RED, QRect(0, 250, 800, 100), 30) > 20; }, 5000));
 }
@@ -256,15 +264,15 @@ TEST_F(Preview, DraggingTheStampMovesItAndKeepsItInTheFrame) {
     start_with_tools();
     add({clip(u"drag.mp4"_s, BLUE)});
     ASSERT_TRUE(wait_for_frame(BLUE));
-    ASSERT_EQ(app->last_disp().k, 2.5);
-    const std::optional<QRect> box = app->current_text_bbox();
+    ASSERT_EQ(app->preview().mapping().k, 2.5);
+    const std::optional<QRect> box = app->preview().current_text_bbox();
     ASSERT_TRUE(box);
     EXPECT_NEAR(box->left(), 50, 3);
     EXPECT_NEAR(box->top(), 50, 3);
 
     // A press beside the stamp grabs nothing; motion then moves nothing.
     mouse(QEvent::MouseButtonPress, on_canvas({box->right() + 20, box->bottom() + 20}));
-    EXPECT_FALSE(app->dragging_ts());
+    EXPECT_FALSE(app->preview().dragging());
     mouse(QEvent::MouseMove, on_canvas({10, 10}));
     mouse(QEvent::MouseButtonRelease, on_canvas({10, 10}));
     EXPECT_EQ(QPoint(x(), y()), QPoint(50, 50));
@@ -273,22 +281,22 @@ TEST_F(Preview, DraggingTheStampMovesItAndKeepsItInTheFrame) {
     // pixels on.
     const QPoint grab((box->left() + 10) / 2 * 2, (box->top() + 10) / 2 * 2);
     mouse(QEvent::MouseButtonPress, on_canvas(grab));
-    ASSERT_TRUE(app->dragging_ts());
+    ASSERT_TRUE(app->preview().dragging());
     mouse(QEvent::MouseMove, on_canvas(grab + QPoint(10, 4)));
     EXPECT_EQ(QPoint(x(), y()), QPoint(60, 54));
     EXPECT_EQ(app->settings().pos_time.text(), u"自定义"_s);
-    EXPECT_TRUE(app->deb_preview_fast().pending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->deb_preview_fast().pending(); }, 2000));
+    EXPECT_TRUE(app->preview().drag_debouncer().pending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->preview().drag_debouncer().pending(); }, 2000));
 
     // Beyond the bottom right: the stamp ends at the frame's edges.
     mouse(QEvent::MouseMove, QPoint(2000, 2000));
-    std::optional<QRect> moved = app->current_text_bbox();
+    std::optional<QRect> moved = app->preview().current_text_bbox();
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->right(), 319);
     EXPECT_EQ(moved->bottom(), 239);
     // Beyond the top left: it starts at 0, or at its position 0.
     mouse(QEvent::MouseMove, QPoint(-500, -500));
-    moved = app->current_text_bbox();
+    moved = app->preview().current_text_bbox();
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->left(), std::max(0, box->left() - 50));
     EXPECT_EQ(moved->top(), std::max(0, box->top() - 50));
@@ -297,7 +305,7 @@ TEST_F(Preview, DraggingTheStampMovesItAndKeepsItInTheFrame) {
 
     // The release ends the drag wherever it happens.
     mouse(QEvent::MouseButtonRelease, QPoint(900, 900));
-    EXPECT_FALSE(app->dragging_ts());
+    EXPECT_FALSE(app->preview().dragging());
     const QPoint kept(x(), y());
     mouse(QEvent::MouseMove, on_canvas({150, 150}));
     EXPECT_EQ(QPoint(x(), y()), kept);
@@ -316,16 +324,16 @@ TEST_F(Preview, APortraitPhoneClipIsShownUprightAndPlacedAndDraggedInItsOwnPixel
     add({portrait});
     ASSERT_TRUE(wait_for_frame(GREEN));
     // 180 x 320 upright in 800 x 600: k 1.875, 337 x 600, 231 from the left.
-    EXPECT_EQ(app->last_disp(), (DisplayMapping{1.875, 231, 0, 180, 320}));
+    EXPECT_EQ(app->preview().mapping(), (DisplayMapping{1.875, 231, 0, 180, 320}));
     EXPECT_EQ(shown().pixelColor(100, 300), CANVAS_DARK);
 
-    QComboBox* combo = app->view()->stamp->style->cbo_pos;
+    QComboBox* combo = labelled<QComboBox>(u"位置预设："_s);
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Home);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(combo, Qt::Key_Down); // "右下"
     ASSERT_EQ(app->settings().pos_time.text(), u"右下"_s);
-    const std::optional<QRect> box = app->current_text_bbox();
+    const std::optional<QRect> box = app->preview().current_text_bbox();
     ASSERT_TRUE(box);
     EXPECT_EQ(180 - 1 - box->right(), 20);
     EXPECT_EQ(320 - 1 - box->bottom(), 20);
@@ -336,7 +344,7 @@ TEST_F(Preview, APortraitPhoneClipIsShownUprightAndPlacedAndDraggedInItsOwnPixel
     ASSERT_TRUE(box->contains(grab));
     const QPoint before(x(), y());
     mouse(QEvent::MouseButtonPress, on_canvas(grab));
-    ASSERT_TRUE(app->dragging_ts());
+    ASSERT_TRUE(app->preview().dragging());
     mouse(QEvent::MouseMove, on_canvas(grab - QPoint(8, 16)));
     mouse(QEvent::MouseButtonRelease, on_canvas(grab - QPoint(8, 16)));
     EXPECT_EQ(QPoint(x(), y()), before - QPoint(8, 16));
@@ -346,7 +354,7 @@ TEST_F(Preview, PresetsKeepTheMarginBetweenTheDrawnStampAndTheFrame) {
     start_with_tools();
     add({clip(u"presets.mp4"_s, BLUE, QSize(640, 360))});
     ASSERT_TRUE(wait_for_frame(BLUE));
-    QComboBox* combo = app->view()->stamp->style->cbo_pos;
+    QComboBox* combo = labelled<QComboBox>(u"位置预设："_s);
     for (const QString& scale : {u"1.0"_s, u"2"_s}) {
         SCOPED_TRACE(scale.toStdString());
         app->settings().var_time_scale.set(scale);
@@ -359,7 +367,7 @@ TEST_F(Preview, PresetsKeepTheMarginBetweenTheDrawnStampAndTheFrame) {
                 QTest::keyClick(combo, Qt::Key_Down);
             SCOPED_TRACE(order[i].toStdString());
             ASSERT_EQ(app->settings().pos_time.text(), order[i]);
-            const std::optional<QRect> box = app->current_text_bbox();
+            const std::optional<QRect> box = app->preview().current_text_bbox();
             ASSERT_TRUE(box);
             const bool left = i == 0 || i == 2;
             const bool top = i == 0 || i == 1;
@@ -384,7 +392,7 @@ TEST_F(Preview, PresetsKeepTheMarginBetweenTheDrawnStampAndTheFrame) {
         u"A custom text that is much wider than this video frame"_s);
     QTest::keyClick(combo, Qt::Key_Home);
     QTest::keyClick(combo, Qt::Key_Down); // "右上"
-    std::optional<QRect> box = app->current_text_bbox();
+    std::optional<QRect> box = app->preview().current_text_bbox();
     ASSERT_TRUE(box);
     EXPECT_EQ(640 - 1 - box->right(), 20);
     EXPECT_GT(box->height(), 55); // two lines
@@ -404,30 +412,106 @@ TEST_F(Preview, StepsLeavingAndReturnInTheNumbersMakeThePositionCustom) {
     start_with_tools();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    StyleFrame* style = app->view()->stamp->style;
+    auto* sb_x = labelled<TextSpinBox>(u"X："_s);
+    auto* sb_y = labelled<TextSpinBox>(u"Y："_s);
     auto& pos = app->settings().pos_time;
     ASSERT_EQ(pos.text(), u"右下"_s);
-    QTest::keyClick(style->sb_x, Qt::Key_Up);
+    QTest::keyClick(sb_x, Qt::Key_Up);
     EXPECT_EQ(x(), 51);
     EXPECT_EQ(pos.text(), u"自定义"_s);
 
     // Typing alone leaves the preset until focus leaves the box.
     pos.set(u"右下"_s);
-    style->sb_y->setFocus();
-    QTest::keyClick(style->sb_y, Qt::Key_End);
-    QTest::keyClick(style->sb_y, Qt::Key_7);
+    sb_y->setFocus();
+    QTest::keyClick(sb_y, Qt::Key_End);
+    QTest::keyClick(sb_y, Qt::Key_7);
     EXPECT_EQ(y(), 507);
     EXPECT_EQ(pos.text(), u"右下"_s);
-    QTest::keyClick(style->sb_y, Qt::Key_Return);
+    QTest::keyClick(sb_y, Qt::Key_Return);
     EXPECT_EQ(pos.text(), u"自定义"_s);
 
     // Leaving the X box by Tab without editing.
     pos.set(u"右下"_s);
-    style->sb_x->setFocus();
-    ASSERT_TRUE(style->sb_x->hasFocus());
-    QTest::keyClick(style->sb_x, Qt::Key_Tab);
-    EXPECT_FALSE(style->sb_x->hasFocus());
+    sb_x->setFocus();
+    ASSERT_TRUE(sb_x->hasFocus());
+    QTest::keyClick(sb_x, Qt::Key_Tab);
+    EXPECT_FALSE(sb_x->hasFocus());
     EXPECT_EQ(pos.text(), u"自定义"_s);
+}
+
+// The session alone, with its owner, the settings and the input list it reads.
+class Session : public testing::Test {
+protected:
+    QWidget owner;
+    Settings settings;
+    InputListModel inputs{settings.var_outdir};
+    QTemporaryDir clips;
+    Gate gate;
+    std::unique_ptr<PreviewSession> session;
+
+    void SetUp() override {
+        PreviewServices services;
+        services.tools = {QStandardPaths::findExecutable(u"ffmpeg"_s),
+                          QStandardPaths::findExecutable(u"ffprobe"_s)};
+        ASSERT_FALSE(services.tools.ffmpeg.isEmpty());
+        ASSERT_FALSE(services.tools.ffprobe.isEmpty());
+        services.read_frame = [this](const QString& ffmpeg, const QString& video,
+                                     const std::function<bool()>& stop) {
+            gate.wait();
+            return read_first_frame(ffmpeg, video, stop);
+        };
+        services.fonts = [] { return FontChoices{}; };
+        session = std::make_unique<PreviewSession>(&owner, settings, inputs, services);
+        settings.var_start.set(u"2024-05-13 08:00:00"_s);
+    }
+    QPoint position() const {
+        return {static_cast<int>(settings.var_time_x.get_int()),
+                static_cast<int>(settings.var_time_y.get_int())};
+    }
+};
+
+TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
+    inputs.add({make_clip(clips, u"wide.mp4"_s, BLUE, QSize(640, 360))});
+    ASSERT_TRUE(session->preview_open()) << "an addition opens the preview";
+    EXPECT_TRUE(session->frame_reading());
+    settings.pos_time.set(u"右下"_s);
+    session->on_pos_preset_change(u"time"_s);
+    EXPECT_EQ(position(), QPoint(50, 50)) << "the size is not known yet";
+    EXPECT_EQ(session->frame_reads(), 1) << "the reading under way brings the size";
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->frame_reading(); }, 10000));
+    const std::optional<QRect> box = session->current_text_bbox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(640 - 1 - box->right(), 20);
+    EXPECT_EQ(360 - 1 - box->bottom(), 20);
+    // Typed numbers win over a preset that still waits.
+    inputs.add({make_clip(clips, u"second.mp4"_s, GREEN)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->frame_reads() == 2; }, 3000));
+    settings.pos_time.set(u"左上"_s);
+    session->on_pos_preset_change(u"time"_s);
+    session->on_pos_spin_time();
+    const QPoint typed = position();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->frame_reading(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(position(), typed);
+    EXPECT_EQ(settings.pos_time.text(), u"自定义"_s);
+}
+
+TEST_F(Session, RemovingALaterFileKeepsTheFrameAndClearingShowsThatThereIsNone) {
+    gate.open();
+    inputs.add({make_clip(clips, u"first.mp4"_s, BLUE), make_clip(clips, u"b.mp4"_s, GREEN)});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !session->frame_reading() && session->current_text_bbox(); }, 10000));
+    inputs.remove_rows({1});
+    EXPECT_TRUE(session->redraw_debouncer().pending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->redraw_debouncer().pending(); }, 3000));
+    EXPECT_EQ(session->frame_reads(), 1);
+    EXPECT_TRUE(session->current_text_bbox());
+    inputs.clear();
+    EXPECT_FALSE(session->current_text_bbox());
+    session->update_preview();
+    EXPECT_EQ(session->frame_reads(), 1);
+    EXPECT_TRUE(session->preview_open());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "gui/run_bridge.h"
+#include "gui/run/run_bridge.h"
 
 #include "scripted_dialogs.h"
 

@@ -4,7 +4,7 @@
 #include "gui/drop_targets.h"
 #include "gui/input_list_block.h"
 #include "gui/lower_blocks.h"
-#include "gui/window_run.h"
+#include "gui/run/window_run.h"
 #include "support/media_clips.h"
 
 #include <QElapsedTimer>
@@ -88,8 +88,8 @@ protected:
     }
 
     void set_mode(OutputMode mode) { app->settings().var_output_mode.set(choice_label(mode)); }
-    QPushButton* run_button() const { return app->view()->run->btn_run; }
-    QPushButton* cancel_button() const { return app->view()->run->btn_cancel; }
+    QPushButton* run_button() const { return window.findChild<RunBlock*>()->btn_run; }
+    QPushButton* cancel_button() const { return window.findChild<RunBlock*>()->btn_cancel; }
     bool box_shown(const QString& kind_title_text_start) const {
         for (const Shown& s : dialogs.shown)
             if ((s.kind + u'|' + s.title + u'|' + s.text).startsWith(kind_title_text_start))
@@ -97,7 +97,7 @@ protected:
         return false;
     }
     QString state_of(const QString& path) const {
-        const auto items = app->view()->inputs->list_files->findItems(path, Qt::MatchExactly);
+        const auto items = window.findChild<FileListWidget*>()->findItems(path, Qt::MatchExactly);
         return items.isEmpty() ? u"?"_s : items.first()->data(FILE_STATE_ROLE).toString();
     }
     QStringList files_in(const QString& folder) const {
@@ -119,7 +119,7 @@ TEST_P(WindowRunModes, TwoFilesRunToTheEndAndTheFolderOpens) {
     const ModeCase& c = GetParam();
     set_mode(c.mode);
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s)};
-    ASSERT_TRUE(app->add_to_list(files));
+    ASSERT_TRUE(app->inputs().add(files));
     app->settings().var_outdir.set(out()); // adding files set it automatically
     run_button()->click();
     EXPECT_FALSE(run_button()->isEnabled());
@@ -128,9 +128,9 @@ TEST_P(WindowRunModes, TwoFilesRunToTheEndAndTheFolderOpens) {
     EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
     EXPECT_TRUE(run_button()->isEnabled());
     EXPECT_FALSE(cancel_button()->isEnabled());
-    EXPECT_EQ(app->view()->progress->lbl_total->text(), u"总进度：100%"_s);
-    EXPECT_EQ(app->view()->progress->prog_total->value(), 100);
-    EXPECT_EQ(app->view()->progress->lbl_time_left->text(), QString());
+    EXPECT_EQ(window.findChild<ProgressBlock*>()->lbl_total->text(), u"总进度：100%"_s);
+    EXPECT_EQ(window.findChild<ProgressBlock*>()->prog_total->value(), 100);
+    EXPECT_EQ(window.findChild<ProgressBlock*>()->lbl_time_left->text(), QString());
     for (const QString& name : {u"a"_s, u"b"_s}) {
         const QString output = out() + u'/' + name + QString::fromLatin1(c.extension);
         EXPECT_EQ(probe_entries(output, u"stream=codec_type"_s),
@@ -140,7 +140,7 @@ TEST_P(WindowRunModes, TwoFilesRunToTheEndAndTheFolderOpens) {
         EXPECT_EQ(state_of(work.filePath(u"src/"_s + name + u".mp4"_s)), u"完成"_s);
     }
     EXPECT_EQ(read_file(opened_log), QDir(out()).absolutePath().toUtf8() + '\n');
-    EXPECT_EQ(app->view()->inputs->list_files->item(0)->text(), files[0]); // the path stays
+    EXPECT_EQ(window.findChild<FileListWidget*>()->item(0)->text(), files[0]); // the path stays
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WindowRunModes,
@@ -163,7 +163,7 @@ TEST_P(WindowRunRefusals, ShowTheirBoxAndStartNothing) {
     run_button()->click();
     EXPECT_EQ(dialogs.take_shown(), QStringList{u"error|错误|"_s + GetParam().text});
     EXPECT_TRUE(run_button()->isEnabled());
-    EXPECT_FALSE(app->window_run()->busy());
+    EXPECT_FALSE(app->run().busy());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,25 +172,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 u"请先添加要处理的视频文件。"_s},
                     RefusalCase{"blank output folder",
                                 [](App& app, const QString& video) {
-                                    app.add_to_list({video});
+                                    app.inputs().add({video});
                                     app.settings().var_outdir.set(u"   "_s);
                                 },
                                 u"请先指定输出文件夹。"_s},
                     RefusalCase{"bad start",
                                 [](App& app, const QString& video) {
-                                    app.add_to_list({video});
+                                    app.inputs().add({video});
                                     app.settings().var_start.set(u"tomorrow"_s);
                                 },
                                 u"起始时间格式不正确。"_s},
                     RefusalCase{"bad gap",
                                 [](App& app, const QString& video) {
-                                    app.add_to_list({video});
+                                    app.inputs().add({video});
                                     app.settings().var_gap.set(u"00:05"_s);
                                 },
                                 u"间隔格式应为 HH:MM:SS"_s},
                     RefusalCase{"TXT mode without a TXT file",
                                 [](App& app, const QString& video) {
-                                    app.add_to_list({video});
+                                    app.inputs().add({video});
                                     app.settings().var_mode.set(choice_label(ChainMode::TxtList));
                                     app.settings().var_txt.set(QString());
                                 },
@@ -201,11 +201,12 @@ TEST_F(WindowRunTest, CancelInTheMiddleOfASlowBurnIn) {
     set_mode(OutputMode::BurnIn);
     app->settings().var_parallel.set(u"1"_s);
     const QString long_one = slow(u"long.mp4"_s, 60);
-    ASSERT_TRUE(app->add_to_list({long_one, clip(u"next.mp4"_s)}));
+    ASSERT_TRUE(app->inputs().add({long_one, clip(u"next.mp4"_s)}));
     app->settings().var_outdir.set(out());
     run_button()->click();
-    ASSERT_TRUE(wait_for([&] { return app->view()->progress->prog_file->value() > 0; }));
-    EXPECT_THAT(app->view()->progress->lbl_time_left->text().toStdString(),
+    ASSERT_TRUE(
+        wait_for([&] { return window.findChild<ProgressBlock*>()->prog_file->value() > 0; }));
+    EXPECT_THAT(window.findChild<ProgressBlock*>()->lbl_time_left->text().toStdString(),
                 testing::StartsWith("剩余约 "));
     cancel_button()->click();
     ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
@@ -225,7 +226,7 @@ TEST_F(WindowRunTest, AFailingFileShowsItsErrorWhileTheOtherFinishes) {
     const QString broken = work.filePath(u"src/2 broken.mp4"_s);
     write_file(broken, QByteArray(2048, 'x'));
     const QString never = clip(u"3 never.mp4"_s);
-    ASSERT_TRUE(app->add_to_list({good, broken, never}));
+    ASSERT_TRUE(app->inputs().add({good, broken, never}));
     app->settings().var_outdir.set(out());
     run_button()->click();
     ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
@@ -236,7 +237,7 @@ TEST_F(WindowRunTest, AFailingFileShowsItsErrorWhileTheOtherFinishes) {
     EXPECT_TRUE(run_button()->isEnabled()); // at once, while the good file still encodes
     EXPECT_EQ(state_of(broken), u"失败"_s);
     // The file under way runs to its end; the third never starts.
-    ASSERT_TRUE(wait_for([&] { return !app->window_run()->busy(); }));
+    ASSERT_TRUE(wait_for([&] { return !app->run().busy(); }));
     ASSERT_TRUE(wait_for([&] { return state_of(good) == u"完成"_s; }, 5000));
     EXPECT_EQ(files_in(out()), QStringList{u"1 good.mp4"_s});
     EXPECT_EQ(state_of(never), u"未开始"_s);
@@ -246,23 +247,24 @@ TEST_F(WindowRunTest, AFailingFileShowsItsErrorWhileTheOtherFinishes) {
 TEST_F(WindowRunTest, ClosingDuringARunAsksFirst) {
     start_with_tools();
     set_mode(OutputMode::BurnIn);
-    ASSERT_TRUE(app->add_to_list({slow(u"long.mp4"_s, 60)}));
+    ASSERT_TRUE(app->inputs().add({slow(u"long.mp4"_s, 60)}));
     app->settings().var_outdir.set(out());
     run_button()->click();
-    ASSERT_TRUE(wait_for([&] { return app->view()->progress->prog_file->value() > 0; }));
+    ASSERT_TRUE(
+        wait_for([&] { return window.findChild<ProgressBlock*>()->prog_file->value() > 0; }));
 
     dialogs.yes = false; // keep going
     window.close();
     EXPECT_EQ(dialogs.take_shown(), QStringList{u"ask|确认|正在处理视频，确定要停止并退出吗？"_s});
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(app->window_run()->busy());
+    EXPECT_TRUE(app->run().busy());
     EXPECT_EQ(ffmpeg_children(), 1);
 
     dialogs.yes = true; // stop and close
     window.close();
     EXPECT_EQ(dialogs.take_shown(), QStringList{u"ask|确认|正在处理视频，确定要停止并退出吗？"_s});
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(app->window_run()->busy());
+    EXPECT_FALSE(app->run().busy());
     EXPECT_EQ(ffmpeg_children(), 0);
     EXPECT_EQ(files_in(out()), QStringList());
 }

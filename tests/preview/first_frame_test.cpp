@@ -128,5 +128,47 @@ TEST(FirstFrameReader, EndingStopsAReadingUnderWayWithoutHandingItOn) {
     EXPECT_EQ(handed.load(), 0);
 }
 
+TEST(FirstFrameReader, AsksTheSizeOnItsThreadAndHandsItOnAlsoWhenTheFrameFails) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<FirstFrameReader::Result> results;
+    std::vector<std::thread::id> probed_on;
+    FirstFrameReader reader(
+        [&](const QString&, const QString& video, const std::function<bool()>&) {
+            if (video == u"bad"_s)
+                throw ProcessError("no frame");
+            return QImage(4, 2, QImage::Format_RGBA8888);
+        },
+        [&](FirstFrameReader::Result result) {
+            const std::lock_guard lock(mutex);
+            results.push_back(std::move(result));
+            cv.notify_all();
+        },
+        [&](const QString& video) -> std::optional<QSize> {
+            const std::lock_guard lock(mutex);
+            probed_on.push_back(std::this_thread::get_id());
+            if (video == u"unknown"_s)
+                return std::nullopt;
+            return QSize(4, 2);
+        });
+    for (const QString& video : {u"bad"_s, u"good"_s, u"unknown"_s}) {
+        std::unique_lock lock(mutex);
+        const std::size_t before = results.size();
+        lock.unlock();
+        reader.request(u"ffmpeg"_s, video, 1);
+        lock.lock();
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10),
+                                [&] { return results.size() == before + 1; }));
+    }
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].error, u"no frame"_s);
+    EXPECT_EQ(results[0].video_size, QSize(4, 2));
+    EXPECT_EQ(results[1].video_size, QSize(4, 2));
+    EXPECT_EQ(results[2].video_size, std::nullopt);
+    ASSERT_EQ(probed_on.size(), 3u);
+    for (const std::thread::id id : probed_on)
+        EXPECT_NE(id, std::this_thread::get_id());
+}
+
 } // namespace
 } // namespace korvel

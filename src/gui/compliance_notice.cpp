@@ -1,34 +1,36 @@
-// The state file's notice: the check at start, the dialog, accepting and declining.
-#include "app/app.h"
+#include "gui/compliance_notice.h"
 
 #include "base/compliance.h"
-#include "gui/compliance_dialog.h"
-
-#include <QMainWindow>
+#include "base/settings.h"
 
 #include <nlohmann/json.hpp>
 
 namespace korvel {
 
-void App::maybe_show_compliance_notice() {
+ComplianceNotice::ComplianceNotice(QWidget* window, StateLocation state)
+    : window_(window), state_(std::move(state)) {}
+
+ComplianceNotice::~ComplianceNotice() {
+    delete compliance_win_.data();
+}
+
+void ComplianceNotice::maybe_show_compliance_notice() {
     if (!notice_accepted(load_state(state_)))
         show_compliance_dialog(true);
 }
 
-void App::show_compliance_dialog(bool first_run) {
+void ComplianceNotice::show_compliance_dialog(bool first_run) {
     if (compliance_win_ && compliance_win_->isVisible()) {
         compliance_win_->raise();
         compliance_win_->activateWindow();
         return;
     }
     delete compliance_win_.data();
-    auto* dialog = new ComplianceDialog(root_, first_run);
+    auto* dialog = new ComplianceDialog(window_, first_run);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     compliance_win_ = dialog;
-    QObject::connect(dialog, &ComplianceDialog::notice_accepted, &guard_,
-                     [this] { accept_notice(); });
-    QObject::connect(dialog, &ComplianceDialog::notice_declined, &guard_,
-                     [this] { decline_notice(); });
+    connect(dialog, &ComplianceDialog::notice_accepted, this, [this] { accept_notice(); });
+    connect(dialog, &ComplianceDialog::notice_declined, this, [this] { decline_notice(); });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -36,7 +38,7 @@ void App::show_compliance_dialog(bool first_run) {
         dialog->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void App::accept_notice() {
+void ComplianceNotice::accept_notice() {
     nlohmann::ordered_json record = load_state(state_);
     mark_notice_accepted(record, local_time_now_text());
     save_state(state_, record);
@@ -45,8 +47,8 @@ void App::accept_notice() {
 }
 
 // Ends the program: closing the last window ends the event loop. Nothing is written.
-void App::decline_notice() {
-    root_->close();
+void ComplianceNotice::decline_notice() {
+    window_->close();
 }
 
 } // namespace korvel

@@ -1,4 +1,4 @@
-#include "gui/run_display.h"
+#include "gui/run/run_display.h"
 
 #include <algorithm>
 

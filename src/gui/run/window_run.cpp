@@ -1,4 +1,4 @@
-#include "gui/window_run.h"
+#include "gui/run/window_run.h"
 
 #include "gui/dialogs.h"
 #include "gui/lower_blocks.h"

@@ -3,8 +3,8 @@
 #include "batch/controller.h"
 #include "gui/interface_thread.h"
 #include "gui/open_folder.h"
-#include "gui/run_bridge.h"
-#include "gui/run_display.h"
+#include "gui/run/run_bridge.h"
+#include "gui/run/run_display.h"
 
 #include <QLabel>
 #include <QObject>

@@ -1,12 +1,12 @@
-// The preview window, its first-frame cache, and placing the stamp by presets, numbers and drags.
-#include "app/app.h"
+#include "gui/preview/preview_session.h"
 
-#include "gui/preview_window.h"
+#include "base/settings.h"
+#include "fonts/font_family.h"
+#include "gui/input_list_model.h"
+#include "gui/preview/preview_window.h"
 #include "media/probe.h"
 #include "preview/positioning.h"
 #include "preview/preview_canvas.h"
-
-#include <QMainWindow>
 
 #include <algorithm>
 #include <climits>
@@ -27,9 +27,40 @@ QRect hit_box(const PlacedStamp& placed) {
     return placed.shown_box.united(placed.output_box);
 }
 
+std::optional<QSize> probed_size(const QString& ffprobe, const QString& video) {
+    const ProbeInfo info = probe_media(ffprobe, video);
+    if (!info.width || !info.height)
+        return std::nullopt;
+    return QSize(*info.width, *info.height);
+}
+
 } // namespace
 
-void App::open_preview() {
+PreviewSession::PreviewSession(QWidget* owner, Settings& settings, const InputListModel& inputs,
+                               PreviewServices services)
+    : owner_(owner), settings_(settings), inputs_(inputs), services_(std::move(services)),
+      deb_preview_(350, [this] { update_preview(); }),
+      deb_preview_fast_(33, [this] { update_preview(); }), stamp_painter_(font_family_name) {
+    // An addition opens the preview; any change of the list redraws it.
+    connect(&inputs_, &InputListModel::added, this, [this] {
+        invalidate_preview_cache();
+        if (!inputs_.entries().isEmpty() && !preview_open())
+            open_preview();
+        deb_preview_.call();
+    });
+    connect(&inputs_, &InputListModel::cleared, this, [this] {
+        invalidate_preview_cache();
+        deb_preview_.call();
+    });
+    connect(&inputs_, &InputListModel::rows_removed, this, [this] { deb_preview_.call(); });
+}
+
+PreviewSession::~PreviewSession() {
+    frame_reader_.reset();
+    delete preview_win_.data();
+}
+
+void PreviewSession::open_preview() {
     if (preview_win_) {
         preview_win_->show();
         preview_win_->raise();
@@ -37,37 +68,32 @@ void App::open_preview() {
         update_preview();
         return;
     }
-    auto* window = new PreviewWindow(root_);
+    auto* window = new PreviewWindow(owner_);
     preview_win_ = window;
     // A resize or move redraws once it has ended.
-    QObject::connect(window, &PreviewWindow::configured, &guard_, [this] { deb_preview_.call(); });
-    QObject::connect(window->canvas, &PreviewCanvas::resized, &guard_,
-                     [this] { deb_preview_.call(); });
-    QObject::connect(window->canvas, &PreviewCanvas::pressed, &guard_,
-                     [this](QPoint at) { pv_down(at); });
-    QObject::connect(window->canvas, &PreviewCanvas::dragged, &guard_,
-                     [this](QPoint at) { pv_drag(at); });
-    QObject::connect(window->canvas, &PreviewCanvas::released, &guard_,
-                     [this](QPoint at) { pv_up(at); });
+    connect(window, &PreviewWindow::configured, this, [this] { deb_preview_.call(); });
+    connect(window, &PreviewWindow::pressed, this, &PreviewSession::pv_down);
+    connect(window, &PreviewWindow::dragged, this, &PreviewSession::pv_drag);
+    connect(window, &PreviewWindow::released, this, &PreviewSession::pv_up);
+    connect(this, &PreviewSession::canvas_painted, window, &PreviewWindow::show_image);
     window->show();
     update_preview();
 }
 
-const Font& App::canvas_text_font() {
+const Font& PreviewSession::canvas_text_font() {
     if (!canvas_font_)
         canvas_font_.emplace(canvas_font());
     return *canvas_font_;
 }
 
-void App::update_preview() {
+void PreviewSession::update_preview() {
     ++preview_redraws_;
     if (!preview_win_)
         return;
-    PreviewCanvas* canvas = preview_win_->canvas;
-    const QSize size = canvas->size();
+    const QSize size = preview_win_->canvas_size();
     const Font& font = canvas_text_font();
-    if (files_.isEmpty()) {
-        canvas->show_image(paint_canvas_message(size, NO_FILE_TEXT, MESSAGE_COLOUR, font));
+    if (inputs_.entries().isEmpty()) {
+        emit canvas_painted(paint_canvas_message(size, NO_FILE_TEXT, MESSAGE_COLOUR, font));
         return;
     }
     bool reading = false;
@@ -78,30 +104,32 @@ void App::update_preview() {
             reading = !frame;
             return frame;
         },
-        [this] { return read_preview_stamp(settings_.snapshot()); }, fonts_.all, size, font);
+        [this] { return read_preview_stamp(settings_.snapshot()); }, services_.fonts(), size, font);
     if (reading) {
-        canvas->show_image(paint_canvas_message(size, READING_TEXT, MESSAGE_COLOUR, font));
+        emit canvas_painted(paint_canvas_message(size, READING_TEXT, MESSAGE_COLOUR, font));
         return;
     }
     if (outcome.mapping)
         last_disp_ = *outcome.mapping;
-    canvas->show_image(outcome.canvas);
+    emit canvas_painted(outcome.canvas);
 }
 
-void App::invalidate_preview_cache() {
+void PreviewSession::invalidate_preview_cache() {
     preview_base_img_.reset();
     preview_base_src_.reset();
     frame_failure_.reset();
+    probed_.reset();
     ++preview_ticket_;
 }
 
-std::optional<QImage> App::ensure_preview_base() {
-    if (files_.isEmpty()) {
+std::optional<QImage> PreviewSession::ensure_preview_base() {
+    const QStringList& files = inputs_.entries();
+    if (files.isEmpty()) {
         preview_base_img_.reset();
         preview_base_src_.reset();
         return std::nullopt;
     }
-    const QString& source = files_.first();
+    const QString& source = files.first();
     if (preview_base_img_ && preview_base_src_ == source)
         return preview_base_img_;
     if (frame_failure_ && frame_failure_->video == source &&
@@ -110,60 +138,87 @@ std::optional<QImage> App::ensure_preview_base() {
         frame_failure_.reset();
         throw PreviewError(error.toStdString());
     }
-    if (!frame_reading_ || frame_reading_->video != source ||
-        frame_reading_->ticket != preview_ticket_) {
-        if (!frame_reader_)
-            frame_reader_ = std::make_unique<FirstFrameReader>(
-                frame_read_, [this](FirstFrameReader::Result result) {
-                    // The result is taken on the interface thread; after App has gone it is
-                    // dropped with the context.
-                    QMetaObject::invokeMethod(
-                        &guard_, [this, result = std::move(result)] { take_first_frame(result); },
-                        Qt::QueuedConnection);
-                });
-        frame_reading_ = FrameWork{source, preview_ticket_, {}};
-        ++frame_reads_;
-        frame_reader_->request(tools_.ffmpeg, source, preview_ticket_);
-    }
+    request_frame(source);
     return std::nullopt;
 }
 
-void App::take_first_frame(const FirstFrameReader::Result& result) {
+void PreviewSession::request_frame(const QString& source) {
+    if (frame_reading_ && frame_reading_->video == source &&
+        frame_reading_->ticket == preview_ticket_)
+        return;
+    if (!frame_reader_)
+        frame_reader_ = std::make_unique<FirstFrameReader>(
+            services_.read_frame,
+            [this](FirstFrameReader::Result result) {
+                // The result is taken on the interface thread; after the session has gone it
+                // is dropped with the context.
+                QMetaObject::invokeMethod(
+                    this, [this, result = std::move(result)] { take_first_frame(result); },
+                    Qt::QueuedConnection);
+            },
+            [ffprobe = services_.tools.ffprobe](const QString& video) {
+                return probed_size(ffprobe, video);
+            });
+    frame_reading_ = FrameWork{source, preview_ticket_, {}};
+    ++frame_reads_;
+    frame_reader_->request(services_.tools.ffmpeg, source, preview_ticket_);
+}
+
+void PreviewSession::take_first_frame(const FirstFrameReader::Result& result) {
     if (!frame_reading_ || frame_reading_->video != result.video ||
         frame_reading_->ticket != result.ticket)
         return; // a later reading was asked for meanwhile
     frame_reading_.reset();
     // A file that is no longer first, or a list changed since, needs another reading; the
     // redraw that the change scheduled asks for it.
-    if (files_.isEmpty() || files_.first() != result.video || result.ticket != preview_ticket_)
+    const QStringList& files = inputs_.entries();
+    if (files.isEmpty() || files.first() != result.video || result.ticket != preview_ticket_)
         return;
+    probed_ = ProbedSize{result.video, result.video_size};
     if (result.error.isEmpty()) {
         preview_base_img_ = result.frame;
         preview_base_src_ = result.video;
     } else {
         frame_failure_ = FrameWork{result.video, result.ticket, result.error};
     }
+    if (pending_preset_)
+        apply_position_preset(*std::exchange(pending_preset_, std::nullopt));
     update_preview();
 }
 
-std::pair<std::optional<int>, std::optional<int>> App::first_video_size() const {
-    if (files_.isEmpty())
+bool PreviewSession::video_size_known() const {
+    const QStringList& files = inputs_.entries();
+    return files.isEmpty() || (probed_ && probed_->video == files.first());
+}
+
+std::pair<std::optional<int>, std::optional<int>> PreviewSession::first_video_size() const {
+    if (!video_size_known() || !probed_ || !probed_->size)
         return {};
-    const ProbeInfo info = probe_media(tools_.ffprobe, files_.first());
-    return {info.width, info.height};
+    return {probed_->size->width(), probed_->size->height()};
 }
 
 // ---- The stamp's position ----
 
-void App::on_pos_preset_change(const QString& which) {
+void PreviewSession::on_pos_preset_change(const QString& which) {
+    if (!video_size_known()) {
+        pending_preset_ = which;
+        request_frame(inputs_.entries().first());
+        return;
+    }
+    if (apply_position_preset(which))
+        update_preview();
+}
+
+bool PreviewSession::apply_position_preset(const QString& which) {
     const auto [width, height] = first_video_size();
     if (!width || !height || *width == 0 || *height == 0)
-        return;
+        return false;
     if (which == u"time"_s) {
         const QSize video(*width, *height);
         try {
             PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
             const QString preset = settings_.pos_time.text();
+            const FontChoices all_fonts = services_.fonts();
             // The box as the output draws the stamp at a place; a stamp that shows nothing
             // counts as a pixel there.
             const auto box_at = [&](QPoint at) {
@@ -171,7 +226,7 @@ void App::on_pos_preset_change(const QString& which) {
                 stamp.style.y_px = at.y();
                 try {
                     const QRect drawn =
-                        stamp_painter_.place(stamp, video, fonts_.all, local_now()).output_box;
+                        stamp_painter_.place(stamp, video, all_fonts, local_now()).output_box;
                     if (!drawn.isEmpty())
                         return drawn;
                 } catch (const AssRenderError&) {
@@ -187,24 +242,26 @@ void App::on_pos_preset_change(const QString& which) {
             settings_.var_time_x.set(QString::number(at.x()));
             settings_.var_time_y.set(QString::number(at.y()));
         } catch (const std::exception&) {
-            return; // a setting that cannot be read ends the command, silently
+            return false; // a setting that cannot be read ends the command, silently
         }
     }
-    update_preview();
+    return true;
 }
 
-void App::on_pos_spin_time() {
+void PreviewSession::on_pos_spin_time() {
+    pending_preset_.reset(); // the numbers typed win over a preset still waiting for the size
     settings_.pos_time.set(u"自定义"_s);
     update_preview();
 }
 
-std::optional<PlacedStamp> App::placed_stamp() {
-    if (!preview_base_img_ || files_.isEmpty() || preview_base_src_ != files_.first())
+std::optional<PlacedStamp> PreviewSession::placed_stamp() {
+    const QStringList& files = inputs_.entries();
+    if (!preview_base_img_ || files.isEmpty() || preview_base_src_ != files.first())
         return std::nullopt;
     try {
         const PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
         PlacedStamp placed =
-            stamp_painter_.place(stamp, preview_base_img_->size(), fonts_.all, local_now());
+            stamp_painter_.place(stamp, preview_base_img_->size(), services_.fonts(), local_now());
         if (placed.output_box.isEmpty())
             return std::nullopt;
         return placed;
@@ -213,14 +270,14 @@ std::optional<PlacedStamp> App::placed_stamp() {
     }
 }
 
-std::optional<QRect> App::current_text_bbox() {
+std::optional<QRect> PreviewSession::current_text_bbox() {
     const std::optional<PlacedStamp> placed = placed_stamp();
     if (!placed)
         return std::nullopt;
     return hit_box(*placed);
 }
 
-void App::pv_down(QPoint canvas_point) {
+void PreviewSession::pv_down(QPoint canvas_point) {
     if (!preview_win_)
         return;
     const QPoint at = pointer_to_video(last_disp_, canvas_point);
@@ -231,7 +288,7 @@ void App::pv_down(QPoint canvas_point) {
     drag_offset_ = at - placed->output_box.topLeft();
 }
 
-void App::pv_drag(QPoint canvas_point) {
+void PreviewSession::pv_drag(QPoint canvas_point) {
     if (!dragging_ts_)
         return;
     const std::optional<PlacedStamp> placed = placed_stamp();
@@ -251,7 +308,7 @@ void App::pv_drag(QPoint canvas_point) {
     deb_preview_fast_.call();
 }
 
-void App::pv_up(QPoint /*canvas_point*/) {
+void PreviewSession::pv_up(QPoint /*canvas_point*/) {
     dragging_ts_ = false;
 }
 

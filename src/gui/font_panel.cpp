@@ -1,14 +1,11 @@
-// The font combo box's lists.
-#include "app/app.h"
+#include "gui/font_panel.h"
 
+#include "base/settings.h"
 #include "gui/dialogs.h"
-#include "gui/main_view.h"
-#include "gui/stamp_frames.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QMainWindow>
-#include <QSignalBlocker>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -26,20 +23,25 @@ bool cn_only(const Settings& settings) {
 
 } // namespace
 
-const FontChoices& App::font_choices() const {
+FontPanel::FontPanel(QWidget* window, Settings& settings, FontCatalogue catalogue, Dialogs& dialogs)
+    : window_(window), settings_(settings), fonts_(std::move(catalogue)), dialogs_(dialogs) {}
+
+const FontChoices& FontPanel::font_choices() const {
     return font_choices_on_offer(fonts_, cn_only(settings_));
 }
 
-void App::show_font_choices() {
-    QComboBox* combo = view_->stamp->style->cbo_font;
-    const QSignalBlocker blocker(combo);
-    combo->clear();
+QStringList FontPanel::offered_names() const {
+    QStringList names;
     for (const FontChoice& choice : font_choices())
-        combo->addItem(choice.display_name);
-    combo->setEditText(settings_.var_time_font.text());
+        names << choice.display_name;
+    return names;
 }
 
-void App::on_toggle_font_cn_only() {
+void FontPanel::show_font_choices() {
+    emit offered_changed(offered_names(), settings_.var_time_font.text());
+}
+
+void FontPanel::on_toggle_font_cn_only() {
     show_font_choices();
     const QString chosen = settings_.var_time_font.text();
     const FontChoices& offered = font_choices();
@@ -47,12 +49,12 @@ void App::on_toggle_font_cn_only() {
                                     [&](const FontChoice& c) { return c.display_name == chosen; });
     if (!listed)
         settings_.var_time_font.set(QString::fromUtf16(SYSTEM_DEFAULT_FONT));
-    on_any_change();
+    emit changed();
 }
 
-void App::pick_font_file() {
+void FontPanel::pick_font_file() {
     const QString path = dialogs_.pick_file(
-        root_, u"选择字体文件"_s,
+        window_, u"选择字体文件"_s,
         {{u"字体文件"_s, {u"*.ttf"_s, u"*.otf"_s, u"*.ttc"_s}}, {u"所有文件"_s, {u"*"_s}}});
     if (path.isEmpty())
         return;
@@ -60,12 +62,12 @@ void App::pick_font_file() {
     try {
         fonts_ = add_picked_font(fonts_, native);
     } catch (const FontNameError& e) {
-        dialogs_.error(root_, u"错误"_s, QString::fromUtf8(e.what()));
+        dialogs_.error(window_, u"错误"_s, QString::fromUtf8(e.what()));
         return;
     }
     show_font_choices();
     settings_.var_time_font.set(font_display_name(native));
-    on_any_change();
+    emit changed();
 }
 
 } // namespace korvel

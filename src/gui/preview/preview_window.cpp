@@ -1,4 +1,4 @@
-#include "gui/preview_window.h"
+#include "gui/preview/preview_window.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,6 +62,18 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(canvas);
+    connect(canvas, &PreviewCanvas::resized, this, &PreviewWindow::configured);
+    connect(canvas, &PreviewCanvas::pressed, this, &PreviewWindow::pressed);
+    connect(canvas, &PreviewCanvas::dragged, this, &PreviewWindow::dragged);
+    connect(canvas, &PreviewCanvas::released, this, &PreviewWindow::released);
+}
+
+QSize PreviewWindow::canvas_size() const {
+    return canvas->size();
+}
+
+void PreviewWindow::show_image(const QImage& image) {
+    canvas->show_image(image);
 }
 
 void PreviewWindow::moveEvent(QMoveEvent* event) {

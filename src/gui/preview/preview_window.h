@@ -40,11 +40,18 @@ class PreviewWindow : public QWidget {
 public:
     explicit PreviewWindow(QWidget* owner);
 
+    QSize canvas_size() const;
+    void show_image(const QImage& image);
+
     PreviewCanvas* canvas;
 
 signals:
-    // The window was moved or resized.
+    // The window was moved or resized, or its canvas was.
     void configured();
+    // The canvas's primary button, in canvas pixels.
+    void pressed(QPoint at);
+    void dragged(QPoint at);
+    void released(QPoint at);
 
 protected:
     void moveEvent(QMoveEvent* event) override;

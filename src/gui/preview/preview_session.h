@@ -1,0 +1,143 @@
+#pragma once
+
+#include "base/debouncer.h"
+#include "fonts/font_choice.h"
+#include "gui/preview/preview_window.h"
+#include "media/tools.h"
+#include "preview/ass_stamp.h"
+#include "preview/display_mapping.h"
+#include "preview/first_frame.h"
+#include "preview/font.h"
+#include "preview/preview_render.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace korvel {
+
+class InputListModel;
+class Settings;
+
+// What the preview needs of the program.
+struct PreviewServices {
+    ToolPair tools; // ffmpeg reads the first frame, ffprobe tells the video's size
+    // How the first frame is read (on the reader's thread).
+    FrameReadFn read_frame = read_first_frame;
+    // The full font list, which the output's font is resolved from.
+    std::function<FontChoices()> fonts = [] { return FontChoices{}; };
+};
+
+// The preview of the first input: its window, the first frame with the video's size read aside
+// and kept until the list changes, the redraws, and placing the stamp by presets, numbers and
+// drags. The video's size comes from the probe made with the frame, never on the interface
+// thread.
+class PreviewSession : public QObject {
+    Q_OBJECT
+public:
+    PreviewSession(QWidget* owner, Settings& settings, const InputListModel& inputs,
+                   PreviewServices services);
+    ~PreviewSession() override;
+    PreviewSession(const PreviewSession&) = delete;
+    PreviewSession& operator=(const PreviewSession&) = delete;
+
+    PreviewWindow* preview_window() const { return preview_win_.data(); }
+    bool preview_open() const { return !preview_win_.isNull(); }
+    // The redraw after a change (350 ms) and the one during a drag (33 ms).
+    const Debouncer& redraw_debouncer() const { return deb_preview_; }
+    const Debouncer& drag_debouncer() const { return deb_preview_fast_; }
+    // How often update_preview ran.
+    int redraws() const { return preview_redraws_; }
+    // How many first-frame readings were started, and whether one is under way.
+    int frame_reads() const { return frame_reads_; }
+    bool frame_reading() const { return frame_reading_.has_value(); }
+    // Where the last frame shown stands on the canvas.
+    const DisplayMapping& mapping() const { return last_disp_; }
+    bool dragging() const { return dragging_ts_; }
+
+    // The first file's first frame from the cache; otherwise its reading starts (once) and the
+    // answer is none, as it is for an empty list. Throws PreviewError when the last reading of
+    // that file failed (once: the next call reads again).
+    std::optional<QImage> ensure_preview_base();
+    // Where a press grabs the stamp, in video pixels; none when it cannot be told.
+    std::optional<QRect> current_text_bbox();
+
+    // Opens the preview window, or brings it to the front; redraws.
+    void open_preview();
+    // Redraws the preview; nothing to do while no preview window is open.
+    void update_preview();
+    // Redraws once a burst of changes has ended.
+    void request_update() { deb_preview_.call(); }
+    // Empties the first-frame cache.
+    void invalidate_preview_cache();
+    // A position preset was chosen: the stamp moves there in the first video. While that
+    // video's size is not yet known, the move waits for it.
+    void on_pos_preset_change(const QString& which);
+    // The position was stepped or typed.
+    void on_pos_spin_time();
+
+signals:
+    void canvas_painted(const QImage& image);
+
+private:
+    void pv_down(QPoint canvas_point);
+    void pv_drag(QPoint canvas_point);
+    void pv_up(QPoint canvas_point);
+    void request_frame(const QString& source);
+    void take_first_frame(const FirstFrameReader::Result& result);
+    // Whether the first file's size is known (also as unknowable), or there is no file.
+    bool video_size_known() const;
+    // The first file's picture size, each absent when it cannot be told.
+    std::pair<std::optional<int>, std::optional<int>> first_video_size() const;
+    // Gives whether the preview should be redrawn.
+    bool apply_position_preset(const QString& which);
+    // The stamp as the settings describe it, drawn for a video of the first frame's size.
+    std::optional<PlacedStamp> placed_stamp();
+    const Font& canvas_text_font();
+
+    QWidget* owner_;
+    Settings& settings_;
+    const InputListModel& inputs_;
+    PreviewServices services_;
+    Debouncer deb_preview_;
+    Debouncer deb_preview_fast_;
+    int preview_redraws_ = 0;
+
+    QPointer<PreviewWindow> preview_win_;
+    std::optional<QImage> preview_base_img_;
+    std::optional<QString> preview_base_src_;
+    DisplayMapping last_disp_;
+    struct FrameWork {
+        QString video;
+        unsigned long long ticket = 0;
+        QString error; // of a failed reading
+    };
+    unsigned long long preview_ticket_ = 0; // each emptying of the cache raises it
+    std::optional<FrameWork> frame_reading_;
+    std::optional<FrameWork> frame_failure_;
+    int frame_reads_ = 0;
+    struct ProbedSize {
+        QString video;
+        std::optional<QSize> size;
+    };
+    std::optional<ProbedSize> probed_;      // taken with the frame
+    std::optional<QString> pending_preset_; // chosen before the size was known
+    PreviewRenderer preview_renderer_;
+    OutputStampPainter stamp_painter_;
+    std::optional<Font> canvas_font_;
+    bool dragging_ts_ = false;
+    QPoint drag_offset_;
+    // Last: its thread ends first.
+    std::unique_ptr<FirstFrameReader> frame_reader_;
+};
+
+} // namespace korvel
