@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "base/choice_var.h"
 #include "fonts/font_folders.h"
 #include "gui/compliance_dialog.h"
 #include "gui/dialogs.h"
@@ -152,7 +153,7 @@ void App::connect_commands() {
     on_click(style->btn_pick_outline, [this] { pick_col(settings_.var_time_outline); });
     on_click(style->btn_pick_font, [this] { pick_font_file(); });
     QObject::connect(style->cbo_pos, &QComboBox::activated, &guard_,
-                     [this] { on_pos_preset_change(u"time"_s); });
+                     [this] { on_pos_preset_change(); });
     for (TextSpinBox* spin : {style->sb_x, style->sb_y}) {
         QObject::connect(spin, &TextSpinBox::stepped, &guard_, [this] { on_pos_spin_time(); });
         // Focus leaving the box and the Return key.
@@ -165,14 +166,9 @@ void App::connect_commands() {
 }
 
 void App::wire_preview_traces() {
-    for (SettingVar* var :
-         {&settings_.var_fmt, &settings_.var_weekday, &settings_.var_weekday_pos,
-          &settings_.var_time_font, &settings_.var_time_size, &settings_.var_time_color,
-          &settings_.var_time_outline, &settings_.var_time_outline_w, &settings_.var_time_scale,
-          &settings_.var_time_opacity, &settings_.var_time_spacing, &settings_.var_time_spacing_en,
-          &settings_.var_time_x, &settings_.var_time_y, &settings_.var_custom_enable,
-          &settings_.var_custom_text, &settings_.var_custom_sep, &settings_.var_custom_density})
-        var->add_listener([this] { on_any_change(); });
+    for (const SettingRow& row : setting_rows())
+        if (row.preview)
+            (settings_.*row.var).add_listener([this] { on_any_change(); });
 }
 
 void App::on_any_change() {
@@ -184,7 +180,7 @@ void App::on_any_change() {
 void App::refresh_keep_ext_state() {
     if (view_)
         view_->output->chk_keep_ext->setEnabled(
-            !settings_.var_output_mode.text().contains(u"MKV"_s));
+            ChoiceVar<OutputMode>(settings_.var_output_mode).get() != OutputMode::SoftSubtitle);
 }
 
 void App::refresh_spacing_state() {

@@ -105,7 +105,7 @@ public:
     bool frame_reading() const { return frame_reading_.has_value(); }
 
     // ---- The stamp's position ----
-    void on_pos_preset_change(const QString& which);
+    void on_pos_preset_change();
     void on_pos_spin_time();
     // Where a press grabs the stamp, in video pixels; none when it cannot be told.
     std::optional<QRect> current_text_bbox();

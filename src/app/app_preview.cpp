@@ -1,6 +1,7 @@
 // The preview window, its first-frame cache, and placing the stamp by presets, numbers and drags.
 #include "app/app.h"
 
+#include "base/choice_var.h"
 #include "gui/preview_window.h"
 #include "media/probe.h"
 #include "preview/positioning.h"
@@ -155,46 +156,46 @@ std::pair<std::optional<int>, std::optional<int>> App::first_video_size() const 
 
 // ---- The stamp's position ----
 
-void App::on_pos_preset_change(const QString& which) {
+void App::on_pos_preset_change() {
     const auto [width, height] = first_video_size();
     if (!width || !height || *width == 0 || *height == 0)
         return;
-    if (which == u"time"_s) {
-        const QSize video(*width, *height);
-        try {
-            PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
-            const QString preset = settings_.pos_time.text();
-            // The box as the output draws the stamp at a place; a stamp that shows nothing
-            // counts as a pixel there.
-            const auto box_at = [&](QPoint at) {
-                stamp.style.x_px = at.x();
-                stamp.style.y_px = at.y();
-                try {
-                    const QRect drawn =
-                        stamp_painter_.place(stamp, video, fonts_.all, local_now()).output_box;
-                    if (!drawn.isEmpty())
-                        return drawn;
-                } catch (const AssRenderError&) {
-                } catch (const ImageSizeError&) {
-                }
-                return QRect(at, QSize(1, 1));
-            };
-            const QPoint at = place_by_preset(
-                preset, video,
-                {static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
-                 static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX))},
-                box_at);
-            settings_.var_time_x.set(QString::number(at.x()));
-            settings_.var_time_y.set(QString::number(at.y()));
-        } catch (const std::exception&) {
-            return; // a setting that cannot be read ends the command, silently
-        }
+    const QSize video(*width, *height);
+    try {
+        PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
+        // A label that is none of the presets keeps the place, as the custom one does.
+        const PositionPreset preset =
+            ChoiceVar<PositionPreset>(settings_.pos_time).value_or(PositionPreset::Custom);
+        // The box as the output draws the stamp at a place; a stamp that shows nothing
+        // counts as a pixel there.
+        const auto box_at = [&](QPoint at) {
+            stamp.style.x_px = at.x();
+            stamp.style.y_px = at.y();
+            try {
+                const QRect drawn =
+                    stamp_painter_.place(stamp, video, fonts_.all, local_now()).output_box;
+                if (!drawn.isEmpty())
+                    return drawn;
+            } catch (const AssRenderError&) {
+            } catch (const ImageSizeError&) {
+            }
+            return QRect(at, QSize(1, 1));
+        };
+        const QPoint at =
+            place_by_preset(preset, video,
+                            {static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
+                             static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX))},
+                            box_at);
+        settings_.var_time_x.set(QString::number(at.x()));
+        settings_.var_time_y.set(QString::number(at.y()));
+    } catch (const std::exception&) {
+        return; // a setting that cannot be read ends the command, silently
     }
     update_preview();
 }
 
 void App::on_pos_spin_time() {
-    settings_.pos_time.set(u"自定义"_s);
+    ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
     update_preview();
 }
 
@@ -247,7 +248,7 @@ void App::pv_drag(QPoint canvas_point) {
     } catch (const SettingReadError&) {
         return;
     }
-    settings_.pos_time.set(u"自定义"_s);
+    ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
     deb_preview_fast_.call();
 }
 
