@@ -1,6 +1,5 @@
 #include "cli/settings_options.h"
 
-#include "base/choices.h"
 #include "cli/cli.h"
 #include "presets/param_config.h"
 #include "presets/preset_store.h"

@@ -65,10 +65,11 @@ QCheckBox* make_check(const QString& text, SettingVar& var, const ChangeFn& comm
     return box;
 }
 
-QComboBox* make_combo(QLabel* label, const QStringList& values, bool editable, SettingVar& var,
-                      int width_chars, const ChangeFn& on_selection) {
+// An editable combo box offering `values`; any typed text is kept.
+QComboBox* make_combo(QLabel* label, const QStringList& values, SettingVar& var, int width_chars,
+                      const ChangeFn& on_selection) {
     auto* combo = new QComboBox;
-    combo->setEditable(editable);
+    combo->setEditable(true);
     combo->addItems(values);
     set_width_chars(combo, width_chars);
     bind_combo(combo, var);
@@ -147,9 +148,8 @@ TimeFormatFrame::TimeFormatFrame(Settings& settings, const ChangeFn& on_change, 
     add_choice_radios<TimeKind>(grid, 0, 1, settings.var_time_kind, on_change);
 
     QLabel* fmt_label = add_label(grid, u"预设格式："_s, 1, 0, RIGHT);
-    grid->addWidget(
-        make_combo(fmt_label, offered_time_formats(), true, settings.var_fmt, 20, on_change), 1, 1,
-        LEFT);
+    grid->addWidget(make_combo(fmt_label, offered_time_formats(), settings.var_fmt, 20, on_change),
+                    1, 1, LEFT);
     grid->addWidget(make_check(u"显示星期"_s, settings.var_weekday, on_change), 1, 2, LEFT);
     QLabel* pos_label = add_label(grid, u"星期位置："_s, 1, 3, RIGHT);
     grid->addWidget(
@@ -175,7 +175,7 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     QLabel* font_label = add_label(grid, u"字体："_s, 1, 0, RIGHT);
     btn_pick_font = new QPushButton(u"选择字体文件"_s);
     grid->addWidget(btn_pick_font, 1, 1, LEFT);
-    cbo_font = make_combo(font_label, font_names, true, settings.var_time_font, 18, on_change);
+    cbo_font = make_combo(font_label, font_names, settings.var_time_font, 18, on_change);
     grid->addWidget(cbo_font, 1, 2, LEFT);
     chk_font_cn_only = make_check(u"只显示中文字体"_s, settings.var_font_cn_only, {});
     grid->addWidget(chk_font_cn_only, 1, 8, 1, 2, LEFT);
