@@ -14,8 +14,9 @@ namespace {
 constexpr double day_s = 24 * 3600;
 const Instant start{2024, 5, 13, 8, 30, 0, 0, std::nullopt};
 
-TimeStyle bench_style() {
-    TimeStyle style;
+StampStyle bench_style() {
+    StampStyle style;
+    style.font_choice = u"Microsoft YaHei"_s;
     style.opacity = 0.95;
     style.scale = 1.15;
     return style;

@@ -175,7 +175,7 @@ void App::connect_commands() {
                      &StyleFrame::show_font_names);
     QObject::connect(fonts_.get(), &FontPanel::changed, &guard_, [this] { on_any_change(); });
     QObject::connect(style, &StyleFrame::position_preset_chosen, preview_.get(),
-                     [this] { preview_->on_pos_preset_change(u"time"_s); });
+                     &PreviewSession::on_pos_preset_change);
     QObject::connect(style, &StyleFrame::position_typed, preview_.get(),
                      &PreviewSession::on_pos_spin_time);
     QObject::connect(view_->run, &RunBlock::notice_requested, notice_.get(),
@@ -183,14 +183,9 @@ void App::connect_commands() {
 }
 
 void App::wire_preview_traces() {
-    for (SettingVar* var :
-         {&settings_.var_fmt, &settings_.var_weekday, &settings_.var_weekday_pos,
-          &settings_.var_time_font, &settings_.var_time_size, &settings_.var_time_color,
-          &settings_.var_time_outline, &settings_.var_time_outline_w, &settings_.var_time_scale,
-          &settings_.var_time_opacity, &settings_.var_time_spacing, &settings_.var_time_spacing_en,
-          &settings_.var_time_x, &settings_.var_time_y, &settings_.var_custom_enable,
-          &settings_.var_custom_text, &settings_.var_custom_sep, &settings_.var_custom_density})
-        var->add_listener([this] { on_any_change(); });
+    for (const SettingRow& row : setting_rows())
+        if (row.preview)
+            (settings_.*row.var).add_listener([this] { on_any_change(); });
 }
 
 void App::on_any_change() {

@@ -11,31 +11,36 @@ namespace korvel {
 // take. Each reader throws SettingReadError for a text that does not read as its kind or a label
 // that is none of its choices, unless a field says otherwise.
 
+// The defaults are the settings' defaults.
+
 // What the stamp says.
 struct TextOptions {
-    QString format = QStringLiteral("%Y-%m-%d %H:%M:%S"); // strftime style, as typed
-    bool show_weekday = true;
-    WeekdayPos weekday_pos = WeekdayPos::Right;
+    QString format = QString::fromUtf16(setting_default::var_fmt); // strftime style, as typed
+    bool show_weekday = setting_default::var_weekday;
+    WeekdayPos weekday_pos = setting_default::var_weekday_pos;
     QString custom_text; // "" for none
-    QString custom_separator = QStringLiteral(" ");
-    long long custom_density = 0; // a text that is no number counts as 0
-    bool custom_after = false;    // after the date-time; a text that is no boolean counts as false
+    QString custom_separator = QString::fromUtf16(setting_default::var_custom_sep);
+    long long custom_density = setting_default::var_custom_density; // no number counts as 0
+    // After the date-time; a text that is no boolean counts as false.
+    bool custom_after = setting_default::var_custom_enable;
 };
 
-// How the stamp looks and where it stands, in video pixels.
+// How the stamp looks and where it stands, in video pixels: what the preview draws and what the
+// subtitle file's style says.
 struct StampStyle {
-    QString font_choice = QStringLiteral(u"系统默认"); // as the user gave it
-    long long size_px = 32;
-    QString color = QStringLiteral("#FFFFFF");   // as typed; #RRGGBB when chosen
-    QString outline = QStringLiteral("#000000"); // as typed
-    long long outline_width_px = 2;
+    // As the user gave it; the subtitle file names the family it resolves to instead.
+    QString font_choice = QString::fromUtf16(setting_default::var_time_font);
+    long long size_px = setting_default::var_time_size;
+    QString color = QString::fromUtf16(setting_default::var_time_color);     // as typed; #RRGGBB
+    QString outline = QString::fromUtf16(setting_default::var_time_outline); // as typed
+    long long outline_width_px = setting_default::var_time_outline_w; // below 0 is written as 0
     long long spacing_px = 0; // 0 while letter spacing is switched off (then not read)
-    double scale = 1.0;       // 1.0 = 100 %; the preview shows the stamp unscaled
-    double opacity = 1.0;     // 1.0 opaque
-    bool jagged = false;
-    long long jagged_strength = 2; // read only while jagged drawing is on
-    long long x_px = 50;           // top-left corner
-    long long y_px = 50;
+    double scale = setting_default::var_time_scale;     // 1.0 = 100 %
+    double opacity = setting_default::var_time_opacity; // 1.0 opaque, 0.0 invisible
+    bool jagged = setting_default::var_jagged;
+    long long jagged_strength = setting_default::var_jagged_strength; // read only while jagged
+    long long x_px = setting_default::var_time_x;                     // top-left corner
+    long long y_px = setting_default::var_time_y;
 };
 
 // What the preview draws: the stamp at its start time (the text as typed).
@@ -47,9 +52,9 @@ struct PreviewStamp {
 
 // What a run makes of each video.
 struct OutputOptions {
-    OutputMode mode = OutputMode::BurnIn;
-    bool keep_ext = true;
-    bool keep_structure = true;
+    OutputMode mode = setting_default::var_output_mode;
+    bool keep_ext = setting_default::var_keep_ext;
+    bool keep_structure = setting_default::var_keep_structure;
 };
 
 TextOptions read_text_options(const JobSettings& settings);

@@ -162,7 +162,7 @@ QString local_time_now_text() {
 }
 
 Settings::Settings() {
-#define KORVEL_SETTING_ADDRESS(member, kind, value) all_.push_back(&(member));
+#define KORVEL_SETTING_ADDRESS(member, key, value, place, path, preview) all_.push_back(&(member));
     KORVEL_SETTINGS(KORVEL_SETTING_ADDRESS)
 #undef KORVEL_SETTING_ADDRESS
 }
@@ -176,10 +176,43 @@ SettingVar* Settings::find(const QString& member_name) const {
 
 JobSettings Settings::snapshot() const {
     JobSettings job;
-#define KORVEL_SETTING_COPY(member, kind, value) job.member = (member).text();
+#define KORVEL_SETTING_COPY(member, key, value, place, path, preview) job.member = (member).text();
     KORVEL_SETTINGS(KORVEL_SETTING_COPY)
 #undef KORVEL_SETTING_COPY
     return job;
+}
+
+std::span<const SettingRow> setting_rows() {
+    using std::remove_cvref_t;
+#define KORVEL_SETTING_ROW(member, key, value, place, path, preview)                               \
+    SettingRow{&Settings::member,                                                                  \
+               &JobSettings::member,                                                               \
+               #member,                                                                            \
+               key,                                                                                \
+               kind_of(value),                                                                     \
+               choice_table<remove_cvref_t<decltype(value)>>(),                                    \
+               std::is_same_v<remove_cvref_t<decltype(value)>, StartTimeNow>,                      \
+               +[] { return default_text(value); },                                                \
+               place,                                                                              \
+               path,                                                                               \
+               preview},
+    static const SettingRow rows[] = {KORVEL_SETTINGS(KORVEL_SETTING_ROW)};
+#undef KORVEL_SETTING_ROW
+    return rows;
+}
+
+const SettingRow* setting_row(const SettingVar& var) {
+    for (const SettingRow& row : setting_rows())
+        if (var.name() == QLatin1StringView(row.member))
+            return &row;
+    return nullptr;
+}
+
+const SettingRow* setting_row_by_key(const QString& key) {
+    for (const SettingRow& row : setting_rows())
+        if (key == QLatin1StringView(row.key))
+            return &row;
+    return nullptr;
 }
 
 } // namespace korvel

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "base/setting_table.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace korvel {
@@ -59,49 +64,46 @@ private:
     std::vector<std::function<void()>> listeners_;
 };
 
-// Every setting of the program: name, kind and default, in the order they are created.
-// X(member, kind, default text)
-#define KORVEL_SETTINGS(X)                                                                         \
-    X(var_txt, Text, QString())                                                                    \
-    X(var_outdir, Text, QString())                                                                 \
-    X(var_mode, Text, QStringLiteral(u"链式顺延"))                                                 \
-    X(var_start, Text, local_time_now_text())                                                      \
-    X(var_gap, Text, QStringLiteral(u"00:05:00"))                                                  \
-    X(var_time_kind, Text, QStringLiteral(u"动态时间"))                                            \
-    X(var_fmt, Text, QStringLiteral(u"%Y-%m-%d %H:%M:%S"))                                         \
-    X(var_weekday, Boolean, bool_text(true))                                                       \
-    X(var_weekday_pos, Text, QStringLiteral(u"右侧"))                                              \
-    X(var_output_mode, Text, QStringLiteral(u"硬字幕（烧录）"))                                    \
-    X(var_keep_ext, Boolean, bool_text(true))                                                      \
-    X(var_keep_structure, Boolean, bool_text(true))                                                \
-    X(var_parallel, Integer, int_text(4))                                                          \
-    X(var_time_font, Text, QStringLiteral(u"系统默认"))                                            \
-    X(var_font_cn_only, Boolean, bool_text(true))                                                  \
-    X(var_time_size, Integer, int_text(32))                                                        \
-    X(var_time_color, Text, QStringLiteral(u"#FFFFFF"))                                            \
-    X(var_time_outline, Text, QStringLiteral(u"#000000"))                                          \
-    X(var_time_outline_w, Integer, int_text(2))                                                    \
-    X(var_time_scale, Real, real_text(1.0))                                                        \
-    X(var_time_opacity, Real, real_text(1.0))                                                      \
-    X(var_jagged, Boolean, bool_text(false))                                                       \
-    X(var_jagged_strength, Integer, int_text(2))                                                   \
-    X(var_time_spacing_en, Boolean, bool_text(false))                                              \
-    X(var_time_spacing, Integer, int_text(0))                                                      \
-    X(var_time_x, Integer, int_text(50))                                                           \
-    X(var_time_y, Integer, int_text(50))                                                           \
-    X(pos_time, Text, QStringLiteral(u"右下"))                                                     \
-    X(var_custom_enable, Boolean, bool_text(false))                                                \
-    X(var_custom_text, Text, QString())                                                            \
-    X(var_custom_sep, Text, QStringLiteral(u" "))                                                  \
-    X(var_custom_density, Integer, int_text(0))                                                    \
-    X(var_preset_sel, Text, QString())
-
 // The local time now as "YYYY-MM-DD HH:MM:SS", the start time offered at start-up.
 QString local_time_now_text();
 
+// The kind a default's type gives.
+template <typename Value> constexpr SettingKind kind_of(Value) {
+    if constexpr (std::is_same_v<Value, bool>)
+        return SettingKind::Boolean;
+    else if constexpr (std::is_integral_v<Value>)
+        return SettingKind::Integer;
+    else if constexpr (std::is_floating_point_v<Value>)
+        return SettingKind::Real;
+    else
+        return SettingKind::Text;
+}
+
+// A default as the setting's text.
+inline QString default_text(bool value) {
+    return bool_text(value);
+}
+inline QString default_text(long long value) {
+    return int_text(value);
+}
+inline QString default_text(double value) {
+    return real_text(value);
+}
+inline QString default_text(const char16_t* value) {
+    return QString::fromUtf16(value);
+}
+inline QString default_text(StartTimeNow) {
+    return local_time_now_text();
+}
+template <typename Choice>
+requires std::is_enum_v<Choice> QString default_text(Choice value) {
+    return choice_label(value);
+}
+
 // A plain copy of every setting's text, safe to hand to another thread.
 struct JobSettings {
-#define KORVEL_JOB_FIELD(member, kind, value) QString member = value;
+#define KORVEL_JOB_FIELD(member, key, value, place, path, preview)                                 \
+    QString member = default_text(value);
     KORVEL_SETTINGS(KORVEL_JOB_FIELD)
 #undef KORVEL_JOB_FIELD
 };
@@ -113,8 +115,8 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-#define KORVEL_SETTING_MEMBER(member, kind, value)                                                 \
-    SettingVar member{QStringLiteral(#member), SettingKind::kind, value};
+#define KORVEL_SETTING_MEMBER(member, key, value, place, path, preview)                            \
+    SettingVar member{QStringLiteral(#member), kind_of(value), default_text(value)};
     KORVEL_SETTINGS(KORVEL_SETTING_MEMBER)
 #undef KORVEL_SETTING_MEMBER
 
@@ -130,5 +132,45 @@ public:
 private:
     std::vector<SettingVar*> all_;
 };
+
+// A choice setting's labels, seen without its enum type.
+struct ChoiceTable {
+    QStringList (*labels)();
+    std::optional<QString> (*label_or_alias)(const QString& text);
+    QString (*labels_with_aliases)();
+};
+
+// The table of a choice enum; nullptr for the types of other settings.
+template <typename Value> const ChoiceTable* choice_table() {
+    if constexpr (std::is_enum_v<Value>) {
+        static constexpr ChoiceTable table{&choice_label_list<Value>, &label_or_alias<Value>,
+                                           &labels_with_aliases<Value>};
+        return &table;
+    } else {
+        return nullptr;
+    }
+}
+
+// One row of the settings table (base/setting_table.h) as the program reads it.
+struct SettingRow {
+    SettingVar Settings::*var;
+    QString JobSettings::*job;
+    const char* member;
+    const char* key;
+    SettingKind kind;
+    const ChoiceTable* choice; // nullptr for a setting without fixed choices
+    bool starts_now;           // the default is the time the settings are made
+    QString (*default_text)();
+    int preset_place; // 0: presets do not store it
+    const char* preset_path;
+    bool preview;
+};
+
+// Every row, in the order of the table.
+std::span<const SettingRow> setting_rows();
+// The row of a setting of the program; nullptr for any other.
+const SettingRow* setting_row(const SettingVar& var);
+// The row of a public key; nullptr for an unknown key.
+const SettingRow* setting_row_by_key(const QString& key);
 
 } // namespace korvel

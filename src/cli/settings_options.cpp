@@ -1,6 +1,5 @@
 #include "cli/settings_options.h"
 
-#include "base/choices.h"
 #include "cli/cli.h"
 #include "presets/param_config.h"
 #include "presets/preset_store.h"
@@ -14,60 +13,38 @@ using namespace Qt::StringLiterals;
 namespace korvel::cli {
 
 QString option_name(const SettingVar& var) {
-    return var.name().startsWith(u"var_"_s) ? var.name().mid(4) : var.name();
+    const SettingRow* row = setting_row(var);
+    return row ? QString::fromLatin1(row->key) : var.name();
 }
 
 namespace {
 
 SettingVar& setting_named(Settings& settings, const QString& name) {
+    if (const SettingRow* row = setting_row_by_key(name))
+        return settings.*row->var;
     QStringList names;
-    for (SettingVar* var : settings.all()) {
-        if (option_name(*var) == name)
-            return *var;
-        names << option_name(*var);
-    }
+    for (const SettingRow& row : setting_rows())
+        names << QString::fromLatin1(row.key);
     throw UsageError(u"unknown setting '%1'; the settings are: %2"_s.arg(name, names.join(u", "_s))
                          .toStdString());
 }
 
-// The settings that offer a fixed set of choices: the label a value stands for (a label or an
-// alias), and the allowed values as the help and the errors name them.
-struct ChoiceSetting {
-    const char16_t* member;
-    std::optional<QString> (*label_of)(const QString& text);
-    QString (*allowed)();
-};
-
-template <typename Choice> constexpr ChoiceSetting choice_setting_of(const char16_t* member) {
-    return {member, &label_or_alias<Choice>, &labels_with_aliases<Choice>};
-}
-
-const ChoiceSetting choice_settings[] = {
-    choice_setting_of<ChainMode>(u"var_mode"),
-    choice_setting_of<OutputMode>(u"var_output_mode"),
-    choice_setting_of<TimeKind>(u"var_time_kind"),
-    choice_setting_of<WeekdayPos>(u"var_weekday_pos"),
-    choice_setting_of<PositionPreset>(u"pos_time"),
-};
-
-const ChoiceSetting* choice_setting(const SettingVar& var) {
-    for (const ChoiceSetting& setting : choice_settings)
-        if (var.name() == QStringView(setting.member))
-            return &setting;
-    return nullptr;
+const ChoiceTable* choice_setting(const SettingVar& var) {
+    const SettingRow* row = setting_row(var);
+    return row ? row->choice : nullptr;
 }
 
 // A choice setting's value as its label; throws UsageError with the allowed values for any other
 // text. Other settings take their value as it is.
 QString checked_value(const SettingVar& var, const QString& value) {
-    const ChoiceSetting* choice = choice_setting(var);
+    const ChoiceTable* choice = choice_setting(var);
     if (!choice)
         return value;
-    if (const auto label = choice->label_of(value))
+    if (const auto label = choice->label_or_alias(value))
         return *label;
-    throw UsageError(
-        u"setting '%1' takes %2, got '%3'"_s.arg(option_name(var), choice->allowed(), value)
-            .toStdString());
+    throw UsageError(u"setting '%1' takes %2, got '%3'"_s
+                         .arg(option_name(var), choice->labels_with_aliases(), value)
+                         .toStdString());
 }
 
 // The path of a preset file as given, else the stored preset of that name.
@@ -115,8 +92,8 @@ QStringList take_presets(QStringList& args) {
 namespace {
 
 QString values_of(const SettingVar& var) {
-    if (const ChoiceSetting* choice = choice_setting(var))
-        return choice->allowed();
+    if (const ChoiceTable* choice = choice_setting(var))
+        return choice->labels_with_aliases();
     switch (var.kind()) {
     case SettingKind::Boolean:
         return u"true or false"_s;
@@ -138,14 +115,15 @@ QString settings_help() {
                    "  --set NAME=VALUE        one setting; the last one given wins\n"
                    "\nSettings (default in brackets):\n"_s;
     const Settings defaults;
-    for (const SettingVar* var : defaults.all()) {
-        QString shown = u'"' + var->text() + u'"';
-        if (var->name() == u"var_start"_s)
+    for (const SettingRow& row : setting_rows()) {
+        const SettingVar& var = defaults.*row.var;
+        QString shown = u'"' + var.text() + u'"';
+        if (row.starts_now)
             shown = u"the time the program starts"_s;
-        else if (var->kind() == SettingKind::Boolean)
-            shown = var->get_bool() ? u"true"_s : u"false"_s;
-        text +=
-            u"  %1  %2 [%3]\n"_s.arg(option_name(*var).leftJustified(18), values_of(*var), shown);
+        else if (var.kind() == SettingKind::Boolean)
+            shown = var.get_bool() ? u"true"_s : u"false"_s;
+        text += u"  %1  %2 [%3]\n"_s.arg(QString::fromLatin1(row.key).leftJustified(18),
+                                         values_of(var), shown);
     }
     return text;
 }

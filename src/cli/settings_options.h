@@ -10,7 +10,7 @@ class PresetStore;
 
 namespace korvel::cli {
 
-// The name a setting goes by on the command line: the member name without "var_".
+// The name a setting goes by on the command line and in its help: the setting's public key.
 QString option_name(const SettingVar& var);
 
 // Takes every "--preset FILE_OR_NAME" and "--set NAME=VALUE" out of args. The presets are applied

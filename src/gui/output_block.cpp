@@ -1,5 +1,6 @@
 #include "gui/output_block.h"
 
+#include "base/choice_var.h"
 #include "base/settings.h"
 #include "gui/drop_targets.h"
 #include "gui/form_layout.h"
@@ -80,7 +81,8 @@ void OutputBlock::show_preset_names(const QStringList& names) {
 }
 
 void OutputBlock::refresh_keep_ext_state() {
-    chk_keep_ext->setEnabled(!settings_.var_output_mode.text().contains(u"MKV"_s));
+    chk_keep_ext->setEnabled(ChoiceVar<OutputMode>(settings_.var_output_mode).get() !=
+                             OutputMode::SoftSubtitle);
 }
 
 } // namespace korvel

@@ -65,10 +65,11 @@ void bind_check_box(QCheckBox* box, SettingVar& var) {
     follow(box, var, [](QCheckBox* b, const SettingVar& v) { b->setChecked(checked_by(v)); });
 }
 
-void bind_radio(QRadioButton* button, SettingVar& var, const QString& value) {
-    QObject::connect(button, &QRadioButton::clicked, button, [&var, value] { var.set(value); });
-    follow(button, var, [value](QRadioButton* b, const SettingVar& v) {
-        const bool on = v.text() == value;
+void bind_radio(QRadioButton* button, SettingVar& var, std::function<bool()> is_on,
+                std::function<void()> write) {
+    QObject::connect(button, &QRadioButton::clicked, button, std::move(write));
+    follow(button, var, [is_on = std::move(is_on)](QRadioButton* b, const SettingVar&) {
+        const bool on = is_on();
         if (on == b->isChecked())
             return;
         // An exclusive button cannot be unchecked directly; a value of no button checks none.
@@ -76,6 +77,15 @@ void bind_radio(QRadioButton* button, SettingVar& var, const QString& value) {
         b->setAutoExclusive(on && exclusive);
         b->setChecked(on);
         b->setAutoExclusive(exclusive);
+    });
+}
+
+void bind_indexed_combo(QComboBox* combo, SettingVar& var, const QStringList& labels,
+                        std::function<void(int)> write, std::function<int()> index) {
+    combo->addItems(labels);
+    QObject::connect(combo, &QComboBox::activated, combo, std::move(write));
+    follow(combo, var, [index = std::move(index)](QComboBox* c, const SettingVar&) {
+        c->setCurrentIndex(index());
     });
 }
 

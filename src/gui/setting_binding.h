@@ -1,8 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "base/choice_var.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -19,10 +24,39 @@ class TextSpinBox;
 // the setting at once, and a write by the program (a preset, a chooser) shows in the control.
 void bind_line_edit(QLineEdit* edit, SettingVar& var);
 void bind_check_box(QCheckBox* box, SettingVar& var);
-// The radio button writes `value` and is checked while the setting holds it.
-void bind_radio(QRadioButton* button, SettingVar& var, const QString& value);
 // Editable combo boxes write what is typed and what is chosen; read-only ones what is chosen.
 void bind_combo(QComboBox* combo, SettingVar& var);
+
+// The forms of the choice bindings below that need no enum type.
+void bind_radio(QRadioButton* button, SettingVar& var, std::function<bool()> is_on,
+                std::function<void()> write);
+// The combo box offers `labels`; `write` takes the index chosen, `index` gives the one to show.
+void bind_indexed_combo(QComboBox* combo, SettingVar& var, const QStringList& labels,
+                        std::function<void(int)> write, std::function<int()> index);
+
+// The radio button writes `value` and is checked while the setting holds it; a text that is none
+// of the choices checks no button.
+template <typename Choice>
+void bind_radio(QRadioButton* button, ChoiceVar<Choice> choice, Choice value) {
+    bind_radio(
+        button, choice.var(), [choice, value] { return choice.get() == value; },
+        [choice, value] { choice.set(value); });
+}
+
+// The combo box offers the choice's labels in their order, writes the one chosen and shows the
+// setting's (none for a text that is none of them).
+template <typename Choice> void bind_combo(QComboBox* combo, ChoiceVar<Choice> choice) {
+    std::vector<Choice> values;
+    for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
+        values.push_back(entry.value);
+    bind_indexed_combo(
+        combo, choice.var(), choice_label_list<Choice>(),
+        [choice, values](int index) { choice.set(values.at(static_cast<std::size_t>(index))); },
+        [choice, values] {
+            const auto at = std::find(values.begin(), values.end(), choice.get());
+            return at == values.end() ? -1 : static_cast<int>(at - values.begin());
+        });
+}
 void bind_spin(TextSpinBox* spin, SettingVar& var);
 
 // Calls `fn` whenever a key is released in the widget.

@@ -49,10 +49,11 @@ QLineEdit* make_entry(QLabel* label, SettingVar& var, int width_chars, bool stre
     return edit;
 }
 
-QRadioButton* make_radio(const QString& text, const QString& value, SettingVar& var,
+template <typename Choice>
+QRadioButton* make_radio(const QString& text, Choice value, SettingVar& var,
                          const ChangeFn& on_change) {
     auto* radio = new QRadioButton(text);
-    bind_radio(radio, var, value);
+    bind_radio(radio, ChoiceVar<Choice>(var), value);
     QObject::connect(radio, &QRadioButton::clicked, radio, on_change);
     return radio;
 }
@@ -65,10 +66,11 @@ QCheckBox* make_check(const QString& text, SettingVar& var, const ChangeFn& comm
     return box;
 }
 
-QComboBox* make_combo(QLabel* label, const QStringList& values, bool editable, SettingVar& var,
-                      int width_chars, const ChangeFn& on_selection) {
+// An editable combo box offering `values`; any typed text is kept.
+QComboBox* make_combo(QLabel* label, const QStringList& values, SettingVar& var, int width_chars,
+                      const ChangeFn& on_selection) {
     auto* combo = new QComboBox;
-    combo->setEditable(editable);
+    combo->setEditable(true);
     combo->addItems(values);
     set_width_chars(combo, width_chars);
     bind_combo(combo, var);
@@ -76,6 +78,28 @@ QComboBox* make_combo(QLabel* label, const QStringList& values, bool editable, S
         QObject::connect(combo, &QComboBox::activated, combo, on_selection);
     label->setBuddy(combo);
     return combo;
+}
+
+// A read-only combo box of a choice's labels.
+template <typename Choice>
+QComboBox* make_choice_combo(QLabel* label, SettingVar& var, int width_chars,
+                             const ChangeFn& on_selection) {
+    auto* combo = new QComboBox;
+    bind_combo(combo, ChoiceVar<Choice>(var));
+    set_width_chars(combo, width_chars);
+    if (on_selection)
+        QObject::connect(combo, &QComboBox::activated, combo, on_selection);
+    label->setBuddy(combo);
+    return combo;
+}
+
+// A radio button for each of a choice's labels, in their order, from `column` on.
+template <typename Choice>
+void add_choice_radios(QGridLayout* grid, int row, int column, SettingVar& var,
+                       const ChangeFn& on_change) {
+    for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
+        grid->addWidget(make_radio(QString::fromUtf16(entry.label), entry.value, var, on_change),
+                        row, column++, LEFT);
 }
 
 } // namespace
@@ -100,9 +124,7 @@ BatchModeFrame::BatchModeFrame(Settings& settings, const ChangeFn& on_change, QW
     : QGroupBox(literal_ampersands(u"批量模式 & 起始/间隔"_s), parent) {
     QGridLayout* grid = frame_grid(this);
     add_label(grid, u"模式："_s, 0, 0);
-    int column = 1;
-    for (const QString& mode : {u"链式顺延"_s, u"固定起点"_s, u"TXT 指定"_s})
-        grid->addWidget(make_radio(mode, mode, settings.var_mode, on_change), 0, column++, LEFT);
+    add_choice_radios<ChainMode>(grid, 0, 1, settings.var_mode, on_change);
 
     QLabel* start_label = add_label(grid, u"起始时间："_s, 1, 0);
     QLineEdit* start = make_entry(start_label, settings.var_start, 20, false);
@@ -125,20 +147,16 @@ TimeFormatFrame::TimeFormatFrame(Settings& settings, const ChangeFn& on_change, 
     : QGroupBox(u"时间与格式"_s, parent) {
     QGridLayout* grid = frame_grid(this);
     add_label(grid, u"类型："_s, 0, 0, RIGHT);
-    grid->addWidget(make_radio(u"动态时间"_s, u"动态时间"_s, settings.var_time_kind, on_change), 0,
-                    1, LEFT);
-    grid->addWidget(make_radio(u"静态时间"_s, u"静态时间"_s, settings.var_time_kind, on_change), 0,
-                    2, LEFT);
+    add_choice_radios<TimeKind>(grid, 0, 1, settings.var_time_kind, on_change);
 
     QLabel* fmt_label = add_label(grid, u"预设格式："_s, 1, 0, RIGHT);
-    grid->addWidget(
-        make_combo(fmt_label, offered_time_formats(), true, settings.var_fmt, 20, on_change), 1, 1,
-        LEFT);
+    grid->addWidget(make_combo(fmt_label, offered_time_formats(), settings.var_fmt, 20, on_change),
+                    1, 1, LEFT);
     grid->addWidget(make_check(u"显示星期"_s, settings.var_weekday, on_change), 1, 2, LEFT);
     QLabel* pos_label = add_label(grid, u"星期位置："_s, 1, 3, RIGHT);
-    grid->addWidget(make_combo(pos_label, {u"左侧"_s, u"右侧"_s}, false, settings.var_weekday_pos,
-                               6, on_change),
-                    1, 4, LEFT);
+    grid->addWidget(
+        make_choice_combo<WeekdayPos>(pos_label, settings.var_weekday_pos, 6, on_change), 1, 4,
+        LEFT);
     grid->setColumnStretch(5, 1);
 }
 
@@ -147,9 +165,7 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     : QGroupBox(u"位置与样式（时间戳）"_s, parent), settings_(settings) {
     QGridLayout* grid = frame_grid(this);
     QLabel* pos_label = add_label(grid, u"位置预设："_s, 0, 0, RIGHT);
-    cbo_pos =
-        make_combo(pos_label, {u"左上"_s, u"右上"_s, u"左下"_s, u"右下"_s, u"居中"_s, u"自定义"_s},
-                   false, settings.pos_time, 8, {});
+    cbo_pos = make_choice_combo<PositionPreset>(pos_label, settings.pos_time, 8, {});
     grid->addWidget(cbo_pos, 0, 1, LEFT);
     QLabel* x_label = add_label(grid, u"X："_s, 0, 2, RIGHT);
     sb_x = make_spin(x_label, {0, 99999}, settings.var_time_x, 7, {});
@@ -161,7 +177,7 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     QLabel* font_label = add_label(grid, u"字体："_s, 1, 0, RIGHT);
     btn_pick_font = new QPushButton(u"选择字体文件"_s);
     grid->addWidget(btn_pick_font, 1, 1, LEFT);
-    cbo_font = make_combo(font_label, font_names, true, settings.var_time_font, 18, on_change);
+    cbo_font = make_combo(font_label, font_names, settings.var_time_font, 18, on_change);
     grid->addWidget(cbo_font, 1, 2, LEFT);
     chk_font_cn_only = make_check(u"只显示中文字体"_s, settings.var_font_cn_only, {});
     grid->addWidget(chk_font_cn_only, 1, 8, 1, 2, LEFT);
@@ -236,9 +252,9 @@ OutputModeFrame::OutputModeFrame(Settings& settings, const ChangeFn& on_change, 
     : QGroupBox(u"输出模式（极速选项）"_s, parent) {
     QGridLayout* grid = frame_grid(this);
     grid->addWidget(make_radio(u"内封 MKV（ASS）— 速度最快，效果最好（推荐）"_s,
-                               u"内封 MKV（ASS）"_s, settings.var_output_mode, on_change),
+                               OutputMode::SoftSubtitle, settings.var_output_mode, on_change),
                     0, 0, LEFT);
-    grid->addWidget(make_radio(u"硬字幕（烧录）— 最慢，但观感最一致"_s, u"硬字幕（烧录）"_s,
+    grid->addWidget(make_radio(u"硬字幕（烧录）— 最慢，但观感最一致"_s, OutputMode::BurnIn,
                                settings.var_output_mode, on_change),
                     1, 0, LEFT);
     QLabel* parallel_label = add_label(grid, u"同时处理视频数："_s, 0, 1, RIGHT);

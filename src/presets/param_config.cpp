@@ -4,9 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using json = nlohmann::ordered_json;
@@ -15,47 +18,39 @@ namespace korvel {
 
 namespace {
 
-// Where each setting stands in the record, in the order of writing and of applying.
+// A setting's place in the record: the section that holds it (none for a member of the record
+// itself) and its key there.
 struct Field {
-    const char* section; // nullptr: a member of the record itself
-    const char* key;
+    std::string section;
+    std::string key;
     SettingVar Settings::*var;
 };
 
-constexpr Field FIELDS[] = {
-    {nullptr, "mode", &Settings::var_mode},
-    {nullptr, "start", &Settings::var_start},
-    {nullptr, "gap", &Settings::var_gap},
-    {"time", "kind", &Settings::var_time_kind},
-    {"time", "fmt", &Settings::var_fmt},
-    {"time", "weekday", &Settings::var_weekday},
-    {"time", "weekday_pos", &Settings::var_weekday_pos},
-    {"time_style", "pos_mode", &Settings::pos_time},
-    {"time_style", "x", &Settings::var_time_x},
-    {"time_style", "y", &Settings::var_time_y},
-    {"time_style", "font", &Settings::var_time_font},
-    {"time_style", "size", &Settings::var_time_size},
-    {"time_style", "color", &Settings::var_time_color},
-    {"time_style", "outline", &Settings::var_time_outline},
-    {"time_style", "outline_w", &Settings::var_time_outline_w},
-    {"time_style", "opacity", &Settings::var_time_opacity},
-    {"time_style", "scale", &Settings::var_time_scale},
-    {"time_style", "jagged", &Settings::var_jagged},
-    {"time_style", "jagged_strength", &Settings::var_jagged_strength},
-    {"time_style", "spacing_en", &Settings::var_time_spacing_en},
-    {"time_style", "spacing", &Settings::var_time_spacing},
-    {"custom", "enable", &Settings::var_custom_enable},
-    {"custom", "text", &Settings::var_custom_text},
-    {"custom", "sep", &Settings::var_custom_sep},
-    {"custom", "density", &Settings::var_custom_density},
-    {nullptr, "output_mode", &Settings::var_output_mode},
-    {nullptr, "keep_ext", &Settings::var_keep_ext},
-    {nullptr, "keep_structure", &Settings::var_keep_structure},
-};
+// The settings that presets store, in the order of writing and of applying.
+const std::vector<Field>& fields() {
+    static const std::vector<Field> ordered = [] {
+        std::vector<const SettingRow*> rows;
+        for (const SettingRow& row : setting_rows())
+            if (row.preset_place > 0)
+                rows.push_back(&row);
+        std::ranges::sort(rows, {}, &SettingRow::preset_place);
+        std::vector<Field> list;
+        for (const SettingRow* row : rows) {
+            const std::string path = row->preset_path;
+            const std::size_t dot = path.find('.');
+            if (dot == std::string::npos)
+                list.push_back({std::string(), path, row->var});
+            else
+                list.push_back({path.substr(0, dot), path.substr(dot + 1), row->var});
+        }
+        return list;
+    }();
+    return ordered;
+}
 
 QString field_path(const Field& field) {
-    const QString key = QString::fromLatin1(field.key);
-    return field.section ? QString::fromLatin1(field.section) + u'.' + key : key;
+    const QString key = QString::fromStdString(field.key);
+    return field.section.empty() ? key : QString::fromStdString(field.section) + u'.' + key;
 }
 
 [[noreturn]] void fail(const QString& what, const QString& problem) {
@@ -154,13 +149,13 @@ QString text_value(const json& value) {
 
 // The object that holds the field's key, or nullptr when its section counts as empty.
 const json* holder_of(const json& record, const Field& field) {
-    if (field.section == nullptr)
+    if (field.section.empty())
         return &record;
     const auto it = record.find(field.section);
     if (it == record.end() || !truthy(*it))
         return nullptr;
     if (!it->is_object())
-        fail(QString::fromLatin1(field.section),
+        fail(QString::fromStdString(field.section),
              u"需要 JSON 对象，但得到 %1"_s.arg(json_value_preview(*it)));
     return &*it;
 }
@@ -201,8 +196,8 @@ json collect_param_config(const Settings& settings, const QString& saved_at) {
     json record = json::object();
     record["version"] = PRESET_VERSION;
     record["saved_at"] = saved_at.toStdString();
-    for (const Field& field : FIELDS) {
-        json& holder = field.section ? record[field.section] : record;
+    for (const Field& field : fields()) {
+        json& holder = field.section.empty() ? record : record[field.section];
         const SettingVar& var = settings.*field.var;
         try {
             switch (var.kind()) {
@@ -232,7 +227,7 @@ void apply_param_config(const json& record, Settings& settings,
     if (!record.is_object())
         throw PresetFormatError(QString::fromUtf16(PRESET_NOT_AN_OBJECT).toStdString());
     bool spacing_en_given = false;
-    for (const Field& field : FIELDS) {
+    for (const Field& field : fields()) {
         const json* value = value_of(record, field);
         SettingVar& var = settings.*field.var;
         if (field.var == &Settings::var_time_spacing_en) {

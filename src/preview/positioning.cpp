@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel {
 
 int floor_div(int a, int b) {
     return static_cast<int>(std::floor(static_cast<double>(a) / b));
 }
 
-QPoint preset_position(const QString& preset, QSize video, const QRect& box, QPoint current) {
+QPoint preset_position(PositionPreset preset, QSize video, const QRect& box, QPoint current) {
     // The box's offset from the position, and its size (at least a pixel each way).
     const int dx = box.left() - current.x();
     const int dy = box.top() - current.y();
@@ -20,30 +18,32 @@ QPoint preset_position(const QString& preset, QSize video, const QRect& box, QPo
     const int vw = video.width();
     const int vh = video.height();
     const int m = PRESET_MARGIN;
-    int left = 0;
-    int top = 0;
-    if (preset == u"左上"_s) {
-        left = m;
-        top = m;
-    } else if (preset == u"右上"_s) {
+    int left = m;
+    int top = m;
+    switch (preset) {
+    case PositionPreset::TopLeft:
+        break;
+    case PositionPreset::TopRight:
         left = vw - m - w;
-        top = m;
-    } else if (preset == u"左下"_s) {
-        left = m;
+        break;
+    case PositionPreset::BottomLeft:
         top = vh - m - h;
-    } else if (preset == u"右下"_s) {
+        break;
+    case PositionPreset::BottomRight:
         left = vw - m - w;
         top = vh - m - h;
-    } else if (preset == u"居中"_s) {
+        break;
+    case PositionPreset::Centre:
         left = floor_div(vw, 2) - floor_div(w, 2);
         top = floor_div(vh, 2) - floor_div(h, 2);
-    } else {
+        break;
+    case PositionPreset::Custom:
         return {std::max(0, current.x()), std::max(0, current.y())};
     }
     return {std::max(0, left - dx), std::max(0, top - dy)};
 }
 
-QPoint place_by_preset(const QString& preset, QSize video, QPoint current,
+QPoint place_by_preset(PositionPreset preset, QSize video, QPoint current,
                        const std::function<QRect(QPoint)>& box_at) {
     QPoint at(std::max(0, current.x()), std::max(0, current.y()));
     for (int step = 0; step < 4; ++step) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/choices.h"
 #include "preview/display_mapping.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <QString>
 
 #include <functional>
 #include <optional>
@@ -19,15 +19,15 @@ inline constexpr int PRESET_MARGIN = 20;
 int floor_div(int a, int b);
 
 // Where a position preset puts the stamp in a video of this size. `box` is the stamp's visible
-// box (as the output draws it) while its position is `current`; the preset moves that box:
-// "左上", "右上", "左下" and "右下" to the margin from their edges, "居中" to the middle, and any
-// other label ("自定义") keeps `current`. Neither coordinate goes below 0.
-QPoint preset_position(const QString& preset, QSize video, const QRect& box, QPoint current);
+// box (as the output draws it) while its position is `current`; the preset moves that box: the
+// corners to the margin from their edges, the centre to the middle, and Custom keeps `current`.
+// Neither coordinate goes below 0.
+QPoint preset_position(PositionPreset preset, QSize video, const QRect& box, QPoint current);
 
 // The same for a stamp whose drawing depends on its place (the frame's edges cut it, and long
 // texts break into lines there): `box_at` gives its visible box at a place; the box is measured
 // again at the new place until the place stays, a few times at most.
-QPoint place_by_preset(const QString& preset, QSize video, QPoint current,
+QPoint place_by_preset(PositionPreset preset, QSize video, QPoint current,
                        const std::function<QRect(QPoint)>& box_at);
 
 // The video pixel under a canvas point: each coordinate less the frame's offset, divided by the

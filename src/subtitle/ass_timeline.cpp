@@ -118,14 +118,16 @@ struct Fixed {
     QByteArray override_block;
 };
 
-Fixed fixed_parts(int width, int height, const TimeStyle& style, const QByteArray& eol) {
-    const QString font = style.font.isEmpty() ? QString::fromUtf16(DEFAULT_ASS_FONT) : style.font;
+Fixed fixed_parts(int width, int height, const StampStyle& style, const QByteArray& eol) {
+    const QString font =
+        style.font_choice.isEmpty() ? QString::fromUtf16(DEFAULT_ASS_FONT) : style.font_choice;
     // Joined piece by piece: a font name or colour text may itself hold "%1"-like sequences.
-    const QString style_line = u"Style: st_time,"_s + font + u',' + QString::number(style.size) +
-                               u',' + bgr(style.color) + u",&H000000FF,"_s + bgr(style.outline) +
-                               u",&H7F000000,0,0,0,0,100,100,"_s + QString::number(style.spacing) +
-                               u",0,1,"_s + QString::number(std::max(0, style.outline_w)) +
-                               u",0,7,10,10,10,1"_s;
+    const QString style_line =
+        u"Style: st_time,"_s + font + u',' + QString::number(int_setting(style.size_px)) + u',' +
+        bgr(style.color) + u",&H000000FF,"_s + bgr(style.outline) +
+        u",&H7F000000,0,0,0,0,100,100,"_s + QString::number(int_setting(style.spacing_px)) +
+        u",0,1,"_s + QString::number(std::max(0, int_setting(style.outline_width_px))) +
+        u",0,7,10,10,10,1"_s;
     const QStringList lines{
         u"[Script Info]"_s,
         u"ScriptType: v4.00+"_s,
@@ -150,8 +152,8 @@ Fixed fixed_parts(int width, int height, const TimeStyle& style, const QByteArra
         alpha > 0 ? u"\\alpha&H%1&"_s.arg(QString::number(alpha, 16).toUpper(), 2, u'0')
                   : QString();
     const long long scale = round_half_even(style.scale * 100.0);
-    fixed.override_block = u"{\\pos(%1,%2)%3\\fscx%4\\fscy%4}"_s.arg(style.x)
-                               .arg(style.y)
+    fixed.override_block = u"{\\pos(%1,%2)%3\\fscx%4\\fscy%4}"_s.arg(int_setting(style.x_px))
+                               .arg(int_setting(style.y_px))
                                .arg(alpha_tag)
                                .arg(scale)
                                .toUtf8();
@@ -163,7 +165,7 @@ using ChunkSink = std::function<bool(const char* data, qsizetype size)>;
 
 // Composes the file in chunks of a small buffer that stays in the cache, handing each full chunk
 // to the sink. Gives false when the sink refused one.
-bool write_ass_timeline(int width, int height, const TimeStyle& style,
+bool write_ass_timeline(int width, int height, const StampStyle& style,
                         const std::vector<TimeEvent>& events, Platform platform,
                         const ChunkSink& sink) {
     const QByteArray eol = line_break(platform);
@@ -229,7 +231,7 @@ QString ass_time(long long ms) {
     return QString::fromLatin1(buffer, cursor.position() - buffer);
 }
 
-QByteArray ass_timeline_bytes(int width, int height, const TimeStyle& style,
+QByteArray ass_timeline_bytes(int width, int height, const StampStyle& style,
                               const std::vector<TimeEvent>& events, Platform platform) {
     QByteArray out;
     out.reserve(qsizetype(events.size()) * 120 + 1024);
@@ -241,7 +243,7 @@ QByteArray ass_timeline_bytes(int width, int height, const TimeStyle& style,
     return out;
 }
 
-void build_ass_timeline(const QString& path, int width, int height, const TimeStyle& style,
+void build_ass_timeline(const QString& path, int width, int height, const StampStyle& style,
                         const std::vector<TimeEvent>& events, Platform platform) {
     // Written under a temporary name beside the target and renamed when complete, so that an
     // interrupted write never leaves a half file under the real name. No flush to the disk: the

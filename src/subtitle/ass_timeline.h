@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/job_options.h"
 #include "base/platform.h"
 
 #include <QByteArray>
@@ -11,20 +12,6 @@
 namespace korvel {
 
 inline constexpr char16_t DEFAULT_ASS_FONT[] = u"Microsoft YaHei";
-
-// The look of the stamp in the subtitle file.
-struct TimeStyle {
-    QString font = QString::fromUtf16(DEFAULT_ASS_FONT); // family name; "" writes the default
-    int size = 36;
-    QString color = QStringLiteral("#FFFFFF");   // #RRGGBB
-    QString outline = QStringLiteral("#000000"); // #RRGGBB
-    int outline_w = 2;                           // below 0 is written as 0
-    int spacing = 0;
-    double scale = 1.0;   // 1.0 = 100 %
-    double opacity = 1.0; // 1.0 opaque, 0.0 invisible
-    int x = 20;           // top-left corner of the stamp, video pixels
-    int y = 20;
-};
 
 // One dialogue line: the stamp text shown from start to end (milliseconds; equal for an event
 // of zero length).
@@ -49,13 +36,15 @@ QString bgr(const QString& color);
 QString ass_time(long long ms);
 
 // The whole file: byte-order mark, script info, the one style and a dialogue line per event,
-// lines joined by the platform's line break with none after the last.
-QByteArray ass_timeline_bytes(int width, int height, const TimeStyle& style,
+// lines joined by the platform's line break with none after the last. The style's font is the
+// family name the style line names ("" names the default); numbers beyond the range of int keep
+// their sign at its end.
+QByteArray ass_timeline_bytes(int width, int height, const StampStyle& style,
                               const std::vector<TimeEvent>& events, Platform platform);
 
 // Writes ass_timeline_bytes to the path, replacing any file there. The file appears whole or not
 // at all. Throws AssWriteError.
-void build_ass_timeline(const QString& path, int width, int height, const TimeStyle& style,
+void build_ass_timeline(const QString& path, int width, int height, const StampStyle& style,
                         const std::vector<TimeEvent>& events, Platform platform = host_platform());
 
 } // namespace korvel

@@ -1,24 +1,13 @@
 #include "subtitle/font_resolution.h"
 
 #include "base/platform.h"
+#include "subtitle/rounding.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
-#include <limits>
-
 namespace korvel {
-
-namespace {
-
-// Settings hold any text; a number beyond int keeps its sign at the end of the range.
-int int_setting(long long value) {
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
-}
-
-} // namespace
 
 ResolvedFont resolve_output_font(const QString& choice, long long size_px, const FontChoices& all,
                                  const FontFamilyFn& family_name) {
@@ -45,19 +34,9 @@ ResolvedFont resolve_output_font(const QString& choice, long long size_px, const
     return font;
 }
 
-TimeStyle output_time_style(const StampStyle& stamp, const QString& font_name) {
-    TimeStyle style;
-    style.font = font_name;
-    style.size = int_setting(stamp.size_px);
-    style.color = stamp.color;
-    style.outline = stamp.outline;
-    style.outline_w = int_setting(stamp.outline_width_px);
-    style.spacing = int_setting(stamp.spacing_px);
-    style.scale = stamp.scale;
-    style.opacity = stamp.opacity;
-    style.x = int_setting(stamp.x_px);
-    style.y = int_setting(stamp.y_px);
-    return style;
+StampStyle output_stamp_style(StampStyle stamp, const QString& font_name) {
+    stamp.font_choice = font_name;
+    return stamp;
 }
 
 } // namespace korvel

@@ -28,8 +28,7 @@ struct ResolvedFont {
 ResolvedFont resolve_output_font(const QString& choice, long long size_px, const FontChoices& all,
                                  const FontFamilyFn& family_name);
 
-// The style of an output file, with the resolved font name. Numbers beyond the range of int keep
-// their sign at its end.
-TimeStyle output_time_style(const StampStyle& stamp, const QString& font_name);
+// The style of an output file: the stamp's style with the resolved font's family name.
+StampStyle output_stamp_style(StampStyle stamp, const QString& font_name);
 
 } // namespace korvel

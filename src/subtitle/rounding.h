@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,13 @@ inline long long round_half_even(double value) {
     if (rounded <= -9.2e18)
         return std::numeric_limits<long long>::min();
     return static_cast<long long>(rounded);
+}
+
+// A setting's number as an int: settings hold any text, and a number beyond int keeps its sign at
+// the end of the range.
+inline int int_setting(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 } // namespace korvel

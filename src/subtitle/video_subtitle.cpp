@@ -14,7 +14,7 @@ namespace {
 // The events, the style and what the file depends on, for one video.
 struct SubtitleParts {
     WrittenSubtitle written;
-    TimeStyle style;
+    StampStyle style;
     std::vector<TimeEvent> events;
 };
 
@@ -33,8 +33,8 @@ SubtitleParts subtitle_parts(const VideoSubtitleRequest& request, const FontChoi
     written.duration_ms = events.duration_ms + lead_ms;
     written.font = resolve_output_font(request.stamp.font_choice, request.stamp.size_px, all_fonts,
                                        family_name);
-    const TimeStyle style = output_time_style(request.stamp, written.font.name);
-    return {written, style, std::move(events.events)};
+    StampStyle style = output_stamp_style(request.stamp, written.font.name);
+    return {written, std::move(style), std::move(events.events)};
 }
 
 } // namespace

@@ -475,7 +475,7 @@ TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
     ASSERT_TRUE(session->preview_open()) << "an addition opens the preview";
     EXPECT_TRUE(session->frame_reading());
     settings.pos_time.set(u"右下"_s);
-    session->on_pos_preset_change(u"time"_s);
+    session->on_pos_preset_change();
     EXPECT_EQ(position(), QPoint(50, 50)) << "the size is not known yet";
     EXPECT_EQ(session->frame_reads(), 1) << "the reading under way brings the size";
     gate.open();
@@ -488,7 +488,7 @@ TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
     inputs.add({make_clip(clips, u"second.mp4"_s, GREEN)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return session->frame_reads() == 2; }, 3000));
     settings.pos_time.set(u"左上"_s);
-    session->on_pos_preset_change(u"time"_s);
+    session->on_pos_preset_change();
     session->on_pos_spin_time();
     const QPoint typed = position();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->frame_reading(); }, 10000));

@@ -232,11 +232,12 @@ TEST(OutputStamp, BottomRightPresetKeepsTheMarginInTheBurnedFrame) {
         cli::take_settings_options(options, settings);
         PreviewStamp stamp = read_preview_stamp(settings.snapshot());
         OutputStampPainter painter(font_family_name);
-        const QPoint at = place_by_preset(u"右下"_s, flat.size(), {50, 50}, [&](QPoint p) {
-            stamp.style.x_px = p.x();
-            stamp.style.y_px = p.y();
-            return painter.place(stamp, flat.size(), all_fonts, Instant{}).output_box;
-        });
+        const QPoint at =
+            place_by_preset(PositionPreset::BottomRight, flat.size(), {50, 50}, [&](QPoint p) {
+                stamp.style.x_px = p.x();
+                stamp.style.y_px = p.y();
+                return painter.place(stamp, flat.size(), all_fonts, Instant{}).output_box;
+            });
         sets << u"time_x=%1"_s.arg(at.x()) << u"time_y=%1"_s.arg(at.y());
         const QString out = dir.filePath(QString::fromUtf8(name).replace(u' ', u'_'));
         const QRect box = stamp_box(burned_frame(clip, out, sets), background);

@@ -8,7 +8,7 @@ namespace korvel {
 namespace {
 
 struct PresetCase {
-    QString preset;
+    PositionPreset preset;
     QSize video;
     QRect box; // the stamp's box while it stands at `current`
     QPoint current;
@@ -19,28 +19,27 @@ TEST(PresetPosition, MovesTheStampsBoxToTheChosenPlace) {
     const QSize hd(1920, 1080);
     const std::vector<PresetCase> cases = {
         // A box that starts at the position itself: the corner formulas with the margin 20.
-        {u"右下"_s, hd, QRect(50, 50, 300, 40), {50, 50}, {1600, 1020}},
-        {u"左上"_s, hd, QRect(50, 50, 300, 40), {50, 50}, {20, 20}},
-        {u"右上"_s, hd, QRect(50, 50, 300, 40), {50, 50}, {1600, 20}},
-        {u"左下"_s, hd, QRect(50, 50, 300, 40), {50, 50}, {20, 1020}},
-        {u"居中"_s, hd, QRect(0, 0, 301, 41), {0, 0}, {810, 520}},
+        {PositionPreset::BottomRight, hd, QRect(50, 50, 300, 40), {50, 50}, {1600, 1020}},
+        {PositionPreset::TopLeft, hd, QRect(50, 50, 300, 40), {50, 50}, {20, 20}},
+        {PositionPreset::TopRight, hd, QRect(50, 50, 300, 40), {50, 50}, {1600, 20}},
+        {PositionPreset::BottomLeft, hd, QRect(50, 50, 300, 40), {50, 50}, {20, 1020}},
+        {PositionPreset::Centre, hd, QRect(0, 0, 301, 41), {0, 0}, {810, 520}},
         // The drawn box lies 3 right and 5 below the position (side bearing, ascent): the box,
         // not the position, keeps the margin.
-        {u"右下"_s, hd, QRect(103, 205, 300, 40), {100, 200}, {1597, 1015}},
-        {u"左上"_s, hd, QRect(103, 205, 300, 40), {100, 200}, {17, 15}},
+        {PositionPreset::BottomRight, hd, QRect(103, 205, 300, 40), {100, 200}, {1597, 1015}},
+        {PositionPreset::TopLeft, hd, QRect(103, 205, 300, 40), {100, 200}, {17, 15}},
         // An outline that reaches 4 left of and above the position.
-        {u"左上"_s, hd, QRect(96, 196, 300, 40), {100, 200}, {24, 24}},
+        {PositionPreset::TopLeft, hd, QRect(96, 196, 300, 40), {100, 200}, {24, 24}},
         // Wider than the video: x stays at 0.
-        {u"右上"_s, QSize(640, 360), QRect(0, 0, 900, 40), {0, 0}, {0, 20}},
-        {u"右下"_s, QSize(640, 360), QRect(0, 0, 700, 400), {0, 0}, {0, 0}},
-        // Anything else keeps the numbers.
-        {u"自定义"_s, hd, QRect(70, 80, 300, 40), {70, 80}, {70, 80}},
-        {u"?"_s, hd, QRect(70, 80, 300, 40), {70, 80}, {70, 80}},
+        {PositionPreset::TopRight, QSize(640, 360), QRect(0, 0, 900, 40), {0, 0}, {0, 20}},
+        {PositionPreset::BottomRight, QSize(640, 360), QRect(0, 0, 700, 400), {0, 0}, {0, 0}},
+        // The custom place keeps the numbers.
+        {PositionPreset::Custom, hd, QRect(70, 80, 300, 40), {70, 80}, {70, 80}},
         // An empty box counts as a pixel.
-        {u"右下"_s, QSize(100, 100), QRect(), {0, 0}, {79, 79}},
+        {PositionPreset::BottomRight, QSize(100, 100), QRect(), {0, 0}, {79, 79}},
     };
     for (const PresetCase& c : cases) {
-        SCOPED_TRACE(c.preset.toStdString());
+        SCOPED_TRACE(choice_label(c.preset).toStdString());
         EXPECT_EQ(preset_position(c.preset, c.video, c.box, c.current), c.expected);
     }
 }

@@ -86,11 +86,11 @@ TEST_P(BurnIn, ThroughAnOddlyNamedFolder) {
     const QString folder = root.filePath(QString::fromUtf8(GetParam().name));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString ass = QDir(folder).filePath(u"TS_001.ass"_s);
-    TimeStyle style;
-    style.font = u"DejaVu Sans"_s;
-    style.size = 40;
-    style.x = 5;
-    style.y = 5;
+    StampStyle style;
+    style.font_choice = u"DejaVu Sans"_s;
+    style.size_px = 40;
+    style.x_px = 5;
+    style.y_px = 5;
     build_ass_timeline(ass, 160, 90, style, {{0, 1000, u"88:88"_s}});
 
     std::optional<QString> fonts_dir;

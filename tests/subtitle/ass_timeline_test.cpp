@@ -36,11 +36,21 @@ QStringList head_lines(int width, int height, const QString& style_line) {
             u"Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"_s};
 }
 
-TimeStyle example_style() {
-    TimeStyle style;
-    style.size = 32;
-    style.x = 50;
-    style.y = 50;
+// A style as the writer gets it: the font resolved to a family name.
+StampStyle writer_style() {
+    StampStyle style;
+    style.font_choice = u"Microsoft YaHei"_s;
+    style.size_px = 36;
+    style.x_px = 20;
+    style.y_px = 20;
+    return style;
+}
+
+StampStyle example_style() {
+    StampStyle style = writer_style();
+    style.size_px = 32;
+    style.x_px = 50;
+    style.y_px = 50;
     return style;
 }
 
@@ -65,14 +75,14 @@ TEST(AssTimeline, RunningClockExampleIsByteExact) {
 }
 
 TEST(AssTimeline, StaticExampleIsByteExact) {
-    TimeStyle style = example_style();
+    StampStyle style = example_style();
     style.color = u"#FF8000"_s;
     style.opacity = 0.5;
     style.scale = 1.5;
-    style.spacing = 3;
-    style.outline_w = -1;
-    style.x = 1100;
-    style.y = 650;
+    style.spacing_px = 3;
+    style.outline_width_px = -1;
+    style.x_px = 1100;
+    style.y_px = 650;
     const QStringList lines =
         head_lines(1280, 720,
                    u"Style: st_time,Microsoft YaHei,32,&H0080FF&,&H000000FF,&H000000&,"
@@ -85,8 +95,8 @@ TEST(AssTimeline, StaticExampleIsByteExact) {
 }
 
 TEST(AssTimeline, WithoutEventsTheFileEndsWithTheEventFormat) {
-    TimeStyle style;
-    style.font.clear(); // written as the default family
+    StampStyle style = writer_style();
+    style.font_choice.clear(); // written as the default family
     const QByteArray bytes = ass_timeline_bytes(640, 360, style, {}, Platform::Windows);
     EXPECT_EQ(bytes, file_of(head_lines(640, 360,
                                         u"Style: st_time,Microsoft YaHei,36,&HFFFFFF&,&H000000FF,"
@@ -95,10 +105,24 @@ TEST(AssTimeline, WithoutEventsTheFileEndsWithTheEventFormat) {
                              "\r\n"));
 }
 
+TEST(AssTimeline, NumbersBeyondIntKeepTheirSignAtItsEnd) {
+    StampStyle style = writer_style();
+    style.size_px = 1LL << 40;
+    style.spacing_px = -(1LL << 40);
+    style.x_px = -(1LL << 40);
+    style.y_px = 1LL << 40;
+    const QString bytes =
+        QString::fromUtf8(ass_timeline_bytes(10, 10, style, {{0, 0, u"t"_s}}, Platform::Other));
+    EXPECT_TRUE(bytes.contains(u",2147483647,&HFFFFFF&,"_s)) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(u",100,100,-2147483648,0,1,"_s)) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith(u"{\\pos(-2147483648,2147483647)\\fscx100\\fscy100}t"_s))
+        << bytes.toStdString();
+}
+
 TEST(AssTimeline, TextKeepsEverythingButBraces) {
     const QString text = u"{A}\\N 😀 ünï {\\b1}"_s;
     const QByteArray bytes = ass_timeline_bytes(
-        10, 10, TimeStyle{}, {{0, 0, text}, {0, 0, u"%1 %2"_s}}, Platform::Other);
+        10, 10, writer_style(), {{0, 0, text}, {0, 0, u"%1 %2"_s}}, Platform::Other);
     EXPECT_TRUE(bytes.endsWith(
         u"\\fscy100}(A)\\N 😀 ünï (\\b1)\nDialogue: 0,0:00:00.00,0:00:00.00,st_time,,0,0,0,,"
         u"{\\pos(20,20)\\fscx100\\fscy100}%1 %2"_s.toUtf8()))
@@ -106,8 +130,8 @@ TEST(AssTimeline, TextKeepsEverythingButBraces) {
 }
 
 TEST(AssTimeline, FontAndColourTextsAreCopiedLiterally) {
-    TimeStyle style;
-    style.font = u"%2 字体,%1"_s;
+    StampStyle style = writer_style();
+    style.font_choice = u"%2 字体,%1"_s;
     style.color = u"%1%2%3"_s;
     const QByteArray bytes = ass_timeline_bytes(10, 10, style, {}, Platform::Other);
     EXPECT_THAT(bytes.toStdString(),
@@ -171,7 +195,7 @@ struct TagCase {
 class OverrideTags : public testing::TestWithParam<TagCase> {};
 
 TEST_P(OverrideTags, RoundTiesToEven) {
-    TimeStyle style;
+    StampStyle style = writer_style();
     style.opacity = GetParam().opacity;
     style.scale = GetParam().scale;
     const QByteArray bytes = ass_timeline_bytes(10, 10, style, {{0, 0, u"t"_s}}, Platform::Other);
@@ -197,16 +221,16 @@ protected:
 TEST_F(AssFile, ReplacesAnyFileAndLeavesNoTemporaryFile) {
     const QString path = dir.filePath(u"TS_001.ass"_s);
     korvel::test::write_file(path, QByteArray(100000, 'x'));
-    build_ass_timeline(path, 320, 240, TimeStyle{}, events);
+    build_ass_timeline(path, 320, 240, writer_style(), events);
     EXPECT_EQ(korvel::test::read_file(path),
-              ass_timeline_bytes(320, 240, TimeStyle{}, events, host_platform()));
+              ass_timeline_bytes(320, 240, writer_style(), events, host_platform()));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"TS_001.ass"_s});
 }
 
 TEST_F(AssFile, UnwritablePlaceFailsWithTheFileName) {
     const QString path = dir.filePath(u"no such folder/TS_002.ass"_s);
     try {
-        build_ass_timeline(path, 320, 240, TimeStyle{}, events);
+        build_ass_timeline(path, 320, 240, writer_style(), events);
         FAIL() << "writing into a missing folder must fail";
     } catch (const AssWriteError& e) {
         EXPECT_THAT(e.what(), testing::HasSubstr("TS_002.ass"));
@@ -217,7 +241,7 @@ TEST_F(AssFile, UnwritablePlaceFailsWithTheFileName) {
 TEST_F(AssFile, AFolderInTheWayIsLeftAsItWas) {
     const QString path = dir.filePath(u"TS_003.ass"_s);
     ASSERT_TRUE(QDir().mkpath(path + u"/inside"_s));
-    EXPECT_THROW(build_ass_timeline(path, 320, 240, TimeStyle{}, events), AssWriteError);
+    EXPECT_THROW(build_ass_timeline(path, 320, 240, writer_style(), events), AssWriteError);
     EXPECT_TRUE(QFileInfo(path + u"/inside"_s).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
@@ -227,7 +251,7 @@ TEST_F(AssFile, FfmpegMuxesItAsTheDefaultSubtitle) {
     const QString ass = dir.filePath(u"TS_001.ass"_s);
     const QString out = dir.filePath(u"out.mkv"_s);
     ASSERT_EQ(korvel::test::make_clip(clip, 1.5, true, false), QString());
-    build_ass_timeline(ass, 64, 48, TimeStyle{}, events);
+    build_ass_timeline(ass, 64, 48, writer_style(), events);
     ASSERT_EQ(korvel::test::run_ffmpeg({u"-i"_s, clip, u"-i"_s, ass, u"-map"_s, u"0:v:0"_s,
                                         u"-map"_s, u"0:a?"_s, u"-map"_s, u"1:0"_s, u"-c:v"_s,
                                         u"copy"_s, u"-c:a"_s, u"copy"_s, u"-c:s"_s, u"ass"_s,

@@ -82,7 +82,7 @@ TEST(FontResolutionWithFreeType, RealFileGivesItsFamily) {
               (ResolvedFont{u"DejaVu Sans"_s, dejavu}));
 }
 
-TEST(OutputTimeStyle, TakesEveryStyleSetting) {
+TEST(OutputStampStyle, TakesEveryStyleSetting) {
     JobSettings settings;
     settings.var_time_size = u"48"_s;
     settings.var_time_color = u" #abc "_s;
@@ -93,28 +93,28 @@ TEST(OutputTimeStyle, TakesEveryStyleSetting) {
     settings.var_time_opacity = u"0.5"_s;
     settings.var_time_x = u"100"_s;
     settings.var_time_y = u"200.9"_s;
-    TimeStyle style = output_time_style(read_stamp_style(settings), u"Noto Sans CJK SC"_s);
-    EXPECT_EQ(style.font, u"Noto Sans CJK SC"_s);
-    EXPECT_EQ(style.size, 48);
+    StampStyle style = output_stamp_style(read_stamp_style(settings), u"Noto Sans CJK SC"_s);
+    EXPECT_EQ(style.font_choice, u"Noto Sans CJK SC"_s);
+    EXPECT_EQ(style.size_px, 48);
     EXPECT_EQ(style.color, u" #abc "_s);
     EXPECT_EQ(style.outline, u"#102030"_s);
-    EXPECT_EQ(style.outline_w, -3);
-    EXPECT_EQ(style.spacing, 0); // letter spacing is off
+    EXPECT_EQ(style.outline_width_px, -3);
+    EXPECT_EQ(style.spacing_px, 0); // letter spacing is off
     EXPECT_EQ(style.scale, 1.25);
     EXPECT_EQ(style.opacity, 0.5);
-    EXPECT_EQ(style.x, 100);
-    EXPECT_EQ(style.y, 200);
+    EXPECT_EQ(style.x_px, 100);
+    EXPECT_EQ(style.y_px, 200);
 
     settings.var_time_spacing_en = u"1"_s;
-    EXPECT_EQ(output_time_style(read_stamp_style(settings), QString()).spacing, 4);
+    EXPECT_EQ(output_stamp_style(read_stamp_style(settings), QString()).spacing_px, 4);
 }
 
-TEST(OutputTimeStyle, NumbersThatAreNoNumbersFail) {
+TEST(OutputStampStyle, NumbersThatAreNoNumbersFail) {
     for (auto member : {&JobSettings::var_time_size, &JobSettings::var_time_scale,
                         &JobSettings::var_time_x, &JobSettings::var_time_opacity}) {
         JobSettings settings;
         settings.*member = u"abc"_s;
-        EXPECT_THROW(output_time_style(read_stamp_style(settings), QString()), SettingReadError);
+        EXPECT_THROW(output_stamp_style(read_stamp_style(settings), QString()), SettingReadError);
     }
 }
 

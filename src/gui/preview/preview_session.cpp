@@ -1,5 +1,6 @@
 #include "gui/preview/preview_session.h"
 
+#include "base/choice_var.h"
 #include "base/settings.h"
 #include "fonts/font_family.h"
 #include "gui/input_list_model.h"
@@ -181,8 +182,8 @@ void PreviewSession::take_first_frame(const FirstFrameReader::Result& result) {
     } else {
         frame_failure_ = FrameWork{result.video, result.ticket, result.error};
     }
-    if (pending_preset_)
-        apply_position_preset(*std::exchange(pending_preset_, std::nullopt));
+    if (std::exchange(pending_preset_, false))
+        apply_position_preset();
     update_preview();
 }
 
@@ -199,58 +200,58 @@ std::pair<std::optional<int>, std::optional<int>> PreviewSession::first_video_si
 
 // ---- The stamp's position ----
 
-void PreviewSession::on_pos_preset_change(const QString& which) {
+void PreviewSession::on_pos_preset_change() {
     if (!video_size_known()) {
-        pending_preset_ = which;
+        pending_preset_ = true;
         request_frame(inputs_.entries().first());
         return;
     }
-    if (apply_position_preset(which))
+    if (apply_position_preset())
         update_preview();
 }
 
-bool PreviewSession::apply_position_preset(const QString& which) {
+bool PreviewSession::apply_position_preset() {
     const auto [width, height] = first_video_size();
     if (!width || !height || *width == 0 || *height == 0)
         return false;
-    if (which == u"time"_s) {
-        const QSize video(*width, *height);
-        try {
-            PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
-            const QString preset = settings_.pos_time.text();
-            const FontChoices all_fonts = services_.fonts();
-            // The box as the output draws the stamp at a place; a stamp that shows nothing
-            // counts as a pixel there.
-            const auto box_at = [&](QPoint at) {
-                stamp.style.x_px = at.x();
-                stamp.style.y_px = at.y();
-                try {
-                    const QRect drawn =
-                        stamp_painter_.place(stamp, video, all_fonts, local_now()).output_box;
-                    if (!drawn.isEmpty())
-                        return drawn;
-                } catch (const AssRenderError&) {
-                } catch (const ImageSizeError&) {
-                }
-                return QRect(at, QSize(1, 1));
-            };
-            const QPoint at = place_by_preset(
-                preset, video,
-                {static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
-                 static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX))},
-                box_at);
-            settings_.var_time_x.set(QString::number(at.x()));
-            settings_.var_time_y.set(QString::number(at.y()));
-        } catch (const std::exception&) {
-            return false; // a setting that cannot be read ends the command, silently
-        }
+    const QSize video(*width, *height);
+    try {
+        PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
+        // A label that is none of the presets keeps the place, as the custom one does.
+        const PositionPreset preset =
+            ChoiceVar<PositionPreset>(settings_.pos_time).value_or(PositionPreset::Custom);
+        const FontChoices all_fonts = services_.fonts();
+        // The box as the output draws the stamp at a place; a stamp that shows nothing
+        // counts as a pixel there.
+        const auto box_at = [&](QPoint at) {
+            stamp.style.x_px = at.x();
+            stamp.style.y_px = at.y();
+            try {
+                const QRect drawn =
+                    stamp_painter_.place(stamp, video, all_fonts, local_now()).output_box;
+                if (!drawn.isEmpty())
+                    return drawn;
+            } catch (const AssRenderError&) {
+            } catch (const ImageSizeError&) {
+            }
+            return QRect(at, QSize(1, 1));
+        };
+        const QPoint at =
+            place_by_preset(preset, video,
+                            {static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
+                             static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX))},
+                            box_at);
+        settings_.var_time_x.set(QString::number(at.x()));
+        settings_.var_time_y.set(QString::number(at.y()));
+    } catch (const std::exception&) {
+        return false; // a setting that cannot be read ends the command, silently
     }
     return true;
 }
 
 void PreviewSession::on_pos_spin_time() {
-    pending_preset_.reset(); // the numbers typed win over a preset still waiting for the size
-    settings_.pos_time.set(u"自定义"_s);
+    pending_preset_ = false; // the numbers typed win over a preset still waiting for the size
+    ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
     update_preview();
 }
 
@@ -304,7 +305,7 @@ void PreviewSession::pv_drag(QPoint canvas_point) {
     } catch (const SettingReadError&) {
         return;
     }
-    settings_.pos_time.set(u"自定义"_s);
+    ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
     deb_preview_fast_.call();
 }
 

@@ -81,7 +81,7 @@ public:
     void invalidate_preview_cache();
     // A position preset was chosen: the stamp moves there in the first video. While that
     // video's size is not yet known, the move waits for it.
-    void on_pos_preset_change(const QString& which);
+    void on_pos_preset_change();
     // The position was stepped or typed.
     void on_pos_spin_time();
 
@@ -99,7 +99,7 @@ private:
     // The first file's picture size, each absent when it cannot be told.
     std::pair<std::optional<int>, std::optional<int>> first_video_size() const;
     // Gives whether the preview should be redrawn.
-    bool apply_position_preset(const QString& which);
+    bool apply_position_preset();
     // The stamp as the settings describe it, drawn for a video of the first frame's size.
     std::optional<PlacedStamp> placed_stamp();
     const Font& canvas_text_font();
@@ -129,8 +129,8 @@ private:
         QString video;
         std::optional<QSize> size;
     };
-    std::optional<ProbedSize> probed_;      // taken with the frame
-    std::optional<QString> pending_preset_; // chosen before the size was known
+    std::optional<ProbedSize> probed_; // taken with the frame
+    bool pending_preset_ = false;      // chosen before the size was known
     PreviewRenderer preview_renderer_;
     OutputStampPainter stamp_painter_;
     std::optional<Font> canvas_font_;

@@ -1,0 +1,107 @@
+// Choice settings bound to radio buttons and combo boxes, driven through the real widgets.
+#include "gui/setting_binding.h"
+
+#include "gui/stamp_frames.h"
+
+#include "support/test_support.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+
+namespace {
+
+QStringList items_of(const QComboBox& combo) {
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    return items;
+}
+
+TEST(ChoiceRadios, AClickWritesTheChoiceAndTheSettingChecksItsButton) {
+    Settings settings;
+    QWidget parent;
+    auto* soft = new QRadioButton(u"soft"_s, &parent);
+    auto* burn = new QRadioButton(u"burn"_s, &parent);
+    const ChoiceVar<OutputMode> mode(settings.var_output_mode);
+    bind_radio(soft, mode, OutputMode::SoftSubtitle);
+    bind_radio(burn, mode, OutputMode::BurnIn);
+    parent.show();
+    EXPECT_FALSE(soft->isChecked());
+    EXPECT_TRUE(burn->isChecked()); // the default
+
+    QTest::mouseClick(soft, Qt::LeftButton);
+    EXPECT_EQ(mode.get(), OutputMode::SoftSubtitle);
+    EXPECT_EQ(settings.var_output_mode.text(), u"内封 MKV（ASS）"_s);
+    EXPECT_TRUE(soft->isChecked());
+    EXPECT_FALSE(burn->isChecked());
+
+    mode.set(OutputMode::BurnIn);
+    EXPECT_TRUE(burn->isChecked());
+    EXPECT_FALSE(soft->isChecked());
+
+    settings.var_output_mode.set(u"MKV"_s); // none of the labels: no button
+    EXPECT_FALSE(soft->isChecked());
+    EXPECT_FALSE(burn->isChecked());
+}
+
+TEST(ChoiceCombo, OffersTheLabelsWritesTheChosenOneAndFollowsTheSetting) {
+    Settings settings;
+    auto combo = std::make_unique<QComboBox>();
+    const ChoiceVar<PositionPreset> pos(settings.pos_time);
+    bind_combo(combo.get(), pos);
+    combo->show();
+    EXPECT_EQ(items_of(*combo), choice_label_list<PositionPreset>());
+    EXPECT_EQ(combo->currentText(), u"右下"_s);
+
+    QTest::keyClick(combo.get(), Qt::Key_Down);
+    EXPECT_EQ(pos.get(), PositionPreset::Centre);
+    EXPECT_EQ(settings.pos_time.text(), u"居中"_s);
+
+    pos.set(PositionPreset::TopLeft);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    settings.pos_time.set(u"中间"_s);
+    EXPECT_EQ(combo->currentIndex(), -1);
+}
+
+TEST(StampTab, ChoiceControlsShowTheLabelsAndWriteTheChoices) {
+    Settings settings;
+    int changes = 0;
+    StampTab tab(settings, {u"系统默认"_s}, [&] { ++changes; });
+    tab.show();
+    EXPECT_EQ(items_of(*tab.style->cbo_pos), choice_label_list<PositionPreset>());
+
+    struct RadioCase {
+        QString text;
+        SettingVar* var;
+        QString stored;
+    };
+    const RadioCase cases[] = {
+        {u"固定起点"_s, &settings.var_mode, u"固定起点"_s},
+        {u"TXT 指定"_s, &settings.var_mode, u"TXT 指定"_s},
+        {u"静态时间"_s, &settings.var_time_kind, u"静态时间"_s},
+        {u"内封 MKV（ASS）— 速度最快，效果最好（推荐）"_s, &settings.var_output_mode,
+         u"内封 MKV（ASS）"_s},
+    };
+    for (const RadioCase& c : cases) {
+        QRadioButton* radio = nullptr;
+        for (QRadioButton* candidate : tab.findChildren<QRadioButton*>())
+            if (candidate->text() == c.text)
+                radio = candidate;
+        ASSERT_NE(radio, nullptr) << c.text.toStdString();
+        const int before = changes;
+        QTest::mouseClick(radio, Qt::LeftButton);
+        EXPECT_EQ(c.var->text(), c.stored);
+        EXPECT_TRUE(radio->isChecked());
+        EXPECT_EQ(changes, before + 1);
+    }
+}
+
+} // namespace
