@@ -5,7 +5,6 @@
 #include "media/tools.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
 
@@ -15,25 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace korvel {
-
-namespace {
-
-// ffprobe's merged output as text: undecodable bytes dropped, trimmed. nullopt when the run
-// could not start or failed, so that the caller keeps the value absent.
-std::optional<QString> probe_text(const QStringList& args) {
-    QByteArray bytes;
-    try {
-        bytes = run_check_output(args);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull);
-    QString text = decoder.decode(bytes);
-    text.remove(QChar(u'\0'));
-    return text.trimmed();
-}
-
-} // namespace
 
 std::optional<double> parse_probe_duration(const QString& text) {
     if (text.isEmpty())
@@ -142,13 +122,6 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
         return {};
     }
     return parse_probe_answer(answer);
-}
-
-QString probe_vcodec(const QString& ffprobe, const QString& video) {
-    return probe_text({ffprobe, u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
-                       u"-show_entries"_s, u"stream=codec_name"_s, u"-of"_s,
-                       u"default=noprint_wrappers=1:nokey=1"_s, path_argument(video)})
-        .value_or(QString());
 }
 
 EncoderChoice choose_encoder_and_crf(const QString& codec) {
