@@ -34,19 +34,30 @@ is_compiled() {
 }
 
 # The compiled source that brings a header in: its own, or the first that includes it by its name
-# below src/ (as includes name a layer root).
+# below src/ (as includes name a layer root), directly or through other headers.
 source_of_header() {
-  local header=$1 own=${1%.h}.cpp name=${1#src/}
+  local own=${1%.h}.cpp
   if is_compiled "$root/$own"; then
     echo "$root/$own"
     return
   fi
-  local file
-  for file in "${compiled[@]}"; do
-    if grep -qF "#include \"$name\"" "$file"; then
-      echo "$file"
-      return
-    fi
+  local -a queue=("${1#src/}")
+  local -A seen=()
+  local name file
+  while [ ${#queue[@]} -gt 0 ]; do
+    name=${queue[0]}
+    queue=("${queue[@]:1}")
+    [ -n "${seen[$name]:-}" ] && continue
+    seen[$name]=1
+    for file in "${compiled[@]}"; do
+      if grep -qF "#include \"$name\"" "$file"; then
+        echo "$file"
+        return
+      fi
+    done
+    while IFS= read -r file; do
+      queue+=("${file#src/}")
+    done < <(grep -rlF --include='*.h' "#include \"$name\"" src || true)
   done
 }
 
