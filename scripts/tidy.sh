@@ -114,12 +114,12 @@ fi
 # run-clang-tidy colours its output.
 sed -i 's/\x1b\[[0-9;]*m//g' "$log"
 
-# Errors (findings of the checks in WarningsAsErrors, and files that do not compile) fail the
-# run; warnings are shown and counted.
-errors=$(grep -cE ': error: ' "$log" || true)
+# Errors (findings of the checks in WarningsAsErrors, and files that do not compile or cannot be
+# read, which clang reports without a location) fail the run; warnings are shown and counted.
+errors=$(grep -cE '(^|: )error: ' "$log" || true)
 warnings=$(grep -cE ': warning: ' "$log" || true)
 if [ "$errors" -gt 0 ] || [ "$warnings" -gt 0 ]; then
-  grep -E -A2 ': (warning|error): ' "$log" >&2
+  grep -E -A2 '(^|: )error: |: warning: ' "$log" >&2
 fi
 echo "tidy: ${#sources[@]} source file(s) $scope, $errors error(s), $warnings warning(s)."
 [ "$errors" -eq 0 ]
