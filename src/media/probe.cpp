@@ -53,6 +53,24 @@ int rotation_of(const nlohmann::json& stream) {
     return ((quarter % 4) + 4) % 4 * 90;
 }
 
+// The first video stream's codec, picture delay, rotation and upright size.
+void read_video_stream(const nlohmann::json& stream, std::optional<double> file_start,
+                       ProbeInfo& info) {
+    info.codec = QString::fromStdString(stream.value("codec_name", std::string()));
+    // Sound that starts before the picture: the picture comes that much later.
+    if (const auto picture = json_seconds(stream, "start_time"); picture && file_start)
+        info.first_picture_s = std::max(0.0, *picture - *file_start);
+    info.rotation_deg = rotation_of(stream);
+    const auto width = stream.find("width");
+    const auto height = stream.find("height");
+    if (width != stream.end() && height != stream.end() && width->is_number_integer() &&
+        height->is_number_integer()) {
+        const bool turned = info.rotation_deg % 180 != 0;
+        info.width = (turned ? *height : *width).get<int>();
+        info.height = (turned ? *width : *height).get<int>();
+    }
+}
+
 } // namespace
 
 ProbeInfo parse_probe_answer(const QByteArray& json) {
@@ -84,22 +102,10 @@ ProbeInfo read_probe_answer(const nlohmann::json& answer) {
             info.subtitle_codecs << QString::fromStdString(
                 stream.value("codec_name", std::string()));
     for (const auto& stream : *streams) {
-        if (!stream.is_object() || stream.value("codec_type", std::string()) != "video")
-            continue;
-        info.codec = QString::fromStdString(stream.value("codec_name", std::string()));
-        // Sound that starts before the picture: the picture comes that much later.
-        if (const auto picture = json_seconds(stream, "start_time"); picture && file_start)
-            info.first_picture_s = std::max(0.0, *picture - *file_start);
-        info.rotation_deg = rotation_of(stream);
-        const auto width = stream.find("width");
-        const auto height = stream.find("height");
-        if (width != stream.end() && height != stream.end() && width->is_number_integer() &&
-            height->is_number_integer()) {
-            const bool turned = info.rotation_deg % 180 != 0;
-            info.width = (turned ? *height : *width).get<int>();
-            info.height = (turned ? *width : *height).get<int>();
+        if (stream.is_object() && stream.value("codec_type", std::string()) == "video") {
+            read_video_stream(stream, file_start, info);
+            break;
         }
-        break;
     }
     return info;
 }
