@@ -29,9 +29,11 @@ struct CalendarCase {
 
 // The stamp text without a custom text: the calendar text alone.
 QString calendar_text(const QString& fmt, bool show_weekday, WeekdayPos weekday_pos) {
-    return build_timestamp_text(
-        monday_morning(),
-        TextOptions{.format = fmt, .show_weekday = show_weekday, .weekday_pos = weekday_pos});
+    TextOptions options;
+    options.format = fmt;
+    options.show_weekday = show_weekday;
+    options.weekday_pos = weekday_pos;
+    return build_timestamp_text(monday_morning(), options);
 }
 
 class FormatCalendar : public testing::TestWithParam<CalendarCase> {};
