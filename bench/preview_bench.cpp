@@ -1,11 +1,9 @@
-// One preview redraw of a 1920x1080 first frame onto an 800x600 canvas with the default stamp,
-// as a drag repeats it: the incremental redraw against the plain copy-draw-resize, and the
-// whole-frame Lanczos resize of this program against libswscale's.
+// One preview redraw of a first frame onto an 800x600 canvas with the default stamp, as a drag
+// repeats it, and the whole-frame Lanczos resize of this program against libswscale's.
 #include "fonts/font_catalogue.h"
 #include "fonts/font_family.h"
 #include "fonts/font_folders.h"
 #include "preview/preview_canvas.h"
-#include "preview/preview_render.h"
 
 #include <QCoreApplication>
 
@@ -39,54 +37,6 @@ QImage camera_frame(int width = 1920, int height = 1080) {
         }
     }
     return image;
-}
-
-StampSpec default_stamp(bool jagged) {
-    JobSettings settings;
-    settings.var_start = u"2024-05-13 08:30:00"_s;
-    const FontCatalogue fonts = scan_fonts_dir(system_font_folders(current_program_location()));
-    StampSpec stamp = preview_stamp_spec(read_preview_stamp(settings), fonts.cn);
-    stamp.jagged = jagged;
-    return stamp;
-}
-
-// Each iteration moves the stamp a little, as dragging does.
-void redraw(benchmark::State& state, bool jagged) {
-    const QImage frame = camera_frame();
-    StampSpec stamp = default_stamp(jagged);
-    PreviewRenderer renderer;
-    renderer.render(frame, stamp, CANVAS); // the frame is fitted once, as after opening
-    int step = 0;
-    for (auto _ : state) {
-        stamp.x = 50 + (step++ % 8) * 3;
-        benchmark::DoNotOptimize(renderer.render(frame, stamp, CANVAS));
-    }
-}
-
-void plain_redraw(benchmark::State& state, bool jagged) {
-    const QImage frame = camera_frame();
-    StampSpec stamp = default_stamp(jagged);
-    PreviewRenderer renderer;
-    const Font& font = renderer.font_for(stamp);
-    const QSize displayed = fit_to_canvas(frame.size(), CANVAS).displayed;
-    int step = 0;
-    for (auto _ : state) {
-        stamp.x = 50 + (step++ % 8) * 3;
-        benchmark::DoNotOptimize(draw_and_fit(frame, stamp, font, displayed));
-    }
-}
-
-void BM_PreviewRedraw(benchmark::State& state) {
-    redraw(state, false);
-}
-void BM_PreviewRedrawJagged(benchmark::State& state) {
-    redraw(state, true);
-}
-void BM_PlainRedraw(benchmark::State& state) {
-    plain_redraw(state, false);
-}
-void BM_PlainRedrawJagged(benchmark::State& state) {
-    plain_redraw(state, true);
 }
 
 // One redraw of the window's canvas during a drag, as the program makes it: the stamp moved by a
@@ -144,10 +94,6 @@ BENCHMARK(output_drag_redraw)
     ->Args({1920, 1080})
     ->Args({3840, 2160})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreviewRedraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreviewRedrawJagged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRedraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRedrawJagged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LanczosFitWholeFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

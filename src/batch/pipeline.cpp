@@ -238,7 +238,7 @@ FileResult FileJob::turned_picture(const QString& out) {
         return failed(
             u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向；改为硬字幕的输出会覆盖源文件，未处理：%3"_s
                 .arg(name_, rotation, QDir::toNativeSeparators(task_.source)));
-    const FileResult result = burn_in(out);
+    FileResult result = burn_in(out);
     if (result.outcome == FileOutcome::Succeeded && run_.warn)
         run_.warn(
             u"警告"_s,

@@ -2,33 +2,7 @@
 
 #include <chrono>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel {
-
-QString message_kind_name(MessageKind kind) {
-    switch (kind) {
-    case MessageKind::InitTotal:
-        return u"init_total"_s;
-    case MessageKind::Total:
-        return u"total"_s;
-    case MessageKind::File:
-        return u"file"_s;
-    case MessageKind::Done:
-        return u"done"_s;
-    case MessageKind::Error:
-        return u"error"_s;
-    case MessageKind::Canceled:
-        return u"canceled"_s;
-    case MessageKind::FileDone:
-        return u"file_done"_s;
-    case MessageKind::FileFailed:
-        return u"file_failed"_s;
-    case MessageKind::NotStarted:
-        return u"not_started"_s;
-    }
-    return {};
-}
 
 void MessageQueue::post(ProgressMessage message) {
     {

@@ -28,8 +28,6 @@ enum class MessageKind {
     NotStarted
 };
 
-QString message_kind_name(MessageKind kind);
-
 struct RunAnnouncement {
     int count = 0;
     std::map<int, QString> names; // index from 1 -> base name with extension

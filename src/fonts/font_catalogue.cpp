@@ -177,12 +177,4 @@ QString font_path_from_choice(const FontChoices& on_offer, const QString& choice
     return choice;
 }
 
-std::optional<QString> font_file_from_full_list(const FontChoices& all, const QString& choice) {
-    const QString name = choice.trimmed();
-    for (const FontChoice& font : all)
-        if (font.display_name == name)
-            return font.path;
-    return std::nullopt;
-}
-
 } // namespace korvel

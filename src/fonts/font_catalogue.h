@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <stdexcept>
 
 namespace korvel {
@@ -58,9 +57,5 @@ FontCatalogue add_picked_font(const FontCatalogue& catalogue, const QString& pat
 // The file behind a choice in the list on offer ("" for the system default); a choice that is
 // not listed is given back unchanged, so that the font loader can try it as a path.
 QString font_path_from_choice(const FontChoices& on_offer, const QString& choice);
-
-// The file of the output font: the first entry of the full list whose name equals the trimmed
-// choice; nothing when no entry matches.
-std::optional<QString> font_file_from_full_list(const FontChoices& all, const QString& choice);
 
 } // namespace korvel

@@ -5,7 +5,6 @@
 #include "media/tools.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
 
@@ -15,25 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace korvel {
-
-namespace {
-
-// ffprobe's merged output as text: undecodable bytes dropped, trimmed. nullopt when the run
-// could not start or failed, so that the caller keeps the value absent.
-std::optional<QString> probe_text(const QStringList& args) {
-    QByteArray bytes;
-    try {
-        bytes = run_check_output(args);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull);
-    QString text = decoder.decode(bytes);
-    text.remove(QChar(u'\0'));
-    return text.trimmed();
-}
-
-} // namespace
 
 std::optional<double> parse_probe_duration(const QString& text) {
     if (text.isEmpty())
@@ -73,6 +53,24 @@ int rotation_of(const nlohmann::json& stream) {
     return ((quarter % 4) + 4) % 4 * 90;
 }
 
+// The first video stream's codec, picture delay, rotation and upright size.
+void read_video_stream(const nlohmann::json& stream, std::optional<double> file_start,
+                       ProbeInfo& info) {
+    info.codec = QString::fromStdString(stream.value("codec_name", std::string()));
+    // Sound that starts before the picture: the picture comes that much later.
+    if (const auto picture = json_seconds(stream, "start_time"); picture && file_start)
+        info.first_picture_s = std::max(0.0, *picture - *file_start);
+    info.rotation_deg = rotation_of(stream);
+    const auto width = stream.find("width");
+    const auto height = stream.find("height");
+    if (width != stream.end() && height != stream.end() && width->is_number_integer() &&
+        height->is_number_integer()) {
+        const bool turned = info.rotation_deg % 180 != 0;
+        info.width = (turned ? *height : *width).get<int>();
+        info.height = (turned ? *width : *height).get<int>();
+    }
+}
+
 } // namespace
 
 ProbeInfo parse_probe_answer(const QByteArray& json) {
@@ -104,22 +102,10 @@ ProbeInfo read_probe_answer(const nlohmann::json& answer) {
             info.subtitle_codecs << QString::fromStdString(
                 stream.value("codec_name", std::string()));
     for (const auto& stream : *streams) {
-        if (!stream.is_object() || stream.value("codec_type", std::string()) != "video")
-            continue;
-        info.codec = QString::fromStdString(stream.value("codec_name", std::string()));
-        // Sound that starts before the picture: the picture comes that much later.
-        if (const auto picture = json_seconds(stream, "start_time"); picture && file_start)
-            info.first_picture_s = std::max(0.0, *picture - *file_start);
-        info.rotation_deg = rotation_of(stream);
-        const auto width = stream.find("width");
-        const auto height = stream.find("height");
-        if (width != stream.end() && height != stream.end() && width->is_number_integer() &&
-            height->is_number_integer()) {
-            const bool turned = info.rotation_deg % 180 != 0;
-            info.width = (turned ? *height : *width).get<int>();
-            info.height = (turned ? *width : *height).get<int>();
+        if (stream.is_object() && stream.value("codec_type", std::string()) == "video") {
+            read_video_stream(stream, file_start, info);
+            break;
         }
-        break;
     }
     return info;
 }
@@ -142,13 +128,6 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
         return {};
     }
     return parse_probe_answer(answer);
-}
-
-QString probe_vcodec(const QString& ffprobe, const QString& video) {
-    return probe_text({ffprobe, u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
-                       u"-show_entries"_s, u"stream=codec_name"_s, u"-of"_s,
-                       u"default=noprint_wrappers=1:nokey=1"_s, path_argument(video)})
-        .value_or(QString());
 }
 
 EncoderChoice choose_encoder_and_crf(const QString& codec) {

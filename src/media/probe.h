@@ -44,10 +44,6 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video);
 // codec, size and rotation); a known answer without a duration gives 0 seconds.
 ProbeInfo parse_probe_answer(const QByteArray& json);
 
-// The codec name of the first video stream ("h264", "hevc", ...); "" when ffprobe fails. The same
-// as probe_json's codec, for callers that need nothing else.
-QString probe_vcodec(const QString& ffprobe, const QString& video);
-
 // libx265 at CRF 28 for H.265 sources, libx264 at CRF 23 for everything else.
 EncoderChoice choose_encoder_and_crf(const QString& codec);
 

@@ -2,7 +2,7 @@
 
 #include "base/job_options.h"
 #include "fonts/font_choice.h"
-#include "preview/text_draw.h"
+#include "preview/stamp_layer.h"
 #include "subtitle/video_subtitle.h"
 #include "timetext/instant.h"
 

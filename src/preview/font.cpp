@@ -8,7 +8,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
-#include FT_STROKER_H
 
 #include <algorithm>
 #include <mutex>
@@ -23,9 +22,7 @@ struct FontEngine {
     std::unique_ptr<FontFileData> data;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    FT_Stroker stroker = nullptr;
     QString file;
-    int index = 0;
     int size = 0;
     bool builtin = false;
     int ascent = 0;
@@ -36,14 +33,11 @@ struct FontEngine {
         GlyphImage fill;
     };
     std::unordered_map<unsigned, Glyph> glyphs;
-    std::unordered_map<std::uint64_t, GlyphImage> strokes;
 
     FontEngine() = default;
     FontEngine(const FontEngine&) = delete;
     FontEngine& operator=(const FontEngine&) = delete;
     ~FontEngine() {
-        if (stroker != nullptr)
-            FT_Stroker_Done(stroker);
         if (face != nullptr)
             FT_Done_Face(face);
         if (library != nullptr)
@@ -51,7 +45,6 @@ struct FontEngine {
     }
 
     const Glyph& glyph(unsigned index);
-    const GlyphImage& stroke(unsigned index, int width);
 };
 
 namespace {
@@ -96,33 +89,6 @@ GlyphImage render_outline(FT_Glyph glyph, unsigned index) {
     return image;
 }
 
-// A glyph from a font without outlines cannot be stroked; its coverage widened by a disc of the
-// stroke width stands in.
-GlyphImage dilate(const GlyphImage& fill, int width) {
-    GlyphImage out;
-    out.left = fill.left - width;
-    out.top = fill.top + width;
-    out.width = fill.width + 2 * width;
-    out.rows = fill.rows + 2 * width;
-    out.coverage.assign(static_cast<std::size_t>(out.width) * out.rows, 0);
-    for (int y = 0; y < fill.rows; ++y)
-        for (int x = 0; x < fill.width; ++x) {
-            const std::uint8_t c = fill.coverage[static_cast<std::size_t>(y) * fill.width + x];
-            if (c == 0)
-                continue;
-            for (int dy = -width; dy <= width; ++dy)
-                for (int dx = -width; dx <= width; ++dx) {
-                    if (dx * dx + dy * dy > width * width)
-                        continue;
-                    std::uint8_t& o =
-                        out.coverage[static_cast<std::size_t>(y + width + dy) * out.width +
-                                     (x + width + dx)];
-                    o = std::max(o, c);
-                }
-        }
-    return out;
-}
-
 // Whether the glyph slot holds an outline after loading the glyph the way drawing does.
 bool load_outline(FT_Face face, unsigned index) {
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) == 0 &&
@@ -155,37 +121,10 @@ const FontEngine::Glyph& FontEngine::glyph(unsigned index) {
     return glyphs.emplace(index, std::move(entry)).first->second;
 }
 
-const GlyphImage& FontEngine::stroke(unsigned index, int width) {
-    const std::uint64_t key =
-        (static_cast<std::uint64_t>(index) << 32) | static_cast<unsigned>(width);
-    if (const auto it = strokes.find(key); it != strokes.end())
-        return it->second;
-    GlyphImage image;
-    if (load_outline(face, index)) {
-        FT_Glyph copy = nullptr;
-        if (FT_Get_Glyph(face->glyph, &copy) != 0)
-            throw glyph_error(index);
-        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(width) * 64, FT_STROKER_LINECAP_ROUND,
-                       FT_STROKER_LINEJOIN_ROUND, 0);
-        // The outer border alone: the glyph widened by the stroke width, holes narrowed.
-        if (FT_Glyph_StrokeBorder(&copy, stroker, 0, 1) != 0) {
-            FT_Done_Glyph(copy);
-            throw glyph_error(index);
-        }
-        image = render_outline(copy, index);
-    } else {
-        image = dilate(glyph(index).fill, width);
-    }
-    return strokes.emplace(key, std::move(image)).first->second;
-}
-
 Font::Font(std::shared_ptr<FontEngine> engine) : engine_(std::move(engine)) {}
 
 const QString& Font::file() const {
     return engine_->file;
-}
-int Font::face_index() const {
-    return engine_->index;
 }
 int Font::pixel_size() const {
     return engine_->size;
@@ -233,11 +172,10 @@ std::vector<PlacedGlyph> Font::layout(const QString& text) const {
     return placed;
 }
 
-TextBox Font::bbox(const QString& text, int stroke_width) const {
+TextBox Font::bbox(const QString& text) const {
     if (text.isEmpty())
         return {};
     const std::vector<PlacedGlyph> glyphs = layout(text);
-    const int sw = std::max(0, stroke_width);
     int left = 0, right = 0;
     int top = 0, bottom = 0;
     bool any_ink = false;
@@ -255,13 +193,11 @@ TextBox Font::bbox(const QString& text, int stroke_width) const {
         bottom = any_ink ? std::max(bottom, ink_top + ink.rows) : ink_top + ink.rows;
         any_ink = true;
     }
-    return {left - sw, top - sw, right + sw, bottom + sw};
+    return {left, top, right, bottom};
 }
 
-const GlyphImage& Font::glyph(unsigned index, int stroke_width) const {
-    if (stroke_width <= 0)
-        return engine_->glyph(index).fill;
-    return engine_->stroke(index, stroke_width);
+const GlyphImage& Font::glyph(unsigned index) const {
+    return engine_->glyph(index).fill;
 }
 
 namespace {
@@ -277,11 +213,9 @@ std::shared_ptr<FontEngine> open_engine(std::unique_ptr<FontFileData> data,
     if (FT_Init_FreeType(&engine->library) != 0 ||
         FT_New_Memory_Face(engine->library, bytes, static_cast<FT_Long>(size), index,
                            &engine->face) != 0 ||
-        FT_Set_Pixel_Sizes(engine->face, 0, static_cast<FT_UInt>(pixel_size)) != 0 ||
-        FT_Stroker_New(engine->library, &engine->stroker) != 0)
+        FT_Set_Pixel_Sizes(engine->face, 0, static_cast<FT_UInt>(pixel_size)) != 0)
         return nullptr;
     const FT_Size_Metrics& metrics = engine->face->size->metrics;
-    engine->index = index;
     engine->size = pixel_size;
     engine->ascent = static_cast<int>((metrics.ascender + 63) >> 6);
     engine->line_spacing = std::max(1, static_cast<int>((metrics.height + 32) >> 6));

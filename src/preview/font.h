@@ -50,8 +50,7 @@ public:
     explicit Font(std::shared_ptr<FontEngine> engine);
 
     const QString& file() const; // "" for the built-in font
-    int face_index() const;
-    int pixel_size() const; // the size the face is drawn at
+    int pixel_size() const;      // the size the face is drawn at
     bool is_builtin() const;
     int ascent() const;       // from the ascender line down to the baseline
     int line_spacing() const; // from one line's baseline to the next
@@ -61,12 +60,12 @@ public:
     std::vector<PlacedGlyph> layout(const QString& text) const;
 
     // The box that the text drawn at the anchor (0, 0) takes: from the pen's start or the ink,
-    // whichever lies further out, and down to the lowest ink, widened on every side by the stroke
-    // width. An empty text has an empty box. Throws GlyphError.
-    TextBox bbox(const QString& text, int stroke_width = 0) const;
+    // whichever lies further out, and down to the lowest ink. An empty text has an empty box.
+    // Throws GlyphError.
+    TextBox bbox(const QString& text) const;
 
-    // The glyph filled, or widened by the stroke width with round joins. Throws GlyphError.
-    const GlyphImage& glyph(unsigned index, int stroke_width = 0) const;
+    // The glyph's coverage. Throws GlyphError.
+    const GlyphImage& glyph(unsigned index) const;
 
 private:
     std::shared_ptr<FontEngine> engine_;

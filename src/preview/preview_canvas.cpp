@@ -1,8 +1,13 @@
 #include "preview/preview_canvas.h"
 
+#include "preview/colour.h"
+#include "preview/resample.h"
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -20,10 +25,69 @@ QImage background(QSize canvas) {
     return image;
 }
 
+// Writes the colour into the layer by the glyph's coverage, its top-left pixel at (left, top):
+// full coverage leaves exactly the colour, partial coverage interpolates between the old pixel and
+// the colour (alpha included, colour weighted by alpha, so a transparent pixel takes the colour).
+void put_glyph(QImage& layer, const GlyphImage& glyph, int left, int top, const Rgba& c) {
+    const int x_lo = std::max(0, -left);
+    const int y_lo = std::max(0, -top);
+    const int x_hi = std::min(glyph.width, layer.width() - left);
+    const int y_hi = std::min(glyph.rows, layer.height() - top);
+    for (int gy = y_lo; gy < y_hi; ++gy) {
+        const std::uint8_t* cov =
+            glyph.coverage.data() + static_cast<std::size_t>(gy) * glyph.width;
+        std::uint8_t* p = layer.scanLine(top + gy) + static_cast<std::size_t>(left + x_lo) * 4;
+        for (int gx = x_lo; gx < x_hi; ++gx, p += 4) {
+            const int k = cov[gx];
+            if (k == 0)
+                continue;
+            const int keep = (255 - k) * p[3];
+            const int alpha255 = keep + c.a * k;
+            if (alpha255 == 0) {
+                p[0] = static_cast<std::uint8_t>(c.r);
+                p[1] = static_cast<std::uint8_t>(c.g);
+                p[2] = static_cast<std::uint8_t>(c.b);
+                p[3] = 0;
+                continue;
+            }
+            const int add = c.a * k;
+            p[0] = static_cast<std::uint8_t>((p[0] * keep + c.r * add + alpha255 / 2) / alpha255);
+            p[1] = static_cast<std::uint8_t>((p[1] * keep + c.g * add + alpha255 / 2) / alpha255);
+            p[2] = static_cast<std::uint8_t>((p[2] * keep + c.b * add + alpha255 / 2) / alpha255);
+            p[3] = static_cast<std::uint8_t>((alpha255 + 127) / 255);
+        }
+    }
+}
+
+// The text in one colour on a layer that just holds its ink; (x, y) is the text's left end on its
+// ascender line.
+StampLayer text_layer(int x, int y, const QString& text, const Font& font, const Rgba& colour) {
+    const std::vector<PlacedGlyph> glyphs = font.layout(text);
+    // Each glyph's top-left pixel relative to the anchor.
+    const auto corner = [&font](const PlacedGlyph& g) {
+        const GlyphImage& image = font.glyph(g.index);
+        return QPoint(g.x + image.left, g.baseline - image.top);
+    };
+    QRect bounds;
+    for (const PlacedGlyph& g : glyphs) {
+        const GlyphImage& image = font.glyph(g.index);
+        if (image.width > 0 && image.rows > 0)
+            bounds |= QRect(corner(g), QSize(image.width, image.rows));
+    }
+    if (bounds.isEmpty())
+        return {};
+    StampLayer layer{new_rgba_image(bounds.width(), bounds.height()),
+                     QPoint(x, y) + bounds.topLeft()};
+    for (const PlacedGlyph& g : glyphs) {
+        const QPoint at = corner(g) - bounds.topLeft();
+        put_glyph(layer.pixels, font.glyph(g.index), at.x(), at.y(), colour);
+    }
+    return layer;
+}
+
 void put_text(QImage& image, int x, int y, const QString& text, const QString& colour,
               const Font& font) {
-    const Rgba c = hex_to_rgba(colour);
-    composite_layer(image, render_text_layer(x, y, text, font, c, c, 0, 0));
+    composite_layer(image, text_layer(x, y, text, font, hex_to_rgba(colour)));
 }
 
 } // namespace

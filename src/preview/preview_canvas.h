@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview/ass_stamp.h"
+#include "preview/font.h"
 #include "preview/preview_render.h"
 
 #include <QImage>

@@ -1,28 +1,13 @@
 #include "preview/preview_render.h"
 
-#include "fonts/font_catalogue.h"
 #include "preview/positioning.h"
 #include "timetext/dtparse.h"
-#include "timetext/stamp_text.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace korvel {
-
-namespace {
-
-// Positions, spacings and strengths far outside any frame draw alike; the bound keeps the pixel
-// arithmetic from overflowing.
-int bounded(long long value) {
-    constexpr long long limit = 100'000'000;
-    return static_cast<int>(std::clamp(value, -limit, limit));
-}
-
-} // namespace
 
 Instant preview_instant(const PreviewStamp& stamp, const Instant& fallback_now) {
     try {
@@ -31,30 +16,6 @@ Instant preview_instant(const PreviewStamp& stamp, const Instant& fallback_now) 
     } catch (const InstantRangeError&) {
     }
     return fallback_now;
-}
-
-StampSpec preview_stamp_spec(const PreviewStamp& stamp, const FontChoices& on_offer,
-                             const Instant& fallback_now) {
-    const StampStyle& style = stamp.style;
-    StampSpec spec;
-    spec.text = build_timestamp_text(preview_instant(stamp, fallback_now), stamp.text);
-    spec.font_path = font_path_from_choice(on_offer, style.font_choice);
-    spec.font_size = bounded(style.size_px);
-    spec.fill = hex_to_rgba(style.color.trimmed(), opacity_alpha(style.opacity));
-    spec.outline = hex_to_rgba(style.outline.trimmed(), 255);
-    spec.x = bounded(style.x_px);
-    spec.y = bounded(style.y_px);
-    spec.spacing = bounded(style.spacing_px);
-    spec.outline_width = bounded(style.outline_width_px);
-    if (style.jagged) {
-        spec.strength = bounded(style.jagged_strength);
-        spec.jagged = spec.strength > 1;
-    }
-    return spec;
-}
-
-StampSpec preview_stamp_spec(const PreviewStamp& stamp, const FontChoices& on_offer) {
-    return preview_stamp_spec(stamp, on_offer, local_now());
 }
 
 CanvasFit fit_to_canvas(QSize frame, QSize canvas) {
@@ -78,28 +39,6 @@ QString coordinate_label(int x, int y) {
     return u"坐标：（%1,%2）"_s.arg(x).arg(y);
 }
 
-StampLayer stamp_layer(const StampSpec& stamp, const Font& font) {
-    if (stamp.jagged)
-        return render_text_layer_jagged(stamp.x, stamp.y, stamp.text, font, stamp.fill,
-                                        stamp.outline, stamp.outline_width, stamp.strength,
-                                        stamp.spacing);
-    return render_text_layer(stamp.x, stamp.y, stamp.text, font, stamp.fill, stamp.outline,
-                             stamp.outline_width, stamp.spacing);
-}
-
-PreviewRenderer::PreviewRenderer() : PreviewRenderer(system_font_sources()) {}
-
-PreviewRenderer::PreviewRenderer(FontSources sources) : sources_(std::move(sources)) {}
-
-const Font& PreviewRenderer::font_for(const StampSpec& stamp) {
-    if (!font_ || font_path_ != stamp.font_path || font_size_ != stamp.font_size) {
-        font_ = load_font(stamp.font_path, stamp.font_size, sources_);
-        font_path_ = stamp.font_path;
-        font_size_ = stamp.font_size;
-    }
-    return *font_;
-}
-
 void PreviewRenderer::set_frame(const QImage& frame) {
     if (frame.isNull())
         throw PreviewError("首帧图像为空");
@@ -111,12 +50,6 @@ void PreviewRenderer::set_frame(const QImage& frame) {
     frame_key_ = frame.cacheKey();
     fitted_ = QImage();
     fitted_size_ = QSize();
-}
-
-std::optional<PreviewFrame> PreviewRenderer::render(const QImage& frame, const StampSpec& stamp,
-                                                    QSize canvas) {
-    const StampLayer layer = stamp_layer(stamp, font_for(stamp));
-    return render_layer(frame, layer, stamp.x, stamp.y, canvas);
 }
 
 std::optional<PreviewFrame> PreviewRenderer::render_layer(const QImage& frame,
@@ -153,19 +86,6 @@ std::optional<PreviewFrame> PreviewRenderer::render_layer(const QImage& frame,
         }
     }
     return PreviewFrame{out, fit.mapping, coordinate_label(x, y)};
-}
-
-QImage draw_and_fit(const QImage& frame, const StampSpec& stamp, const Font& font,
-                    QSize displayed) {
-    QImage copy = frame.convertToFormat(QImage::Format_RGBA8888);
-    if (stamp.jagged)
-        draw_text_with_outline_jagged(copy, stamp.x, stamp.y, stamp.text, font, stamp.fill,
-                                      stamp.outline, stamp.outline_width, stamp.strength,
-                                      stamp.spacing);
-    else
-        draw_text_with_outline(copy, stamp.x, stamp.y, stamp.text, font, stamp.fill, stamp.outline,
-                               stamp.outline_width, stamp.spacing);
-    return resample(copy, displayed, ResampleFilter::Lanczos3);
 }
 
 } // namespace korvel

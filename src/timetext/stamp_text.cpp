@@ -121,17 +121,6 @@ void CalendarFormat::append_to(QString& out, const Instant& instant) const {
     compose(sink, instant);
 }
 
-QString CalendarFormat::format(const Instant& instant) const {
-    QString out;
-    append_to(out, instant);
-    return out;
-}
-
-QString format_calendar(const Instant& instant, bool show_weekday, WeekdayPos weekday_pos,
-                        const QString& fmt) {
-    return CalendarFormat(show_weekday, weekday_pos, fmt).format(instant);
-}
-
 StampComposer::StampComposer(const TextOptions& options)
     : calendar_(options.show_weekday, options.weekday_pos, trim_white_space(options.format)) {
     const QString& custom = options.custom_text;

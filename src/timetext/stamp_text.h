@@ -23,8 +23,6 @@ class CalendarFormat {
 public:
     CalendarFormat(bool show_weekday, WeekdayPos weekday_pos, const QString& fmt);
 
-    QString format(const Instant& instant) const;
-
     bool is_bounded() const { return first_.is_bounded() && second_.is_bounded(); }
     qsizetype max_length() const;
     // As CompiledFormat::write and append_to.
@@ -39,9 +37,6 @@ private:
     bool split_ = false;
     CompiledFormat first_, second_; // the whole format in first_ when it is not split
 };
-
-QString format_calendar(const Instant& instant, bool show_weekday, WeekdayPos weekday_pos,
-                        const QString& fmt);
 
 // Composes the stamp text of many instants with one set of text options: the calendar text and
 // the optional custom text, repeated (1 to 10 times) and placed before or after it. The format is

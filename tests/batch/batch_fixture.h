@@ -10,7 +10,7 @@
 namespace korvel {
 
 inline void PrintTo(MessageKind kind, std::ostream* os) {
-    *os << message_kind_name(kind).toStdString();
+    *os << "MessageKind " << static_cast<int>(kind);
 }
 
 } // namespace korvel

@@ -159,7 +159,7 @@ TEST_F(FontPick, RefusesAFileWithoutAName) {
     }
 }
 
-TEST_F(FontPick, ThePreviewAsksTheListOnOfferAndTheOutputTheFullList) {
+TEST_F(FontPick, AChoiceNamesTheFileOfTheListOnOffer) {
     const FontCatalogue picked = add_picked_font(catalogue, u"/home/me/MyFont.ttf"_s);
     const FontChoices& offered = font_choices_on_offer(picked, true);
     EXPECT_EQ(font_path_from_choice(offered, u"MyFont"_s), u"MyFont"_s);
@@ -167,9 +167,6 @@ TEST_F(FontPick, ThePreviewAsksTheListOnOfferAndTheOutputTheFullList) {
     EXPECT_EQ(font_path_from_choice(offered, BASE), QString());
     EXPECT_EQ(font_path_from_choice(font_choices_on_offer(picked, false), u"MyFont"_s),
               u"/home/me/MyFont.ttf"_s);
-
-    EXPECT_EQ(font_file_from_full_list(picked.all, u"  MyFont "_s), u"/home/me/MyFont.ttf"_s);
-    EXPECT_EQ(font_file_from_full_list(picked.all, u"myfont"_s), std::nullopt);
 }
 
 struct FolderCase {

@@ -120,8 +120,6 @@ TEST_P(ProbeClips, GivesDurationSizeAndCodec) {
         EXPECT_FALSE(info.width.has_value());
         EXPECT_FALSE(info.height.has_value());
     }
-    EXPECT_EQ(probe_vcodec(u"ffprobe"_s, path(QString::fromLatin1(c.file))),
-              QString::fromLatin1(c.codec));
     EXPECT_EQ(info.codec, QString::fromLatin1(c.codec));
     EXPECT_EQ(info.rotation_deg, 0);
 }
@@ -201,21 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ClipCase{"hevc.mkv", "hevc", true}, ClipCase{"sound.mkv", "", false}));
 
 TEST_F(ProbeMedia, HevcClipGetsTheH265Encoder) {
-    EXPECT_EQ(choose_encoder_and_crf(probe_vcodec(u"ffprobe"_s, path(u"hevc.mkv"_s))), x265);
-    EXPECT_EQ(choose_encoder_and_crf(probe_vcodec(u"ffprobe"_s, path(u"sound.mkv"_s))), x264);
+    EXPECT_EQ(choose_encoder_and_crf(probe_json(u"ffprobe"_s, path(u"hevc.mkv"_s)).codec), x265);
+    EXPECT_EQ(choose_encoder_and_crf(probe_json(u"ffprobe"_s, path(u"sound.mkv"_s)).codec), x264);
 }
 
 TEST_F(ProbeMedia, NonMediaFileAndMissingFileGiveNothing) {
     for (const QString& file : {path(u"notes.mp4"_s), path(u"missing.mp4"_s)}) {
         EXPECT_EQ(probe_json(u"ffprobe"_s, file), ProbeInfo{}) << file.toStdString();
-        EXPECT_EQ(probe_vcodec(u"ffprobe"_s, file), QString()) << file.toStdString();
     }
 }
 
 TEST_F(ProbeMedia, MissingFfprobeGivesNothing) {
     const QString missing = path(u"no-such-ffprobe"_s);
     EXPECT_EQ(probe_json(missing, path(u"clip.mp4"_s)), ProbeInfo{});
-    EXPECT_EQ(probe_vcodec(missing, path(u"clip.mp4"_s)), QString());
 }
 
 // Files as people have them, each with what makes ffprobe's answer unusual: the in-process

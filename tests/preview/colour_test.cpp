@@ -36,15 +36,4 @@ INSTANTIATE_TEST_SUITE_P(Texts, HexToRgba,
                                                u"#１２３４５６"_s, 255, {255, 255, 255, 255}},
                                            ColourCase{QString(), 9, {255, 255, 255, 9}}));
 
-TEST(Colour, OpacityRoundsToEvenAndDrawingClamps) {
-    struct Case {
-        double opacity;
-        int alpha;
-    };
-    for (const Case& c : {Case{0.5, 128}, Case{0.05, 13}, Case{1.0, 255}, Case{0.0, 0},
-                          Case{2.0, 510}, Case{1.5 / 255, 2}, Case{2.5 / 255, 2}})
-        EXPECT_EQ(opacity_alpha(c.opacity), c.alpha) << c.opacity;
-    EXPECT_EQ(clamped({300, -4, 12, 510}), (Rgba{255, 0, 12, 255}));
-}
-
 } // namespace

@@ -169,22 +169,17 @@ FreeTypeGlyph freetype_glyph(const QString& path, int size, char32_t c) {
     return g;
 }
 
-TEST(FontMetrics, BoxesFollowFreeTypeAndWidenByTheStroke) {
+TEST(FontMetrics, BoxesFollowFreeType) {
     const Font font = known_font(40);
     const FreeTypeGlyph h = freetype_glyph(known_font_path(), 40, U'H');
     EXPECT_EQ(font.ascent(), h.ascent);
     const TextBox box = font.bbox(u"H"_s);
     EXPECT_EQ(box, (TextBox{0, h.ascent - h.top, std::max(h.advance, h.left + h.width),
                             h.ascent - h.top + h.rows}));
-    for (const int sw : {1, 3, 7}) {
-        const TextBox wide = font.bbox(u"H"_s, sw);
-        EXPECT_EQ(wide, (TextBox{box.left - sw, box.top - sw, box.right + sw, box.bottom + sw}))
-            << sw;
-    }
     // A blank has no ink: its box is its advance.
     const FreeTypeGlyph blank = freetype_glyph(known_font_path(), 40, U' ');
     EXPECT_EQ(font.bbox(u" "_s).width(), blank.advance);
-    EXPECT_EQ(font.bbox(QString(), 5), TextBox{});
+    EXPECT_EQ(font.bbox(QString()), TextBox{});
     // A second line lies one line spacing lower.
     EXPECT_EQ(font.bbox(u"H\nH"_s).bottom, box.bottom + font.line_spacing());
     EXPECT_EQ(font.bbox(u"H\r\nH"_s), font.bbox(u"H\nH"_s));

@@ -1,16 +1,14 @@
 #include "fonts/font_family.h"
+#include "preview/colour.h"
 #include "preview/preview_canvas.h"
 #include "preview/preview_render.h"
 
 #include "preview/known_font.h"
-#include "timetext/stamp_text.h"
 
 #include <random>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
-using korvel::test::known_font_path;
-using korvel::test::no_font_sources;
 
 namespace {
 
@@ -54,109 +52,6 @@ JobSettings stamp_settings() {
     return s;
 }
 
-struct SpecCase {
-    const char* label;
-    std::function<void(JobSettings&)> change;
-    std::function<void(StampSpec&)> expect; // applied to the spec of the unchanged settings
-    friend void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.label; }
-};
-
-class PreviewStampSpec : public ::testing::TestWithParam<SpecCase> {};
-
-TEST_P(PreviewStampSpec, ReadsTheSettingsAsThePreviewDraws) {
-    const FontChoices offered{{u"系统默认"_s, QString()}, {u"msyh"_s, u"/f/msyh.ttc"_s}};
-    const Instant noon{2000, 1, 2, 12, 0, 0, 0, std::nullopt};
-    StampSpec expected = preview_stamp_spec(read_preview_stamp(stamp_settings()), offered, noon);
-    GetParam().expect(expected);
-    JobSettings changed = stamp_settings();
-    GetParam().change(changed);
-    EXPECT_EQ(preview_stamp_spec(read_preview_stamp(changed), offered, noon), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Settings, PreviewStampSpec,
-    ::testing::Values(
-        SpecCase{"defaults", [](JobSettings&) {},
-                 [](StampSpec& s) {
-                     s = StampSpec{u"08:30:00"_s,
-                                   QString(),
-                                   32,
-                                   {255, 255, 255, 255},
-                                   {0, 0, 0, 255},
-                                   2,
-                                   0,
-                                   false,
-                                   2,
-                                   50,
-                                   50};
-                 }},
-        SpecCase{"half_opacity_rounds_to_even",
-                 [](JobSettings& j) { j.var_time_opacity = u"0.5"_s; },
-                 [](StampSpec& s) { s.fill.a = 128; }},
-        SpecCase{"colours_are_trimmed_and_bad_ones_white",
-                 [](JobSettings& j) {
-                     j.var_time_color = u" #102030 "_s;
-                     j.var_time_outline = u"navy"_s;
-                 },
-                 [](StampSpec& s) {
-                     s.fill = {16, 32, 48, 255};
-                     s.outline = {255, 255, 255, 255};
-                 }},
-        SpecCase{"spacing_off_draws_without_spacing",
-                 [](JobSettings& j) { j.var_time_spacing = u"12"_s; }, [](StampSpec&) {}},
-        SpecCase{"spacing_on",
-                 [](JobSettings& j) {
-                     j.var_time_spacing = u"12"_s;
-                     j.var_time_spacing_en = u"1"_s;
-                 },
-                 [](StampSpec& s) { s.spacing = 12; }},
-        SpecCase{"pixelation_strength_one_draws_plainly",
-                 [](JobSettings& j) {
-                     j.var_jagged = u"1"_s;
-                     j.var_jagged_strength = u"1"_s;
-                 },
-                 [](StampSpec& s) { s.strength = 1; }},
-        SpecCase{"pixelation_on",
-                 [](JobSettings& j) {
-                     j.var_jagged = u"1"_s;
-                     j.var_jagged_strength = u"5"_s;
-                 },
-                 [](StampSpec& s) {
-                     s.jagged = true;
-                     s.strength = 5;
-                 }},
-        SpecCase{"scale_is_not_applied", [](JobSettings& j) { j.var_time_scale = u"2.0"_s; },
-                 [](StampSpec&) {}},
-        SpecCase{"unreadable_start_uses_now", [](JobSettings& j) { j.var_start = u"soon"_s; },
-                 [](StampSpec& s) { s.text = u"12:00:00"_s; }},
-        SpecCase{"font_from_the_list_on_offer",
-                 [](JobSettings& j) {
-                     j.var_time_font = u"msyh"_s;
-                     j.var_time_size = u"48"_s;
-                 },
-                 [](StampSpec& s) {
-                     s.font_path = u"/f/msyh.ttc"_s;
-                     s.font_size = 48;
-                 }},
-        SpecCase{"unlisted_font_is_passed_on",
-                 [](JobSettings& j) { j.var_time_font = u"MyFont"_s; },
-                 [](StampSpec& s) { s.font_path = u"MyFont"_s; }},
-        SpecCase{"position",
-                 [](JobSettings& j) {
-                     j.var_time_x = u"-7"_s;
-                     j.var_time_y = u"1080"_s;
-                 },
-                 [](StampSpec& s) {
-                     s.x = -7;
-                     s.y = 1080;
-                 }}));
-
-TEST(PreviewStampSpecFailure, ANumberSettingThatIsNoNumberFails) {
-    JobSettings s = stamp_settings();
-    s.var_time_size = u"big"_s;
-    EXPECT_THROW(preview_stamp_spec(read_preview_stamp(s), {}), SettingReadError);
-}
-
 QImage noisy_frame(int w, int h) {
     std::mt19937 random(5);
     QImage image = new_rgba_image(w, h);
@@ -172,67 +67,58 @@ QImage noisy_frame(int w, int h) {
     return image;
 }
 
-StampSpec spec_at(int x, int y) {
-    StampSpec s;
-    s.text = u"2024-05-13 08:30:00"_s;
-    s.font_path = known_font_path();
-    s.font_size = 28;
-    s.fill = {255, 240, 0, 200};
-    s.x = x;
-    s.y = y;
-    return s;
+// A layer with every alpha from clear to opaque, as a drawn stamp has at its edges.
+StampLayer layer_at(int x, int y, QSize size = QSize(120, 30)) {
+    QImage pixels = new_rgba_image(size.width(), size.height());
+    for (int row = 0; row < size.height(); ++row) {
+        uchar* p = pixels.scanLine(row);
+        for (int column = 0; column < size.width(); ++column, p += 4) {
+            p[0] = 255;
+            p[1] = static_cast<uchar>(row * 8);
+            p[2] = 0;
+            p[3] = static_cast<uchar>((column * 7 + row * 3) % 256);
+        }
+    }
+    return {pixels, QPoint(x, y)};
 }
 
-TEST(PreviewRenderer, EachRedrawEqualsDrawingAndResizingTheWholeFrame) {
+TEST(PreviewRenderer, EachRedrawEqualsPuttingTheLayerOnAndResizingTheWholeFrame) {
     const QImage frame = noisy_frame(640, 360);
-    PreviewRenderer renderer(no_font_sources());
-    std::vector<std::pair<StampSpec, QSize>> steps;
+    PreviewRenderer renderer;
+    std::vector<std::pair<StampLayer, QSize>> steps;
     for (const QPoint at : {QPoint(50, 50), QPoint(53, 51), QPoint(300, 200), QPoint(-40, -10),
                             QPoint(600, 340), QPoint(5000, 10)})
-        steps.emplace_back(spec_at(at.x(), at.y()), QSize(300, 200));
-    StampSpec jagged = spec_at(100, 120);
-    jagged.jagged = true;
-    jagged.strength = 3;
-    steps.emplace_back(jagged, QSize(300, 200));
-    StampSpec spaced = spec_at(20, 300);
-    spaced.spacing = 6;
-    spaced.outline_width = 0;
-    steps.emplace_back(spaced, QSize(300, 200));
-    steps.emplace_back(spec_at(60, 70), QSize(1000, 700)); // enlarged
-    steps.emplace_back(spec_at(61, 70), QSize(1000, 700));
-    steps.emplace_back(spec_at(61, 70), QSize(300, 200));
+        steps.emplace_back(layer_at(at.x(), at.y()), QSize(300, 200));
+    steps.emplace_back(layer_at(100, 120, QSize(3, 90)), QSize(300, 200));
+    steps.emplace_back(StampLayer{}, QSize(300, 200));      // nothing drawn
+    steps.emplace_back(layer_at(60, 70), QSize(1000, 700)); // enlarged
+    steps.emplace_back(layer_at(61, 70), QSize(1000, 700));
+    steps.emplace_back(layer_at(61, 70), QSize(300, 200));
 
-    const Font font = korvel::test::known_font(28);
-    for (const auto& [stamp, canvas] : steps) {
-        const std::optional<PreviewFrame> shown = renderer.render(frame, stamp, canvas);
+    for (const auto& [layer, canvas] : steps) {
+        const QPoint at = layer.origin;
+        const std::optional<PreviewFrame> shown =
+            renderer.render_layer(frame, layer, at.x() + 1, at.y() + 2, canvas);
         ASSERT_TRUE(shown);
         const CanvasFit fit = fit_to_canvas(frame.size(), canvas);
         EXPECT_EQ(shown->mapping, fit.mapping);
-        EXPECT_EQ(shown->label, coordinate_label(stamp.x, stamp.y));
-        EXPECT_TRUE(shown->displayed == draw_and_fit(frame, stamp, font, fit.displayed))
-            << "stamp at " << stamp.x << "," << stamp.y << " on " << canvas.width();
+        EXPECT_EQ(shown->label, coordinate_label(at.x() + 1, at.y() + 2));
+        QImage whole = frame.copy();
+        composite_layer(whole, layer);
+        EXPECT_TRUE(shown->displayed == resample(whole, fit.displayed, ResampleFilter::Lanczos3))
+            << "layer at " << at.x() << "," << at.y() << " on " << canvas.width();
     }
     // The cached frame itself is never drawn on.
     EXPECT_EQ(frame, noisy_frame(640, 360));
 }
 
 TEST(PreviewRenderer, ASmallCanvasShowsNothing) {
-    PreviewRenderer renderer(no_font_sources());
+    PreviewRenderer renderer;
     const QImage frame = noisy_frame(64, 36);
-    EXPECT_FALSE(renderer.render(frame, spec_at(1, 1), QSize(9, 600)));
-    EXPECT_FALSE(renderer.render(frame, spec_at(1, 1), QSize(600, 9)));
-    EXPECT_TRUE(renderer.render(frame, spec_at(1, 1), QSize(10, 10)));
-}
-
-TEST(PreviewRenderer, KeepsTheFontWhileItsFileAndSizeStay) {
-    PreviewRenderer renderer(no_font_sources());
-    StampSpec stamp = spec_at(0, 0);
-    const Font* first = &renderer.font_for(stamp);
-    EXPECT_EQ(first->pixel_size(), 28);
-    stamp.x = 40;
-    EXPECT_EQ(renderer.font_for(stamp).pixel_size(), 28);
-    stamp.font_size = 0;
-    EXPECT_TRUE(renderer.font_for(stamp).is_builtin());
+    const StampLayer layer = layer_at(1, 1);
+    EXPECT_FALSE(renderer.render_layer(frame, layer, 1, 1, QSize(9, 600)));
+    EXPECT_FALSE(renderer.render_layer(frame, layer, 1, 1, QSize(600, 9)));
+    EXPECT_TRUE(renderer.render_layer(frame, layer, 1, 1, QSize(10, 10)));
 }
 
 Rgba at(const QImage& image, int x, int y) {
@@ -246,7 +132,7 @@ std::function<PreviewStamp()> reading(const JobSettings& settings) {
 }
 
 TEST(PreviewCanvas, ShowsTheFrameCentredWithTheLabelAtTheCorner) {
-    PreviewRenderer renderer(no_font_sources());
+    PreviewRenderer renderer;
     OutputStampPainter painter(font_family_name);
     const Font font = korvel::test::known_font(13);
     JobSettings s = stamp_settings();
@@ -279,7 +165,7 @@ TEST(PreviewCanvas, ShowsTheFrameCentredWithTheLabelAtTheCorner) {
 }
 
 TEST(PreviewCanvas, PaintsFailuresAndNothingForASmallCanvasOrNoFile) {
-    PreviewRenderer renderer(no_font_sources());
+    PreviewRenderer renderer;
     OutputStampPainter painter(font_family_name);
     const Font font = korvel::test::known_font(13);
     JobSettings s = stamp_settings();
@@ -310,6 +196,34 @@ TEST(PreviewCanvas, PaintsFailuresAndNothingForASmallCanvasOrNoFile) {
         renderer, painter, [] { return std::optional<QImage>(); }, reading(stamp_settings()), {},
         {50, 40}, font);
     EXPECT_EQ(none.canvas, paint_canvas_empty({50, 40}));
+}
+
+TEST(PreviewCanvas, CentresAMessageByItsBoxOnTheAscenderLine) {
+    const Font font = korvel::test::known_font(40);
+    const QSize canvas(300, 160);
+    const QImage image = paint_canvas_message(canvas, u"H"_s, u"#FF0000"_s, font);
+    const TextBox box = font.bbox(u"H"_s);
+    // The text's anchor: its left end on the ascender line.
+    const int x0 = canvas.width() / 2 - box.left - box.width() / 2;
+    const int y0 = canvas.height() / 2 - box.top - box.height() / 2;
+    const Rgba background{0x20, 0x20, 0x20, 255};
+    QRect ink;
+    bool full = false;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const Rgba p = at(image, x, y);
+            if (p == background)
+                continue;
+            ink |= QRect(x, y, 1, 1);
+            full = full || p == Rgba{255, 0, 0, 255};
+            EXPECT_EQ(p.a, 255);
+        }
+    // "H" has ink from its box's top down to the baseline, within its advance.
+    EXPECT_EQ(ink.top(), y0 + box.top);
+    EXPECT_EQ(ink.bottom() + 1, y0 + font.ascent()) << "baseline";
+    EXPECT_GE(ink.left(), x0);
+    EXPECT_LE(ink.right() + 1, x0 + box.right);
+    EXPECT_TRUE(full) << "fully covered pixels take the colour";
 }
 
 } // namespace

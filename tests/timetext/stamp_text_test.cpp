@@ -27,12 +27,20 @@ struct CalendarCase {
     }
 };
 
+// The stamp text without a custom text: the calendar text alone.
+QString calendar_text(const QString& fmt, bool show_weekday, WeekdayPos weekday_pos) {
+    TextOptions options;
+    options.format = fmt;
+    options.show_weekday = show_weekday;
+    options.weekday_pos = weekday_pos;
+    return build_timestamp_text(monday_morning(), options);
+}
+
 class FormatCalendar : public testing::TestWithParam<CalendarCase> {};
 
 TEST_P(FormatCalendar, PlacesTheWeekdayWord) {
     const CalendarCase& c = GetParam();
-    EXPECT_EQ(format_calendar(monday_morning(), c.show_weekday,
-                              parse_choice<WeekdayPos>(c.weekday_pos), c.fmt),
+    EXPECT_EQ(calendar_text(c.fmt, c.show_weekday, parse_choice<WeekdayPos>(c.weekday_pos)),
               c.expected);
 }
 
@@ -76,12 +84,9 @@ TEST(FormatCalendar, WeekdayWordsRunMondayToSunday) {
 }
 
 TEST(FormatCalendar, BadFormatFailsInEitherHalf) {
-    EXPECT_THROW(format_calendar(monday_morning(), true, WeekdayPos::Right, u"%Q %H"_s),
-                 FormatError);
-    EXPECT_THROW(format_calendar(monday_morning(), true, WeekdayPos::Right, u"%H %Q"_s),
-                 FormatError);
-    EXPECT_THROW(format_calendar(monday_morning(), false, WeekdayPos::Right, u"%H %Q"_s),
-                 FormatError);
+    EXPECT_THROW(calendar_text(u"%Q %H"_s, true, WeekdayPos::Right), FormatError);
+    EXPECT_THROW(calendar_text(u"%H %Q"_s, true, WeekdayPos::Right), FormatError);
+    EXPECT_THROW(calendar_text(u"%H %Q"_s, false, WeekdayPos::Right), FormatError);
 }
 
 struct StampCase {
