@@ -66,18 +66,25 @@ QCheckBox* make_check(const QString& text, SettingVar& var, const ChangeFn& comm
     return box;
 }
 
+// What every combo box of the tab gets once bound: its width, the command a choice runs and its
+// label as buddy.
+QComboBox* finish_combo(QComboBox* combo, QLabel* label, int width_chars,
+                        const ChangeFn& on_selection) {
+    set_width_chars(combo, width_chars);
+    if (on_selection)
+        QObject::connect(combo, &QComboBox::activated, combo, on_selection);
+    label->setBuddy(combo);
+    return combo;
+}
+
 // An editable combo box offering `values`; any typed text is kept.
 QComboBox* make_combo(QLabel* label, const QStringList& values, SettingVar& var, int width_chars,
                       const ChangeFn& on_selection) {
     auto* combo = new QComboBox;
     combo->setEditable(true);
     combo->addItems(values);
-    set_width_chars(combo, width_chars);
     bind_combo(combo, var);
-    if (on_selection)
-        QObject::connect(combo, &QComboBox::activated, combo, on_selection);
-    label->setBuddy(combo);
-    return combo;
+    return finish_combo(combo, label, width_chars, on_selection);
 }
 
 // A read-only combo box of a choice's labels.
@@ -86,11 +93,7 @@ QComboBox* make_choice_combo(QLabel* label, SettingVar& var, int width_chars,
                              const ChangeFn& on_selection) {
     auto* combo = new QComboBox;
     bind_combo(combo, ChoiceVar<Choice>(var));
-    set_width_chars(combo, width_chars);
-    if (on_selection)
-        QObject::connect(combo, &QComboBox::activated, combo, on_selection);
-    label->setBuddy(combo);
-    return combo;
+    return finish_combo(combo, label, width_chars, on_selection);
 }
 
 // A radio button for each of a choice's labels, in their order, from `column` on.
