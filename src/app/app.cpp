@@ -68,7 +68,8 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
       fonts_(std::make_unique<FontPanel>(root_, settings_, scan_fonts_dir(startup.font_folders),
                                          dialogs)),
       presets_(std::make_unique<PresetPanel>(root_, settings_, startup.state, dialogs)),
-      inputs_(std::make_unique<InputListModel>(settings_.var_outdir)) {
+      inputs_(std::make_unique<InputListModel>(settings_.var_outdir,
+                                               video_readability(tools_.ffprobe))) {
     PreviewServices preview;
     preview.tools = tools_;
     preview.read_frame = startup.frame_reader;
@@ -150,6 +151,7 @@ void App::connect_commands() {
         inputs_->choose_outdir(dialogs_.pick_folder(root_, u"选择输出文件夹"_s));
     });
     QObject::connect(output, &OutputBlock::outdir_dropped, inputs, &InputListModel::drop_outdir);
+    QObject::connect(output, &OutputBlock::outdir_typed, inputs, &InputListModel::type_outdir);
     QObject::connect(output, &OutputBlock::open_preview_requested, preview_.get(),
                      &PreviewSession::open_preview);
 
