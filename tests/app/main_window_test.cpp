@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -148,17 +150,57 @@ TEST_F(MainWindow, SpinBoxesStoreTypedTextAndStepWithinTheirRange) {
     }
 }
 
-TEST_F(MainWindow, TypingIntoStrengthOrParallelCountCallsNothingButStepsDo) {
+// How a person changes a control: types into it, pastes into it, or steps it.
+enum class Edit { Type, Paste, StepUp };
+
+struct RedrawCase {
+    const char* label;
+    Edit edit;
+    const char* text; // typed or pasted over the box's text
+    bool redraws;
+};
+
+TEST_F(MainWindow, EveryChangeOfTheStampRedrawsTheParallelCountDoesNot) {
     start();
-    for (const QString& label : {u"强度："_s, u"同时处理视频数："_s}) {
-        QTest::keyClicks(labelled(label), u"3"_s);
-        EXPECT_FALSE(app->preview().redraw_debouncer().pending()) << label.toStdString();
+    // The pixelation strength applies while its box is on.
+    QTest::mouseClick(button(u"启用锯齿感（像素化）"_s), Qt::LeftButton);
+    const std::vector<RedrawCase> cases{{"强度：", Edit::Type, "5", true},
+                                        {"强度：", Edit::StepUp, "", true},
+                                        {"起始时间：", Edit::Paste, "2024-01-02 03:04:05", true},
+                                        {"同时处理视频数：", Edit::Type, "3", false},
+                                        {"同时处理视频数：", Edit::StepUp, "", false}};
+    for (const RedrawCase& c : cases) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !app->preview().redraw_debouncer().pending(); }, 2000));
+        const int redraws = app->preview().redraws();
+        QWidget* control = labelled(QString::fromUtf8(c.label));
+        ASSERT_NE(control, nullptr) << c.label;
+        control->setFocus();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(control); spin && c.edit != Edit::StepUp)
+            spin->selectAll();
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->selectAll();
+        switch (c.edit) {
+        case Edit::Type:
+            QTest::keyClicks(control, QString::fromUtf8(c.text));
+            break;
+        case Edit::Paste:
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
+            qobject_cast<QLineEdit*>(control)->paste();
+            break;
+        case Edit::StepUp:
+            QTest::keyClick(control, Qt::Key_Up);
+            break;
+        }
+        if (c.edit != Edit::StepUp)
+            EXPECT_EQ(shown_text(control), QString::fromUtf8(c.text)) << c.label;
+        EXPECT_EQ(app->preview().redraw_debouncer().pending(), c.redraws) << c.label;
+        if (c.redraws)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return app->preview().redraws() > redraws; }, 2000))
+                << c.label;
     }
-    QTest::keyClick(labelled(u"同时处理视频数："_s), Qt::Key_Up);
-    EXPECT_FALSE(app->preview().redraw_debouncer().pending())
-        << "the parallel count has no command";
-    QTest::keyClick(labelled(u"强度："_s), Qt::Key_Up);
-    EXPECT_TRUE(app->preview().redraw_debouncer().pending());
+    EXPECT_EQ(app->settings().var_jagged_strength.text(), u"6"_s);
+    EXPECT_EQ(app->settings().var_start.text(), u"2024-01-02 03:04:05"_s);
 }
 
 TEST_F(MainWindow, KeepFormatFollowsTheOutputModeAndSpacingItsCheckBox) {

@@ -168,13 +168,17 @@ TEST(SettingsTable, OnlyTheListedSettingsRedrawThePreview) {
     for (const SettingRow& row : setting_rows())
         if (row.preview)
             redrawing << member_of(row);
-    EXPECT_EQ(redrawing,
-              (QStringList{u"var_fmt"_s, u"var_weekday"_s, u"var_weekday_pos"_s, u"var_time_font"_s,
-                           u"var_time_size"_s, u"var_time_color"_s, u"var_time_outline"_s,
-                           u"var_time_outline_w"_s, u"var_time_scale"_s, u"var_time_opacity"_s,
-                           u"var_time_spacing_en"_s, u"var_time_spacing"_s, u"var_time_x"_s,
-                           u"var_time_y"_s, u"var_custom_enable"_s, u"var_custom_text"_s,
-                           u"var_custom_sep"_s, u"var_custom_density"_s}));
+    EXPECT_EQ(redrawing, (QStringList{u"var_start"_s,           u"var_fmt"_s,
+                                      u"var_weekday"_s,         u"var_weekday_pos"_s,
+                                      u"var_time_font"_s,       u"var_time_size"_s,
+                                      u"var_time_color"_s,      u"var_time_outline"_s,
+                                      u"var_time_outline_w"_s,  u"var_time_scale"_s,
+                                      u"var_time_opacity"_s,    u"var_jagged"_s,
+                                      u"var_jagged_strength"_s, u"var_time_spacing_en"_s,
+                                      u"var_time_spacing"_s,    u"var_time_x"_s,
+                                      u"var_time_y"_s,          u"var_custom_enable"_s,
+                                      u"var_custom_text"_s,     u"var_custom_sep"_s,
+                                      u"var_custom_density"_s}));
 }
 
 TEST(TypedOptions, DefaultsAreTheSettingsDefaults) {
