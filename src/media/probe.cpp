@@ -201,9 +201,8 @@ std::optional<double> PacketSpan::seconds(std::optional<double> file_start) cons
 void settle_duration(ProbeInfo& info, const nlohmann::json& answer,
                      std::optional<double> packets_s) {
     const std::optional<double> claimed = stated_duration(answer);
-    if (!claimed || *claimed <= 0)
-        info.duration = packets_s;
-    else if (packets_s && info.duration && far_beyond(*info.duration, *packets_s))
+    const bool unknown = !claimed || *claimed <= 0;
+    if (unknown || (packets_s && info.duration && far_beyond(*info.duration, *packets_s)))
         info.duration = packets_s;
 }
 
