@@ -74,7 +74,7 @@ struct Attempt {
     bool ok = false;
     QString tail;
     bool rejected = false; // ffmpeg succeeded, but its output failed the caller's check
-    QString problem;       // ffmpeg claimed success, but its output is no sound file
+    QString problem;       // ffmpeg claimed success, but what it wrote cannot be used
 };
 
 const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
