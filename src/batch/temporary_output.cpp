@@ -1,5 +1,6 @@
 #include "batch/temporary_output.h"
 
+#include "base/file_system.h"
 #include "batch/pipeline.h"
 
 #include <QDir>
@@ -59,7 +60,9 @@ ClaimedTemporary::ClaimedTemporary(const QString& final_path) {
             return;
         }
     }
-    lock_.reset();
+    throw FileError(u"无法在输出文件夹中找到空闲的临时文件名：%1"_s
+                        .arg(QDir::toNativeSeparators(QFileInfo(final_path).absolutePath()))
+                        .toStdString());
 }
 
 ClaimedTemporary::~ClaimedTemporary() {

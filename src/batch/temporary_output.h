@@ -13,6 +13,7 @@ namespace korvel {
 // from what a live run still writes.
 class ClaimedTemporary {
 public:
+    // Throws FileError when every name tried is taken by a live run.
     explicit ClaimedTemporary(const QString& final_path);
     // Removes the temporary if it is still there, then the lock.
     ~ClaimedTemporary();
