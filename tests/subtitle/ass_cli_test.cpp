@@ -89,8 +89,10 @@ TEST_F(AssCommand, BadInputIsRefused) {
         EXPECT_FALSE(QFile::exists(out));
     }
     const auto bad_number = ass(good + QStringList{u"--set"_s, u"time_size=big"_s});
-    EXPECT_EQ(bad_number.exit_code, 1);
-    EXPECT_THAT(bad_number.err.toStdString(), testing::HasSubstr("big"));
+    EXPECT_EQ(bad_number.exit_code, 2);
+    EXPECT_THAT(bad_number.err.toStdString(),
+                testing::HasSubstr("setting 'time_size' takes a whole number from 8 to 512, "
+                                   "got 'big'"));
     EXPECT_FALSE(QFile::exists(out));
 
     const auto unwritable =
