@@ -122,20 +122,22 @@ struct SpinCase {
     const char* label;
     const char* setting;
     const char* typed;
-    int key; // Qt::Key_Up or Qt::Key_Down
+    const char* stored; // the setting after typing: the last number typed within the range
+    int key;            // Qt::Key_Up or Qt::Key_Down
     const char* after_step;
 };
 
-TEST_F(MainWindow, SpinBoxesStoreTypedTextAndStepWithinTheirRange) {
+TEST_F(MainWindow, SpinBoxesHoldNumbersWithinTheirRangeOnlyAndStepWithinIt) {
     start();
-    const std::vector<SpinCase> cases{{"字号：", "var_time_size", "abc", Qt::Key_Up, "8"},
-                                      {"字号：", "var_time_size", "600", Qt::Key_Up, "512"},
-                                      {"字号：", "var_time_size", "-5", Qt::Key_Down, "8"},
-                                      {"放大：", "var_time_scale", "4.95", Qt::Key_Up, "5.0"},
-                                      {"放大：", "var_time_scale", "1.0", Qt::Key_Down, "0.9"},
-                                      {"透明度：", "var_time_opacity", "1.0", Qt::Key_Down, "0.95"},
-                                      {"X：", "var_time_x", "123", Qt::Key_Up, "124"},
-                                      {"同时处理视频数：", "var_parallel", "9", Qt::Key_Down, "8"}};
+    const std::vector<SpinCase> cases{
+        {"字号：", "var_time_size", "abc", "32", Qt::Key_Up, "33"}, // letters are not taken
+        {"字号：", "var_time_size", "600", "60", Qt::Key_Up, "512"},
+        {"字号：", "var_time_size", "-5", "512", Qt::Key_Down, "8"},
+        {"放大：", "var_time_scale", "4.95", "4.95", Qt::Key_Up, "5.0"},
+        {"放大：", "var_time_scale", "1e308", "1", Qt::Key_Down, "5.0"},
+        {"透明度：", "var_time_opacity", "1.0", "1.0", Qt::Key_Down, "0.95"},
+        {"X：", "var_time_x", "123", "123", Qt::Key_Up, "124"},
+        {"同时处理视频数：", "var_parallel", "9", "4", Qt::Key_Down, "8"}};
     for (const SpinCase& c : cases) {
         auto* spin = labelled<TextSpinBox>(QString::fromUtf8(c.label));
         ASSERT_NE(spin, nullptr) << c.label;
@@ -143,10 +145,36 @@ TEST_F(MainWindow, SpinBoxesStoreTypedTextAndStepWithinTheirRange) {
         QTest::keyClicks(spin, QString::fromUtf8(c.typed));
         const SettingVar* var = app->settings().find(QString::fromUtf8(c.setting));
         ASSERT_NE(var, nullptr) << c.setting;
-        EXPECT_EQ(var->text(), QString::fromUtf8(c.typed)) << c.label << ": stored as typed";
+        EXPECT_EQ(var->text(), QString::fromUtf8(c.stored)) << c.label << " " << c.typed;
         QTest::keyClick(spin, static_cast<Qt::Key>(c.key));
         EXPECT_EQ(spin->text_value(), QString::fromUtf8(c.after_step)) << c.label;
         EXPECT_EQ(var->text(), QString::fromUtf8(c.after_step)) << c.label;
+    }
+    // A number left out of range when editing ends goes back to the one the setting holds.
+    auto* size = labelled<TextSpinBox>(u"字号："_s);
+    size->selectAll();
+    QTest::keyClicks(size, u"5"_s);
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_EQ(size->text_value(), u"8"_s);
+    EXPECT_EQ(app->settings().var_time_size.text(), u"8"_s);
+}
+
+TEST_F(MainWindow, ColourFieldsHoldColoursOnly) {
+    start();
+    for (const QString& label : {u"颜色："_s, u"描边色："_s}) {
+        auto* field = labelled<QLineEdit>(label);
+        ASSERT_NE(field, nullptr) << label.toStdString();
+        const QString before = field->text();
+        field->selectAll();
+        QTest::keyClicks(field, u"#GGGGGG"_s); // the G are not taken
+        EXPECT_EQ(field->text(), u"#"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text(), before) << "an unfinished colour goes back";
+        field->selectAll();
+        QTest::keyClicks(field, u"#00ff7f"_s);
+        const SettingVar& var = label == u"颜色："_s ? app->settings().var_time_color
+                                                     : app->settings().var_time_outline;
+        EXPECT_EQ(var.text(), u"#00ff7f"_s);
     }
 }
 

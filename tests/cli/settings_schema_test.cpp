@@ -2,6 +2,7 @@
 // round-trips through a preset record and the command line's --set.
 #include "base/choice_var.h"
 #include "base/job_options.h"
+#include "base/setting_values.h"
 #include "cli/cli.h"
 #include "cli/settings_options.h"
 #include "presets/param_config.h"
@@ -12,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -42,12 +44,18 @@ Sample sample_of(const SettingRow& row) {
         const QString label = labels[labels.first() == row.default_text() ? 1 : 0];
         return {label, label};
     }
+    if (is_colour_setting(row))
+        return {u"#12AB34"_s, u"#12AB34"_s};
     switch (row.kind) {
     case SettingKind::Boolean:
         return read_bool(row.default_text()) ? Sample{u"0"_s, u"false"_s}
                                              : Sample{u"1"_s, u"true"_s};
-    case SettingKind::Integer:
-        return {u"7"_s, u"7"_s};
+    case SettingKind::Integer: {
+        // 7 where the range holds it, else its nearest end.
+        const QString seven = QString::number(
+            std::clamp(7.0, number_range(row)->minimum, number_range(row)->maximum));
+        return {seven, seven};
+    }
     case SettingKind::Real:
         return {u"0.25"_s, u"0.25"_s};
     case SettingKind::Text:
