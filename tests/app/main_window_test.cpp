@@ -220,12 +220,14 @@ TEST_F(MainWindow, EveryChangeOfTheStampRedrawsTheParallelCountDoesNot) {
             QTest::keyClick(control, Qt::Key_Up);
             break;
         }
-        if (c.edit != Edit::StepUp)
+        if (c.edit != Edit::StepUp) {
             EXPECT_EQ(shown_text(control), QString::fromUtf8(c.text)) << c.label;
+        }
         EXPECT_EQ(app->preview().redraw_debouncer().pending(), c.redraws) << c.label;
-        if (c.redraws)
+        if (c.redraws) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return app->preview().redraws() > redraws; }, 2000))
                 << c.label;
+        }
     }
     EXPECT_EQ(app->settings().var_jagged_strength.text(), u"6"_s);
     EXPECT_EQ(app->settings().var_start.text(), u"2024-01-02 03:04:05"_s);
