@@ -148,6 +148,8 @@ private:
     }
 
     FontChoices font_list(const StampStyle& stamp) const;
+    void place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& place,
+                     const FontChoices& fonts);
     FileResult burn_in(const QString& out);
     FileResult soft_subtitle(const QString& out, const QString& fallback);
     FileResult turned_picture(const QString& out);
@@ -182,6 +184,31 @@ FontChoices FileJob::font_list(const StampStyle& stamp) const {
     return run_.settings->font_choices_all();
 }
 
+// The position rule gives the stamp's place in this video's own pixels; a stamp that had to be
+// moved into the picture, or does not fit in it, is worth a word.
+void FileJob::place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& place,
+                          const FontChoices& fonts) {
+    if (!run_.place_stamp)
+        return;
+    const ResolvedFont font = resolve_output_font(subtitle.stamp.font_choice,
+                                                  subtitle.stamp.size_px, fonts, run_.family_name);
+    QString fonts_dir;
+    if (!font.file.isEmpty() && QFileInfo::exists(font.file))
+        fonts_dir = prepare_libass_fontsdir(font.file, run_.temp_dir).value_or(QString());
+    const StampPlacement placed = run_.place_stamp(subtitle, place, fonts_dir, fonts);
+    subtitle.stamp.x_px = placed.x_px;
+    subtitle.stamp.y_px = placed.y_px;
+    if (!run_.warn)
+        return;
+    const QString picture = u"%1×%2"_s.arg(subtitle.width).arg(subtitle.height);
+    if (placed.larger_than_frame)
+        run_.warn(u"警告"_s, u"文件 %1 的时间戳比画面（%2）大，超出画面的部分不会显示。"_s.arg(
+                                 name_, picture));
+    else if (placed.pulled_inside)
+        run_.warn(u"警告"_s,
+                  u"文件 %1 的时间戳位置超出画面（%2），已移入画面内。"_s.arg(name_, picture));
+}
+
 FileResult FileJob::run() {
     const JobSettings settings = run_.settings->job_settings();
     const OutputOptions output = read_output_options(settings);
@@ -189,6 +216,7 @@ FileResult FileJob::run() {
     subtitle.time_kind = read_time_kind(settings);
     subtitle.text = read_text_options(settings);
     subtitle.stamp = read_stamp_style(settings);
+    const StampPlace place = read_stamp_place(settings);
 
     const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
     name_ = parts.stem;
@@ -214,9 +242,11 @@ FileResult FileJob::run() {
     if (same_file_path(paths.primary, task_.source))
         return failed(u"输出文件会覆盖源文件：%1"_s.arg(QDir::toNativeSeparators(task_.source)));
 
+    const FontChoices fonts = font_list(subtitle.stamp);
+    place_stamp(subtitle, place, fonts);
     ass_path_ = ascii_ass_path(task_.index, run_.temp_dir);
     const WrittenSubtitle written =
-        write_video_subtitle(ass_path_, subtitle, font_list(subtitle.stamp), run_.family_name);
+        write_video_subtitle(ass_path_, subtitle, fonts, run_.family_name);
     duration_ms_ = written.duration_ms;
     std::optional<QString> fonts_dir;
     if (!written.font.file.isEmpty() && QFileInfo::exists(written.font.file))
