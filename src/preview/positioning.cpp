@@ -85,7 +85,18 @@ Placement place_stamp(const PlaceRule& rule, QSize video,
     };
     QPoint at(PRESET_MARGIN, PRESET_MARGIN);
     Measured box = measure(at, {});
+    // The stamp has the most room with its box at the frame's top-left corner: there it shows
+    // whole, or reaches the far edges when it is larger than the frame.
+    const QPoint roomiest(std::max(0, -box.offset.x()), std::max(0, -box.offset.y()));
+    if (roomiest != at) {
+        at = roomiest;
+        box = measure(at, box);
+    }
     Placement placement;
+    if (box.drawn) {
+        const QRect drawn(at + box.offset, box.size);
+        placement.larger_than_frame = drawn.right() >= vw - 1 || drawn.bottom() >= vh - 1;
+    }
     for (int step = 0; step < 6; ++step) {
         const QPoint wanted = wanted_corner(rule, video, box);
         const QPoint corner(std::clamp(wanted.x(), 0, std::max(0, vw - box.size.width())),
@@ -102,13 +113,6 @@ Placement place_stamp(const PlaceRule& rule, QSize video,
     }
     placement.at = at;
     placement.pulled_inside = placement.pulled_inside && box.drawn;
-    if (box.drawn) {
-        // As far left (up) as it goes and still reaching the right (bottom) edge.
-        const QRect drawn(at + box.offset, box.size);
-        const bool wide = drawn.left() <= std::max(0, box.offset.x()) && drawn.right() >= vw - 1;
-        const bool tall = drawn.top() <= std::max(0, box.offset.y()) && drawn.bottom() >= vh - 1;
-        placement.larger_than_frame = wide || tall;
-    }
     return placement;
 }
 

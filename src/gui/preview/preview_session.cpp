@@ -28,6 +28,19 @@ QRect hit_box(const PlacedStamp& placed) {
     return placed.shown_box.united(placed.output_box);
 }
 
+// Positions refer to this picture while there is no file: the size a run assumes for a video
+// whose size it cannot read.
+const QSize NO_FILE_PICTURE(1920, 1080);
+
+// Writes only a change, so that settling the position does not ask for another redraw.
+bool set_if_changed(SettingVar& var, long long value) {
+    const QString text = QString::number(value);
+    if (var.text() == text)
+        return false;
+    var.set(text);
+    return true;
+}
+
 std::optional<QSize> probed_size(const QString& ffprobe, const QString& video) {
     const ProbeInfo info = probe_media(ffprobe, video);
     if (!info.width || !info.height)
@@ -54,6 +67,8 @@ PreviewSession::PreviewSession(QWidget* owner, Settings& settings, const InputLi
         deb_preview_.call();
     });
     connect(&inputs_, &InputListModel::rows_removed, this, [this] { deb_preview_.call(); });
+    // X and Y show the preset's place from the start.
+    deb_preview_.call();
 }
 
 PreviewSession::~PreviewSession() {
@@ -89,6 +104,7 @@ const Font& PreviewSession::canvas_text_font() {
 
 void PreviewSession::update_preview() {
     ++preview_redraws_;
+    sync_position();
     if (!preview_win_)
         return;
     const QSize size = preview_win_->canvas_size();
@@ -182,8 +198,6 @@ void PreviewSession::take_first_frame(const FirstFrameReader::Result& result) {
     } else {
         frame_failure_ = FrameWork{result.video, result.ticket, result.error};
     }
-    if (std::exchange(pending_preset_, false))
-        apply_position_preset();
     update_preview();
 }
 
@@ -200,58 +214,73 @@ std::pair<std::optional<int>, std::optional<int>> PreviewSession::first_video_si
 
 // ---- The stamp's position ----
 
+std::optional<QSize> PreviewSession::preview_video_size() const {
+    if (inputs_.entries().isEmpty())
+        return NO_FILE_PICTURE;
+    const auto [width, height] = first_video_size();
+    if (!width || !height || *width <= 0 || *height <= 0)
+        return std::nullopt;
+    return QSize(*width, *height);
+}
+
+void PreviewSession::take_reference_size() {
+    if (const std::optional<QSize> video = preview_video_size()) {
+        set_if_changed(settings_.var_pos_ref_w, video->width());
+        set_if_changed(settings_.var_pos_ref_h, video->height());
+    }
+}
+
 void PreviewSession::on_pos_preset_change() {
     if (!video_size_known()) {
-        pending_preset_ = true;
+        // The place follows once the reading under way brings the size.
         request_frame(inputs_.entries().first());
         return;
     }
-    if (apply_position_preset())
-        update_preview();
+    sync_position();
+    update_preview();
 }
 
-bool PreviewSession::apply_position_preset() {
-    const auto [width, height] = first_video_size();
-    if (!width || !height || *width == 0 || *height == 0)
+bool PreviewSession::sync_position() {
+    const std::optional<QSize> video = preview_video_size();
+    if (!video)
         return false;
-    const QSize video(*width, *height);
     try {
-        PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
         // A label that is none of the presets keeps the place, as the custom one does.
         const PositionPreset preset =
             ChoiceVar<PositionPreset>(settings_.pos_time).value_or(PositionPreset::Custom);
+        const QSize reference(
+            static_cast<int>(std::clamp<long long>(settings_.var_pos_ref_w.get_int(), 0, INT_MAX)),
+            static_cast<int>(std::clamp<long long>(settings_.var_pos_ref_h.get_int(), 0, INT_MAX)));
+        // A custom place set on no known video stays as given.
+        if (preset == PositionPreset::Custom && (reference.isEmpty() || reference == *video))
+            return false;
+        PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
         const FontChoices all_fonts = services_.fonts();
-        // The box as the output draws the stamp at a place; a stamp that shows nothing
-        // counts as a pixel there.
         const auto box_at = [&](QPoint at) {
             stamp.style.x_px = at.x();
             stamp.style.y_px = at.y();
             try {
-                const QRect drawn =
-                    stamp_painter_.place(stamp, video, all_fonts, local_now()).output_box;
-                if (!drawn.isEmpty())
-                    return drawn;
+                return stamp_painter_.place(stamp, *video, all_fonts, local_now()).output_box;
             } catch (const AssRenderError&) {
             } catch (const ImageSizeError&) {
             }
-            return QRect(at, QSize(1, 1));
+            return QRect(); // measured as a pixel at the place
         };
-        const QPoint at =
-            place_by_preset(preset, video,
-                            {static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
-                             static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX))},
-                            box_at);
-        settings_.var_time_x.set(QString::number(at.x()));
-        settings_.var_time_y.set(QString::number(at.y()));
+        const QPoint given(static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
+                           static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX)));
+        const Placement placed = place_stamp({preset, given, reference}, *video, box_at);
+        bool changed = set_if_changed(settings_.var_time_x, placed.at.x());
+        changed = set_if_changed(settings_.var_time_y, placed.at.y()) || changed;
+        take_reference_size();
+        return changed;
     } catch (const std::exception&) {
         return false; // a setting that cannot be read ends the command, silently
     }
-    return true;
 }
 
 void PreviewSession::on_pos_spin_time() {
-    pending_preset_ = false; // the numbers typed win over a preset still waiting for the size
     ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
+    take_reference_size();
     update_preview();
 }
 
@@ -306,6 +335,7 @@ void PreviewSession::pv_drag(QPoint canvas_point) {
         return;
     }
     ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
+    take_reference_size();
     deb_preview_fast_.call();
 }
 
