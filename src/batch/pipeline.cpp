@@ -190,23 +190,12 @@ void FileJob::place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& plac
                           const FontChoices& fonts) {
     if (!run_.place_stamp)
         return;
-    const ResolvedFont font = resolve_output_font(subtitle.stamp.font_choice,
-                                                  subtitle.stamp.size_px, fonts, run_.family_name);
-    QString fonts_dir;
-    if (!font.file.isEmpty() && QFileInfo::exists(font.file))
-        fonts_dir = prepare_libass_fontsdir(font.file, run_.temp_dir).value_or(QString());
-    const StampPlacement placed = run_.place_stamp(subtitle, place, fonts_dir, fonts);
+    const StampPlacement placed = run_.place_stamp(subtitle, place, fonts, run_.temp_dir);
     subtitle.stamp.x_px = placed.x_px;
     subtitle.stamp.y_px = placed.y_px;
-    if (!run_.warn)
-        return;
-    const QString picture = u"%1×%2"_s.arg(subtitle.width).arg(subtitle.height);
-    if (placed.larger_than_frame)
-        run_.warn(u"警告"_s, u"文件 %1 的时间戳比画面（%2）大，超出画面的部分不会显示。"_s.arg(
-                                 name_, picture));
-    else if (placed.pulled_inside)
-        run_.warn(u"警告"_s,
-                  u"文件 %1 的时间戳位置超出画面（%2），已移入画面内。"_s.arg(name_, picture));
+    const QString warning = placement_warning(placed, name_, subtitle.width, subtitle.height);
+    if (!warning.isEmpty() && run_.warn)
+        run_.warn(u"警告"_s, warning);
 }
 
 FileResult FileJob::run() {

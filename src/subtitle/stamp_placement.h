@@ -20,10 +20,15 @@ struct StampPlacement {
 
 // Places the stamp of a video's subtitle (`request`, whose style holds the position as the
 // settings give it) by `place` in a picture of the request's size, measuring the stamp as libass
-// draws it with the font folder `fonts_dir` ("" for none). Drawing the stamp belongs to a layer
-// above the run, so the front ends hand it in. Called from several workers at once.
+// draws it with the output font (its copy for libass goes into the private folder `temp_dir`).
+// Drawing the stamp belongs to a layer above the run, so the front ends hand it in. Called from
+// several workers at once.
 using PlaceStampFn =
     std::function<StampPlacement(const VideoSubtitleRequest& request, const StampPlace& place,
-                                 const QString& fonts_dir, const FontChoices& all_fonts)>;
+                                 const FontChoices& all_fonts, const QString& temp_dir)>;
+
+// The warning for a stamp that had to be moved into the picture of the video `name`, or that
+// does not fit in it; "" for neither.
+QString placement_warning(const StampPlacement& placed, const QString& name, int width, int height);
 
 } // namespace korvel

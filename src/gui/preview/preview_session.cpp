@@ -8,6 +8,7 @@
 #include "media/probe.h"
 #include "preview/positioning.h"
 #include "preview/preview_canvas.h"
+#include "preview/stamp_placer.h"
 
 #include <algorithm>
 #include <climits>
@@ -121,7 +122,11 @@ void PreviewSession::update_preview() {
             reading = !frame;
             return frame;
         },
-        [this] { return read_preview_stamp(settings_.snapshot()); }, services_.fonts(), size, font);
+        [this] {
+            return preview_base_img_ ? stamp_as_run_places_it(preview_base_img_->size())
+                                     : read_preview_stamp(settings_.snapshot());
+        },
+        services_.fonts(), size, font);
     if (reading) {
         emit canvas_painted(paint_canvas_message(size, READING_TEXT, MESSAGE_COLOUR, font));
         return;
@@ -245,30 +250,15 @@ bool PreviewSession::sync_position() {
     if (!video)
         return false;
     try {
-        // A label that is none of the presets keeps the place, as the custom one does.
-        const PositionPreset preset =
-            ChoiceVar<PositionPreset>(settings_.pos_time).value_or(PositionPreset::Custom);
-        const QSize reference(
-            static_cast<int>(std::clamp<long long>(settings_.var_pos_ref_w.get_int(), 0, INT_MAX)),
-            static_cast<int>(std::clamp<long long>(settings_.var_pos_ref_h.get_int(), 0, INT_MAX)));
+        const StampPlace place = current_place();
+        const QSize reference(static_cast<int>(place.reference_width),
+                              static_cast<int>(place.reference_height));
         // A custom place set on no known video stays as given.
-        if (preset == PositionPreset::Custom && (reference.isEmpty() || reference == *video))
+        if (place.preset == PositionPreset::Custom && (reference.isEmpty() || reference == *video))
             return false;
-        PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
-        const FontChoices all_fonts = services_.fonts();
-        const auto box_at = [&](QPoint at) {
-            stamp.style.x_px = at.x();
-            stamp.style.y_px = at.y();
-            try {
-                return stamp_painter_.place(stamp, *video, all_fonts, local_now()).output_box;
-            } catch (const AssRenderError&) {
-            } catch (const ImageSizeError&) {
-            }
-            return QRect(); // measured as a pixel at the place
-        };
-        const QPoint given(static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
-                           static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX)));
-        const Placement placed = place_stamp({preset, given, reference}, *video, box_at);
+        const Placement placed =
+            place_preview_stamp(stamp_painter_, read_preview_stamp(settings_.snapshot()), place,
+                                *video, services_.fonts(), local_now());
         bool changed = set_if_changed(settings_.var_time_x, placed.at.x());
         changed = set_if_changed(settings_.var_time_y, placed.at.y()) || changed;
         take_reference_size();
@@ -284,56 +274,78 @@ void PreviewSession::on_pos_spin_time() {
     update_preview();
 }
 
-std::optional<PlacedStamp> PreviewSession::placed_stamp() {
+StampPlace PreviewSession::current_place() const {
+    StampPlace place;
+    // A label that is none of the presets keeps the place, as the custom one does.
+    place.preset = ChoiceVar<PositionPreset>(settings_.pos_time).value_or(PositionPreset::Custom);
+    place.reference_width = std::clamp<long long>(settings_.var_pos_ref_w.get_int(), 0, INT_MAX);
+    place.reference_height = std::clamp<long long>(settings_.var_pos_ref_h.get_int(), 0, INT_MAX);
+    return place;
+}
+
+PreviewStamp PreviewSession::stamp_as_run_places_it(QSize video) {
+    PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
+    StampPlace place;
+    try {
+        place = current_place();
+    } catch (const SettingReadError&) {
+        return stamp; // drawn as the numbers say
+    }
+    // A preset's place is in X and Y already; a custom one may leave the picture.
+    if (place.preset != PositionPreset::Custom)
+        return stamp;
+    const Placement placed =
+        place_preview_stamp(stamp_painter_, stamp, place, video, services_.fonts(), local_now());
+    stamp.style.x_px = placed.at.x();
+    stamp.style.y_px = placed.at.y();
+    return stamp;
+}
+
+std::optional<PreviewSession::Drawn> PreviewSession::placed_stamp() {
     const QStringList& files = inputs_.entries();
     if (!preview_base_img_ || files.isEmpty() || preview_base_src_ != files.first())
         return std::nullopt;
     try {
-        const PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
-        PlacedStamp placed =
-            stamp_painter_.place(stamp, preview_base_img_->size(), services_.fonts(), local_now());
+        const QSize video = preview_base_img_->size();
+        const PreviewStamp stamp = stamp_as_run_places_it(video);
+        PlacedStamp placed = stamp_painter_.place(stamp, video, services_.fonts(), local_now());
         if (placed.output_box.isEmpty())
             return std::nullopt;
-        return placed;
+        return Drawn{
+            placed, QPoint(static_cast<int>(stamp.style.x_px), static_cast<int>(stamp.style.y_px))};
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
 std::optional<QRect> PreviewSession::current_text_bbox() {
-    const std::optional<PlacedStamp> placed = placed_stamp();
-    if (!placed)
+    const std::optional<Drawn> drawn = placed_stamp();
+    if (!drawn)
         return std::nullopt;
-    return hit_box(*placed);
+    return hit_box(drawn->stamp);
 }
 
 void PreviewSession::pv_down(QPoint canvas_point) {
     if (!preview_win_)
         return;
     const QPoint at = pointer_to_video(last_disp_, canvas_point);
-    const std::optional<PlacedStamp> placed = placed_stamp();
-    if (!placed || !hits_box(hit_box(*placed), at))
+    const std::optional<Drawn> drawn = placed_stamp();
+    if (!drawn || !hits_box(hit_box(drawn->stamp), at))
         return;
     dragging_ts_ = true;
-    drag_offset_ = at - placed->output_box.topLeft();
+    drag_offset_ = at - drawn->stamp.output_box.topLeft();
 }
 
 void PreviewSession::pv_drag(QPoint canvas_point) {
     if (!dragging_ts_)
         return;
-    const std::optional<PlacedStamp> placed = placed_stamp();
-    if (!placed)
+    const std::optional<Drawn> drawn = placed_stamp();
+    if (!drawn)
         return;
-    try {
-        const QPoint current(static_cast<int>(settings_.var_time_x.get_int()),
-                             static_cast<int>(settings_.var_time_y.get_int()));
-        const QPoint to = drag_position(pointer_to_video(last_disp_, canvas_point), drag_offset_,
-                                        placed->output_box, current, last_disp_);
-        settings_.var_time_x.set(QString::number(to.x()));
-        settings_.var_time_y.set(QString::number(to.y()));
-    } catch (const SettingReadError&) {
-        return;
-    }
+    const QPoint to = drag_position(pointer_to_video(last_disp_, canvas_point), drag_offset_,
+                                    drawn->stamp.output_box, drawn->at, last_disp_);
+    settings_.var_time_x.set(QString::number(to.x()));
+    settings_.var_time_y.set(QString::number(to.y()));
     ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
     take_reference_size();
     deb_preview_fast_.call();

@@ -112,8 +112,16 @@ private:
     std::optional<QSize> preview_video_size() const;
     // Marks the place as set on the preview's video.
     void take_reference_size();
-    // The stamp as the settings describe it, drawn for a video of the first frame's size.
-    std::optional<PlacedStamp> placed_stamp();
+    // The place as the settings describe it. Throws SettingReadError.
+    StampPlace current_place() const;
+    // The stamp where a run puts it in a video of this size. Throws as read_preview_stamp.
+    PreviewStamp stamp_as_run_places_it(QSize video);
+    // The stamp drawn for a video of the first frame's size, and its position there.
+    struct Drawn {
+        PlacedStamp stamp;
+        QPoint at;
+    };
+    std::optional<Drawn> placed_stamp();
     const Font& canvas_text_font();
 
     QWidget* owner_;
