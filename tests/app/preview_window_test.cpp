@@ -566,8 +566,9 @@ TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
     ASSERT_TRUE(session->preview_open()) << "an addition opens the preview";
     EXPECT_TRUE(session->frame_reading());
     settings.pos_time.set(u"右下"_s);
+    const QPoint before = position();
     session->on_pos_preset_change();
-    EXPECT_EQ(position(), QPoint(50, 50)) << "the size is not known yet";
+    EXPECT_EQ(position(), before) << "the size is not known yet";
     EXPECT_EQ(session->frame_reads(), 1) << "the reading under way brings the size";
     gate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->frame_reading(); }, 10000));

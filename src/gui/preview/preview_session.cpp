@@ -10,6 +10,8 @@
 #include "preview/preview_canvas.h"
 #include "preview/stamp_placer.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <climits>
 #include <exception>
@@ -69,7 +71,7 @@ PreviewSession::PreviewSession(QWidget* owner, Settings& settings, const InputLi
     });
     connect(&inputs_, &InputListModel::rows_removed, this, [this] { deb_preview_.call(); });
     // X and Y show the preset's place from the start.
-    deb_preview_.call();
+    sync_position();
 }
 
 PreviewSession::~PreviewSession() {
@@ -259,6 +261,7 @@ bool PreviewSession::sync_position() {
         const Placement placed =
             place_preview_stamp(stamp_painter_, read_preview_stamp(settings_.snapshot()), place,
                                 *video, services_.fonts(), local_now());
+        const QScopedValueRollback<bool> settling(settling_, true);
         bool changed = set_if_changed(settings_.var_time_x, placed.at.x());
         changed = set_if_changed(settings_.var_time_y, placed.at.y()) || changed;
         take_reference_size();

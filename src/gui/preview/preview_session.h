@@ -81,8 +81,12 @@ public:
     void open_preview();
     // Redraws the preview; nothing to do while no preview window is open.
     void update_preview();
-    // Redraws once a burst of changes has ended.
-    void request_update() { deb_preview_.call(); }
+    // Redraws once a burst of changes has ended. The session's own settling of X and Y asks
+    // for nothing: a redraw follows it anyway.
+    void request_update() {
+        if (!settling_)
+            deb_preview_.call();
+    }
     // Empties the first-frame cache.
     void invalidate_preview_cache();
     // A position preset was chosen: the stamp moves there in the first video. While that
@@ -150,6 +154,7 @@ private:
         std::optional<QSize> size;
     };
     std::optional<ProbedSize> probed_; // taken with the frame
+    bool settling_ = false;            // while sync_position writes X and Y
     PreviewRenderer preview_renderer_;
     OutputStampPainter stamp_painter_;
     std::optional<Font> canvas_font_;
