@@ -2,8 +2,13 @@
 
 #include "media/probe.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace korvel {
 
@@ -88,6 +93,12 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
         const QString& video = files_[static_cast<std::size_t>(i)].video;
         auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
                                                             : probe_media(ffprobe, video));
+        // Without this video's length no later start is known.
+        if (i + 1 < count && !info->codec.isEmpty() && info->duration.value_or(0.0) <= 0)
+            throw std::runtime_error(
+                u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：%1"_s
+                    .arg(QDir::toNativeSeparators(video))
+                    .toStdString());
         const Instant start = chain.current();
         // A clock runs from the first picture: the next one starts where it ends.
         if (i + 1 < count)

@@ -125,6 +125,27 @@ TEST_F(TaskSourceTest, ChainThatFailsPostsTheErrorAndCloses) {
     EXPECT_EQ(taken[0].source, files[0]);
 }
 
+// A video whose length nothing tells (no header, no packets) ends the chain before it: no later
+// start can be known, and a wrong one would be stamped without a word.
+TEST_F(TaskSourceTest, ChainStopsAtAVideoOfUnknownLength) {
+    info[files[0]].duration = 10;
+    info[files[0]].codec = u"h264"_s;
+    info[files[1]].codec = u"h264"_s;
+    const RunInputs in = inputs();
+    const TaskSource source(in, ChainMode::Chain);
+    source.fill(tasks, tools, probe(), stop, failed, messages);
+    EXPECT_TRUE(failed.is_set());
+    const std::optional<ProgressMessage> error = messages.try_take();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, MessageKind::Error);
+    EXPECT_EQ(std::get<QString>(error->payload),
+              u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：/v/b.mp4"_s);
+    const std::vector<FileTask> taken = take_all(tasks);
+    ASSERT_EQ(taken.size(), 1U);
+    EXPECT_EQ(taken[0].source, files[0]);
+    EXPECT_EQ(source.untouched(tasks), files.mid(1));
+}
+
 // The other modes know every start at once: nothing is probed, and the TXT list leaves the files
 // without a time out of the run.
 TEST_F(TaskSourceTest, OtherModesQueueEveryFileAtOnce) {
