@@ -44,8 +44,8 @@ struct Placement {
 // Where the rule puts the stamp in a video of this size. `box_at` gives the stamp's visible box
 // as drawn at a position: the frame's edges cut it and long texts break into lines there, so the
 // box is measured first at the frame's top-left corner, where it has the most room, and again at
-// each new place until the place stays, a few times at most. A stamp the rule puts (partly) outside the frame is
-// pulled inside; neither coordinate goes below 0.
+// each new place until the place stays, a few times at most. A stamp the rule puts (partly) outside
+// the frame is pulled inside; neither coordinate goes below 0.
 Placement place_stamp(const PlaceRule& rule, QSize video,
                       const std::function<QRect(QPoint)>& box_at);
 
