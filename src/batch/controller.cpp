@@ -100,9 +100,10 @@ void BatchController::run(const RunInputs& inputs) {
         // The run's subtitle files and font copies live in a folder of its own, so that two runs
         // at once never read each other's files; it goes when the run ends, however it ends.
         const PrivateTempFolder temp(services_.temp_dir);
-        const RunContext context{services_.tools, temp.path(),           inputs.outdir,
-                                 inputs.files,    services_.settings,    services_.queue,
-                                 services_.stop,  services_.family_name, services_.warn};
+        const RunContext context{services_.tools,      temp.path(),           inputs.outdir,
+                                 inputs.files,         services_.settings,    services_.queue,
+                                 services_.stop,       services_.family_name, services_.warn,
+                                 services_.place_stamp};
         TaskQueue tasks;
         Flag failed;
         WorkerPool pool(std::min(parallel, file_count), file_count, tasks, context, failed);

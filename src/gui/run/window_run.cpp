@@ -3,6 +3,7 @@
 #include "gui/dialogs.h"
 #include "gui/lower_blocks.h"
 #include "gui/open_folder.h"
+#include "preview/stamp_placer.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -43,6 +44,7 @@ BatchServices batch_services(const WindowRunServices& services, SettingsSource& 
     batch.queue = &queue;
     batch.stop = &stop;
     batch.family_name = services.family_name;
+    batch.place_stamp = run_stamp_placer(services.family_name);
     batch.warn = std::move(warn);
     return batch;
 }
