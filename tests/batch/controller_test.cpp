@@ -58,6 +58,7 @@ protected:
                 &stop,
                 font_family_name,
                 nullptr,
+                {},
                 {}};
     }
 
