@@ -22,10 +22,12 @@ protected:
     const QString out = dir.filePath(u"TS_001.ass"_s);
 };
 
-// Both examples of the file format, through the settings, the events and the writer.
+// Both examples of the file format, through the settings, the events and the writer; a custom
+// place with no reference size stands where X/Y say.
 TEST_F(AssCommand, RunningClockWithDefaultSettings) {
-    const auto result = ass({u"--width"_s, u"1920"_s, u"--height"_s, u"1080"_s, u"--duration"_s,
-                             u"2.5"_s, u"--start"_s, u"2024-05-13 08:30:00"_s});
+    const auto result =
+        ass({u"--width"_s, u"1920"_s, u"--height"_s, u"1080"_s, u"--duration"_s, u"2.5"_s,
+             u"--start"_s, u"2024-05-13 08:30:00"_s, u"--set"_s, u"pos_time=自定义"_s});
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     const QByteArray bytes = korvel::test::read_file(out);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\n"
@@ -47,7 +49,8 @@ TEST_F(AssCommand, RunningClockWithDefaultSettings) {
 TEST_F(AssCommand, StaticStampWithStyleSettings) {
     const QStringList sets{u"time_kind=静态时间"_s, u"time_color=#FF8000"_s, u"time_opacity=0.5"_s,
                            u"time_scale=1.5"_s,     u"time_spacing_en=1"_s,  u"time_spacing=3"_s,
-                           u"time_outline_w=0"_s,   u"time_x=1100"_s,        u"time_y=650"_s};
+                           u"time_outline_w=0"_s,   u"time_x=1100"_s,        u"time_y=650"_s,
+                           u"pos_time=自定义"_s};
     QStringList args{u"--width"_s,    u"1280"_s, u"--height"_s, u"720"_s,
                      u"--duration"_s, u"2.5"_s,  u"--start"_s,  u"2024-05-13 08:30:00"_s};
     for (const QString& set : sets)
