@@ -23,7 +23,8 @@ protected:
 };
 
 // Both examples of the file format, through the settings, the events and the writer; a custom
-// place with no reference size stands where X/Y say.
+// place with no reference size stands where X/Y say (the second example moved left, so that
+// its stamp fits the picture and is not pulled inside).
 TEST_F(AssCommand, RunningClockWithDefaultSettings) {
     const auto result =
         ass({u"--width"_s, u"1920"_s, u"--height"_s, u"1080"_s, u"--duration"_s, u"2.5"_s,
@@ -49,7 +50,7 @@ TEST_F(AssCommand, RunningClockWithDefaultSettings) {
 TEST_F(AssCommand, StaticStampWithStyleSettings) {
     const QStringList sets{u"time_kind=静态时间"_s, u"time_color=#FF8000"_s, u"time_opacity=0.5"_s,
                            u"time_scale=1.5"_s,     u"time_spacing_en=1"_s,  u"time_spacing=3"_s,
-                           u"time_outline_w=0"_s,   u"time_x=1100"_s,        u"time_y=650"_s,
+                           u"time_outline_w=0"_s,   u"time_x=100"_s,         u"time_y=650"_s,
                            u"pos_time=自定义"_s};
     QStringList args{u"--width"_s,    u"1280"_s, u"--height"_s, u"720"_s,
                      u"--duration"_s, u"2.5"_s,  u"--start"_s,  u"2024-05-13 08:30:00"_s};
@@ -63,7 +64,7 @@ TEST_F(AssCommand, StaticStampWithStyleSettings) {
     EXPECT_EQ(lines[3], u"PlayResY: 720"_s);
     EXPECT_EQ(lines[8], u"Style: st_time,Microsoft YaHei,32,&H0080FF&,&H000000FF,&H000000&,"
                         u"&H7F000000,0,0,0,0,100,100,3,0,1,0,0,7,10,10,10,1"_s);
-    EXPECT_EQ(lines[12], u"Dialogue: 0,0:00:00.00,0:00:02.50,st_time,,0,0,0,,{\\pos(1100,650)"
+    EXPECT_EQ(lines[12], u"Dialogue: 0,0:00:00.00,0:00:02.50,st_time,,0,0,0,,{\\pos(100,650)"
                          u"\\alpha&H80&\\fscx150\\fscy150}2024-05-13 星期一 08:30:00"_s);
 }
 
