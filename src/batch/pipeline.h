@@ -40,6 +40,7 @@ struct RunContext {
     const Flag* stop = nullptr;
     FontFamilyFn family_name;
     WarnFn warn;
+    bool overwrite = false; // an output may replace a file of its name
 };
 
 struct FileTask {
