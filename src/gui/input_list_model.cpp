@@ -25,12 +25,13 @@ InputListModel::InputListModel(SettingVar& outdir, QObject* parent)
     : QObject(parent), outdir_(outdir) {}
 
 bool InputListModel::add(const QStringList& paths) {
-    QStringList found;
+    CollectedInputs collected;
     try {
-        found = normalize_files(paths);
+        collected = collect_inputs(paths);
     } catch (const FolderListError&) {
         return false; // a folder that cannot be listed drops the whole addition
     }
+    const QStringList& found = collected.files;
     QSet<QString> listed;
     for (const QString& entry : entries_)
         listed.insert(file_key(entry));
@@ -39,6 +40,8 @@ bool InputListModel::add(const QStringList& paths) {
         if (!listed.contains(file_key(path)))
             entries_ << path;
     emit added();
+    if (!collected.skipped.isEmpty())
+        emit skipped(collected.skipped);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "input/input_rules.h"
 
 #include "base/platform.h"
+#include "input/file_kind.h"
+#include "input/file_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,39 +81,82 @@ bool natural_less(const QString& a, const QString& b) {
     return order != 0 ? order < 0 : a < b;
 }
 
-QStringList normalize_files(const QStringList& paths) {
-    QStringList found;
+namespace {
+
+// Why an input of that kind is not processed; "" for a file or folder.
+QString skip_reason(FileKind kind) {
+    switch (kind) {
+    case FileKind::Regular:
+    case FileKind::Folder:
+        return {};
+    case FileKind::Missing:
+        return u"文件不存在"_s;
+    case FileKind::LinkLoop:
+        return u"符号链接循环"_s;
+    case FileKind::Special:
+        return u"不是普通文件（管道或设备）"_s;
+    case FileKind::Denied:
+        return u"无权访问"_s;
+    }
+    return {};
+}
+
+QString skip_line(const QString& reason, const QString& path) {
+    return reason + u"："_s + display_path(path);
+}
+
+} // namespace
+
+CollectedInputs collect_inputs(const QStringList& paths) {
+    CollectedInputs collected;
     QSet<QString> seen;
     // One file however it is spelt ("d/a.mp4", "./d//a.mp4"); the first spelling stays.
     auto take = [&](const QString& path) {
         const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         if (!seen.contains(key)) {
             seen.insert(key);
-            found << path;
+            collected.files << path;
         }
     };
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QDir dir(path);
-            if (!dir.isReadable())
+        const FileKind kind = file_kind(path);
+        if (kind == FileKind::Folder) {
+            std::optional<QStringList> names = folder_names(path);
+            if (!names)
                 throw FolderListError(
-                    u"无法读取文件夹：%1"_s.arg(QDir::toNativeSeparators(path)).toStdString());
-            QStringList names =
-                dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                              QDir::Unsorted);
+                    u"无法读取文件夹：%1"_s.arg(display_path(path)).toStdString());
             // The order a person reads the names in, whatever order the file system keeps.
-            std::sort(names.begin(), names.end(), natural_less);
-            for (const QString& name : names) {
+            std::sort(names->begin(), names->end(), natural_less);
+            const qsizetype before = collected.files.size() + collected.skipped.size();
+            for (const QString& name : *names) {
+                if (!is_video_name(name))
+                    continue;
                 const QString entry = path_join(host_platform(), path, name);
-                if (QFileInfo(entry).isFile() && is_video_name(name))
+                const FileKind entry_kind = file_kind(entry);
+                if (entry_kind == FileKind::Regular)
                     take(entry);
+                else if (entry_kind == FileKind::Folder)
+                    collected.skipped << skip_line(u"是文件夹，不是视频文件"_s, entry);
+                else
+                    collected.skipped << skip_line(skip_reason(entry_kind), entry);
             }
-        } else if (info.isFile() && is_video_name(path)) {
-            take(path);
+            if (collected.files.size() + collected.skipped.size() == before)
+                collected.skipped << skip_line(u"文件夹中没有视频文件"_s, path);
+        } else if (kind == FileKind::Regular) {
+            if (is_video_name(path))
+                take(path);
+            else
+                collected.skipped << skip_line(
+                    u"不是支持的视频文件（%1）"_s.arg(VIDEO_EXTS.join(u' ')), path);
+        } else {
+            collected.skipped << skip_line(skip_reason(kind), path);
         }
     }
-    return found;
+    return collected;
+}
+
+QStringList normalize_files(const QStringList& paths) {
+    return collect_inputs(paths).files;
 }
 
 std::optional<QString> auto_outdir_for_source(const QString& source) {
@@ -120,13 +165,15 @@ std::optional<QString> auto_outdir_for_source(const QString& source) {
     QString trimmed = source;
     while (!trimmed.isEmpty() && (trimmed.back() == u'/' || trimmed.back() == u'\\'))
         trimmed.chop(1);
-    const QFileInfo info(trimmed.isEmpty() ? source : trimmed);
+    const QString given = trimmed.isEmpty() ? source : trimmed;
+    const QFileInfo info(given);
+    const FileKind kind = file_kind(given);
     QString parent;
     QString base;
-    if (info.isFile()) {
+    if (kind == FileKind::Regular) {
         parent = info.absolutePath();
         base = QFileInfo(parent).fileName();
-    } else if (info.isDir()) {
+    } else if (kind == FileKind::Folder) {
         const QDir dir(info.absoluteFilePath());
         base = dir.dirName();
         if (dir.isRoot()) {
@@ -141,7 +188,11 @@ std::optional<QString> auto_outdir_for_source(const QString& source) {
     }
     if (base.isEmpty())
         base = u"output"_s;
-    return QDir::toNativeSeparators(QDir(parent).filePath(base + u"_TS"_s));
+    const QString outdir = QDir(parent).filePath(base + u"_TS"_s);
+    // Folders are made and written by names in UTF-8; the user names such a folder.
+    if (has_raw_bytes(outdir))
+        return std::nullopt;
+    return QDir::toNativeSeparators(outdir);
 }
 
 } // namespace korvel
