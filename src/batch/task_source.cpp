@@ -82,6 +82,7 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
     // The first file starts as soon as it is probed, while the next ones are probed.
     ChainStarts chain(base_, gap_seconds_);
     const int last = picked_.isEmpty() ? -1 : picked_.back();
+    std::optional<double> previous_clock_s; // how long the previous file's clock ran
     int task = 0;
     for (int position = 0; position <= last; ++position) {
         if (stop.is_set() || halt.is_set())
@@ -89,16 +90,18 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
         const QString& video = all_[position];
         const bool is_task = picked_.contains(position);
         try {
+            // A start past the calendar is this file's failure, not the previous one's.
+            if (position > 0)
+                chain.advance(previous_clock_s);
             auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
                                                                 : probe_media(ffprobe, video));
-            const Instant start = chain.current();
             // A clock runs from the first picture: the next one starts where it ends.
-            if (position < last)
-                chain.advance(info->duration ? std::optional<double>(std::max(
-                                                   0.0, *info->duration - info->first_picture_s))
-                                             : std::nullopt);
+            previous_clock_s =
+                info->duration
+                    ? std::optional<double>(std::max(0.0, *info->duration - info->first_picture_s))
+                    : std::nullopt;
             if (is_task)
-                tasks.push({++task, video, start, std::move(info)});
+                tasks.push({++task, video, chain.current(), std::move(info)});
         } catch (const std::exception& e) {
             // Files already under way finish; no later start can be known. A file read only
             // for its clock is no task: its failure goes without an index.

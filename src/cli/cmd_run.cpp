@@ -241,11 +241,11 @@ std::optional<RunRequest> read_run_request(Context& context, const QStringList& 
         request.inputs = check_run_inputs(collected.files, request.job);
         request.inputs.overwrite = read_bool(request.job.var_overwrite);
         check_txt_count(request.inputs, request.job);
+        check_output_paths(request.inputs, request.job);
         if (!settle_existing_outputs(context, request, retry)) {
             nothing_to_do = true;
             return std::nullopt;
         }
-        check_output_paths(request.inputs, request.job);
     } catch (const RunRefused& e) {
         context.err << QString::fromUtf8(e.what()) << u'\n';
         return std::nullopt;

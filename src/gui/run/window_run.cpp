@@ -120,6 +120,7 @@ void WindowRun::on_retry() {
 
 bool WindowRun::start(RunInputs inputs, const JobSettings& settings) {
     try {
+        check_output_paths(inputs, settings);
         inputs.overwrite = inputs.overwrite || read_bool(settings.var_overwrite);
         if (!inputs.overwrite) {
             const std::vector<ExistingOutput> existing = existing_outputs(inputs, settings);
@@ -132,7 +133,6 @@ bool WindowRun::start(RunInputs inputs, const JobSettings& settings) {
                 inputs.overwrite = true;
             }
         }
-        check_output_paths(inputs, settings);
         const RunInputs started = inputs;
         controller_.start(std::move(inputs));
         last_inputs_ = started;
