@@ -101,58 +101,75 @@ QString skip_reason(FileKind kind) {
     return {};
 }
 
-QString skip_line(const QString& reason, const QString& path) {
-    return reason + u"："_s + display_path(path);
-}
+} // namespace
+
+namespace {
+
+class InputCollector {
+public:
+    void add(const QString& path) {
+        const FileKind kind = file_kind(path);
+        if (kind == FileKind::Folder)
+            add_folder(path);
+        else if (kind != FileKind::Regular)
+            skip(skip_reason(kind), path);
+        else if (is_video_name(path))
+            take(path);
+        else
+            skip(u"不是支持的视频文件（%1）"_s.arg(VIDEO_EXTS.join(u' ')), path);
+    }
+
+    CollectedInputs collected;
+
+private:
+    // Its videos, one level deep; entries with a video's name that are no files are named.
+    void add_folder(const QString& path) {
+        std::optional<QStringList> names = folder_names(path);
+        if (!names)
+            throw FolderListError(u"无法读取文件夹：%1"_s.arg(display_path(path)).toStdString());
+        // The order a person reads the names in, whatever order the file system keeps.
+        std::sort(names->begin(), names->end(), natural_less);
+        bool any_video = false;
+        for (const QString& name : *names) {
+            if (!is_video_name(name))
+                continue;
+            any_video = true;
+            const QString entry = path_join(host_platform(), path, name);
+            const FileKind kind = file_kind(entry);
+            if (kind == FileKind::Regular)
+                take(entry);
+            else if (kind == FileKind::Folder)
+                skip(u"是文件夹，不是视频文件"_s, entry);
+            else
+                skip(skip_reason(kind), entry);
+        }
+        if (!any_video)
+            skip(u"文件夹中没有视频文件"_s, path);
+    }
+
+    // One file however it is spelt ("d/a.mp4", "./d//a.mp4"); the first spelling stays.
+    void take(const QString& path) {
+        const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (!seen_.contains(key)) {
+            seen_.insert(key);
+            collected.files << path;
+        }
+    }
+
+    void skip(const QString& reason, const QString& path) {
+        collected.skipped << reason + u"："_s + display_path(path);
+    }
+
+    QSet<QString> seen_;
+};
 
 } // namespace
 
 CollectedInputs collect_inputs(const QStringList& paths) {
-    CollectedInputs collected;
-    QSet<QString> seen;
-    // One file however it is spelt ("d/a.mp4", "./d//a.mp4"); the first spelling stays.
-    auto take = [&](const QString& path) {
-        const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            collected.files << path;
-        }
-    };
-    for (const QString& path : paths) {
-        const FileKind kind = file_kind(path);
-        if (kind == FileKind::Folder) {
-            std::optional<QStringList> names = folder_names(path);
-            if (!names)
-                throw FolderListError(
-                    u"无法读取文件夹：%1"_s.arg(display_path(path)).toStdString());
-            // The order a person reads the names in, whatever order the file system keeps.
-            std::sort(names->begin(), names->end(), natural_less);
-            const qsizetype before = collected.files.size() + collected.skipped.size();
-            for (const QString& name : *names) {
-                if (!is_video_name(name))
-                    continue;
-                const QString entry = path_join(host_platform(), path, name);
-                const FileKind entry_kind = file_kind(entry);
-                if (entry_kind == FileKind::Regular)
-                    take(entry);
-                else if (entry_kind == FileKind::Folder)
-                    collected.skipped << skip_line(u"是文件夹，不是视频文件"_s, entry);
-                else
-                    collected.skipped << skip_line(skip_reason(entry_kind), entry);
-            }
-            if (collected.files.size() + collected.skipped.size() == before)
-                collected.skipped << skip_line(u"文件夹中没有视频文件"_s, path);
-        } else if (kind == FileKind::Regular) {
-            if (is_video_name(path))
-                take(path);
-            else
-                collected.skipped << skip_line(
-                    u"不是支持的视频文件（%1）"_s.arg(VIDEO_EXTS.join(u' ')), path);
-        } else {
-            collected.skipped << skip_line(skip_reason(kind), path);
-        }
-    }
-    return collected;
+    InputCollector collector;
+    for (const QString& path : paths)
+        collector.add(path);
+    return collector.collected;
 }
 
 QStringList normalize_files(const QStringList& paths) {
