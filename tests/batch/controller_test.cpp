@@ -348,17 +348,19 @@ TEST_F(Controller, AStartPastTheCalendarFailsItsFile) {
     source.settings.var_mode = choice_label(ChainMode::Chain);
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s)};
     const auto messages = run(files, [](RunInputs& in) {
-        in.base = dtparse(u"9999-12-31 23:59:59"_s); // the second start leaves the calendar
+        in.base = dtparse(u"9999-12-31 23:58:00"_s); // the second start leaves the calendar
     });
     // The first file keeps its clock; the second fails with the reason, and the run says so.
     const auto kinds = kinds_except_file(messages);
     EXPECT_EQ(kinds.back(), MessageKind::Failed);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::FileDone), 1);
     const auto failed = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
         return m.kind == MessageKind::FileFailed;
     });
     ASSERT_NE(failed, messages.end());
     EXPECT_EQ(std::get<FileFinished>(failed->payload).index, 2);
     EXPECT_FALSE(std::get<FileFinished>(failed->payload).reason.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/a.mkv"_s)));
     EXPECT_FALSE(QFileInfo::exists(at(u"out/b.mkv"_s)));
 }
 
