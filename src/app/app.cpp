@@ -19,8 +19,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,8 @@ namespace korvel {
 namespace {
 
 constexpr int NOTICE_DELAY_MS = 300;
+// What the window system adds around the window: the title bar and the borders.
+constexpr QSize WINDOW_FRAME_PX(16, 40);
 
 ToolPair locate_tools(QMainWindow* root, Dialogs& dialogs, const AppStartup& startup) {
     ToolPair tools = find_ffmpeg(startup.tool_search);
@@ -64,25 +68,25 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
       fonts_(std::make_unique<FontPanel>(root_, settings_, scan_fonts_dir(startup.font_folders),
                                          dialogs)),
       presets_(std::make_unique<PresetPanel>(root_, settings_, startup.state, dialogs)),
-      inputs_(std::make_unique<InputListModel>(settings_.var_outdir)) {
+      inputs_(std::make_unique<InputListModel>(settings_.var_outdir,
+                                               video_readability(tools_.ffprobe))) {
     PreviewServices preview;
     preview.tools = tools_;
     preview.read_frame = startup.frame_reader;
     preview.fonts = [this] { return fonts_->catalogue().all; };
     preview_ = std::make_unique<PreviewSession>(root_, settings_, *inputs_, std::move(preview));
     build_ui();
+    fit_to_screen(startup.screen_area);
     start_window_run(startup);
     QTimer::singleShot(NOTICE_DELAY_MS, notice_.get(),
                        [this] { notice_->maybe_show_compliance_notice(); });
     wire_preview_traces();
 }
 
-// Title, size, default font and menu bar, then the tools: their warning shows over a still empty
+// Title, default font and menu bar, then the tools: their warning shows over a still empty
 // window.
 ToolPair App::start_window(const AppStartup& startup) {
     root_->setWindowTitle(QString::fromUtf16(WINDOW_TITLE));
-    root_->resize(1030, 850);
-    root_->setMinimumSize(980, 720);
     const QStringList installed = QFontDatabase::families();
     QStringList families;
     for (const QString& family :
@@ -122,6 +126,24 @@ void App::build_ui() {
     view_->stamp->style->refresh_spacing_state();
 }
 
+// The window opens at the size that shows everything, or as large as the screen allows; the
+// settings scroll then, the run buttons and the progress stay in view.
+void App::fit_to_screen(const std::optional<QRect>& screen_area) {
+    QRect area = screen_area.value_or(QRect());
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); !screen_area && screen)
+        area = screen->availableGeometry();
+    const QSize wanted = view_->full_size_hint() + QSize(0, root_->menuBar()->sizeHint().height());
+    if (area.isEmpty()) {
+        root_->resize(wanted);
+        return;
+    }
+    const QSize room = area.size() - WINDOW_FRAME_PX;
+    const QSize size = wanted.boundedTo(room).expandedTo(root_->minimumSizeHint());
+    root_->resize(size);
+    const QSize spare = (room - size).expandedTo({0, 0});
+    root_->move(area.topLeft() + QPoint(spare.width() / 2, spare.height() / 2));
+}
+
 void App::connect_commands() {
     OutputBlock* output = view_->output;
     InputListModel* inputs = inputs_.get();
@@ -129,6 +151,7 @@ void App::connect_commands() {
         inputs_->choose_outdir(dialogs_.pick_folder(root_, u"选择输出文件夹"_s));
     });
     QObject::connect(output, &OutputBlock::outdir_dropped, inputs, &InputListModel::drop_outdir);
+    QObject::connect(output, &OutputBlock::outdir_typed, inputs, &InputListModel::type_outdir);
     QObject::connect(output, &OutputBlock::open_preview_requested, preview_.get(),
                      &PreviewSession::open_preview);
 

@@ -9,9 +9,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMainWindow;
@@ -45,6 +47,9 @@ struct AppStartup {
     QStringList folder_opener = korvel::folder_opener();
     // How the preview reads a video's first frame (on a thread of its own).
     FrameReadFn frame_reader = read_first_frame;
+    // The part of the screen the window may take (the taskbar left out); none: that of the
+    // primary screen.
+    std::optional<QRect> screen_area;
 };
 
 AppStartup system_app_startup();
@@ -72,6 +77,7 @@ private:
     ToolPair start_window(const AppStartup& startup);
     void build_menubar();
     void build_ui();
+    void fit_to_screen(const std::optional<QRect>& screen_area);
     void connect_commands();
     void wire_preview_traces();
     void on_any_change();

@@ -20,6 +20,7 @@
 #else
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -37,6 +38,21 @@ std::filesystem::path fs_path(const QString& path) {
 #else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
+}
+
+[[noreturn]] void fail_read(const QString& path, const ReadLimit& limit, const QString& reason) {
+    throw FileReadError(
+        u"无法读取%1 %2：%3"_s
+            .arg(QString::fromUtf16(limit.kind), QDir::toNativeSeparators(path), reason)
+            .toStdString());
+}
+
+[[noreturn]] void fail_too_large(const QString& path, const ReadLimit& limit) {
+    fail_read(path, limit, u"文件超过 %1 的大小上限"_s.arg(size_limit_text(limit.max_bytes)));
+}
+
+QString not_regular_text() {
+    return u"不是普通文件"_s;
 }
 
 } // namespace
@@ -136,6 +152,53 @@ void prepend_to_path(const QString& folder) {
 #else
     qputenv("PATH", new_value.toLocal8Bit());
 #endif
+}
+
+QString size_limit_text(qint64 bytes) {
+    if (bytes >= MEBIBYTE && bytes % MEBIBYTE == 0)
+        return u"%1 MB"_s.arg(bytes / MEBIBYTE);
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return u"%1 KB"_s.arg(bytes / 1024);
+    return u"%1 字节"_s.arg(bytes);
+}
+
+std::unique_ptr<QFile> open_bounded_file(const QString& path, const ReadLimit& limit) {
+    auto file = std::make_unique<QFile>();
+#ifdef Q_OS_WIN
+    if (!QFileInfo(path).isFile())
+        fail_read(path, limit, QFileInfo::exists(path) ? not_regular_text() : u"文件不存在"_s);
+    file->setFileName(path);
+    if (!file->open(QIODevice::ReadOnly))
+        fail_read(path, limit, file->errorString());
+#else
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail_read(path, limit, QString::fromLocal8Bit(std::generic_category().message(errno)));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        fail_read(path, limit, not_regular_text());
+    }
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail_read(path, limit, file->errorString());
+    }
+#endif
+    if (file->size() > limit.max_bytes)
+        fail_too_large(path, limit);
+    return file;
+}
+
+QByteArray read_bounded_file(const QString& path, const ReadLimit& limit) {
+    const std::unique_ptr<QFile> file = open_bounded_file(path, limit);
+    // One byte more than allowed tells a file that grew past the limit.
+    QByteArray bytes = file->read(limit.max_bytes + 1);
+    if (file->error() != QFileDevice::NoError)
+        fail_read(path, limit, file->errorString());
+    if (bytes.size() > limit.max_bytes)
+        fail_too_large(path, limit);
+    return bytes;
 }
 
 void safe_mkdir(const QString& path) {

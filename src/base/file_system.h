@@ -2,6 +2,7 @@
 
 #include "base/platform.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -9,9 +10,16 @@
 #include <memory>
 #include <stdexcept>
 
+class QFile;
 class QTemporaryDir;
 
 namespace korvel {
+
+// A file or folder that could not be read, written or created; what() is the user's text.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // ---- Environment ----
 
@@ -61,13 +69,37 @@ QString path_with_folder_first(const QString& path_value, const QString& folder,
 // the tools there. Does nothing for an empty text or a missing folder; never fails.
 void prepend_to_path(const QString& folder);
 
-// ---- Files and folders ----
+// ---- Reading whole files ----
 
-// A file or folder that could not be written or created; what() is the user's text.
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// A kind of file the program reads whole, and the largest size it reads of that kind.
+struct ReadLimit {
+    const char16_t* kind; // the file's kind as error texts name it, e.g. "预设文件"
+    qint64 max_bytes;
 };
+
+inline constexpr qint64 MEBIBYTE = 1024 * 1024;
+inline constexpr ReadLimit PRESET_FILE_LIMIT{u"预设文件", MEBIBYTE};
+inline constexpr ReadLimit STATE_FILE_LIMIT{u"状态文件", MEBIBYTE};
+inline constexpr ReadLimit TIME_LIST_LIMIT{u"时间列表文件", 16 * MEBIBYTE};
+// Large CJK collections reach about 120 MB.
+inline constexpr ReadLimit FONT_FILE_LIMIT{u"字体文件", 256 * MEBIBYTE};
+
+// A file that cannot be read within its limit; what() names the file, its kind and the reason.
+class FileReadError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// Opens a regular file (links followed) for reading. A FIFO, a device or a folder is refused
+// without waiting for a writer; so is a file larger than the limit. Throws FileReadError.
+std::unique_ptr<QFile> open_bounded_file(const QString& path, const ReadLimit& limit);
+
+// The whole of a regular file of at most the limit's size (also when it grows while read).
+// Throws FileReadError.
+QByteArray read_bounded_file(const QString& path, const ReadLimit& limit);
+
+// The limit as error texts give it: "16 MB".
+QString size_limit_text(qint64 bytes);
 
 // Creates the folder with every missing parent; an existing folder is no error. Throws
 // FileError with the reason otherwise.

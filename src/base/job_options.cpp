@@ -1,5 +1,7 @@
 #include "base/job_options.h"
 
+#include "base/setting_values.h"
+
 namespace korvel {
 
 namespace {
@@ -35,21 +37,27 @@ TextOptions read_text_options(const JobSettings& settings) {
 }
 
 StampStyle read_stamp_style(const JobSettings& settings) {
+    // Checked against their ranges and forms, so that no value the window would refuse reaches a
+    // subtitle file.
     StampStyle style;
     style.font_choice = settings.var_time_font;
-    style.size_px = read_int(settings.var_time_size);
-    style.color = settings.var_time_color;
-    style.outline = settings.var_time_outline;
-    style.outline_width_px = read_int(settings.var_time_outline_w);
+    style.size_px = read_checked_int(&Settings::var_time_size, settings.var_time_size);
+    style.color = read_checked_colour(&Settings::var_time_color, settings.var_time_color);
+    style.outline = read_checked_colour(&Settings::var_time_outline, settings.var_time_outline);
+    style.outline_width_px =
+        read_checked_int(&Settings::var_time_outline_w, settings.var_time_outline_w);
     style.spacing_px =
-        read_bool(settings.var_time_spacing_en) ? read_int(settings.var_time_spacing) : 0;
-    style.scale = read_real(settings.var_time_scale);
-    style.opacity = read_real(settings.var_time_opacity);
+        read_bool(settings.var_time_spacing_en)
+            ? read_checked_int(&Settings::var_time_spacing, settings.var_time_spacing)
+            : 0;
+    style.scale = read_checked_real(&Settings::var_time_scale, settings.var_time_scale);
+    style.opacity = read_checked_real(&Settings::var_time_opacity, settings.var_time_opacity);
     style.jagged = read_bool(settings.var_jagged);
     if (style.jagged)
-        style.jagged_strength = read_int(settings.var_jagged_strength);
-    style.x_px = read_int(settings.var_time_x);
-    style.y_px = read_int(settings.var_time_y);
+        style.jagged_strength =
+            read_checked_int(&Settings::var_jagged_strength, settings.var_jagged_strength);
+    style.x_px = read_checked_int(&Settings::var_time_x, settings.var_time_x);
+    style.y_px = read_checked_int(&Settings::var_time_y, settings.var_time_y);
     return style;
 }
 

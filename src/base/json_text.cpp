@@ -1,6 +1,5 @@
 #include "base/json_text.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -61,15 +60,13 @@ nlohmann::ordered_json parse_json_file_text(const QByteArray& bytes) {
     }
 }
 
-nlohmann::ordered_json read_json_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw JsonFileError(
-            u"无法读取文件：%1（%2）"_s.arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw JsonFileError(
-            u"无法读取文件：%1（%2）"_s.arg(path, file.errorString()).toStdString());
+nlohmann::ordered_json read_json_file(const QString& path, const ReadLimit& limit) {
+    QByteArray bytes;
+    try {
+        bytes = read_bounded_file(path, limit);
+    } catch (const FileReadError& e) {
+        throw JsonFileError(e.what());
+    }
     return parse_json_file_text(bytes);
 }
 

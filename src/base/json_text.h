@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file_system.h"
 #include "base/platform.h"
 
 #include <QByteArray>
@@ -27,8 +28,9 @@ QByteArray json_file_text(const nlohmann::ordered_json& value, Platform platform
 // text that is no JSON throw JsonFileError.
 nlohmann::ordered_json parse_json_file_text(const QByteArray& bytes);
 
-// Reads and parses a file; throws JsonFileError, also when the file cannot be read.
-nlohmann::ordered_json read_json_file(const QString& path);
+// Reads and parses a regular file of at most the limit's size; throws JsonFileError, also when
+// the file cannot be read.
+nlohmann::ordered_json read_json_file(const QString& path, const ReadLimit& limit);
 
 // Writes a file through a temporary file that is renamed into place, so that a failure never
 // leaves a half-written file behind. Throws JsonFileError.

@@ -22,7 +22,7 @@ struct StartTimeNow {};
     X(var_txt, "txt", u"", 0, "", false)                                                           \
     X(var_outdir, "outdir", u"", 0, "", false)                                                     \
     X(var_mode, "mode", ChainMode::Chain, 1, "mode", false)                                        \
-    X(var_start, "start", StartTimeNow{}, 2, "start", false)                                       \
+    X(var_start, "start", StartTimeNow{}, 2, "start", true)                                        \
     X(var_gap, "gap", u"00:05:00", 3, "gap", false)                                                \
     X(var_time_kind, "time_kind", TimeKind::Running, 4, "time.kind", false)                        \
     X(var_fmt, "fmt", u"%Y-%m-%d %H:%M:%S", 5, "time.fmt", true)                                   \
@@ -42,8 +42,8 @@ struct StartTimeNow {};
     X(var_time_outline_w, "time_outline_w", 2LL, 15, "time_style.outline_w", true)                 \
     X(var_time_scale, "time_scale", 1.0, 17, "time_style.scale", true)                             \
     X(var_time_opacity, "time_opacity", 1.0, 16, "time_style.opacity", true)                       \
-    X(var_jagged, "jagged", false, 18, "time_style.jagged", false)                                 \
-    X(var_jagged_strength, "jagged_strength", 2LL, 19, "time_style.jagged_strength", false)        \
+    X(var_jagged, "jagged", false, 18, "time_style.jagged", true)                                  \
+    X(var_jagged_strength, "jagged_strength", 2LL, 19, "time_style.jagged_strength", true)         \
     X(var_time_spacing_en, "time_spacing_en", false, 20, "time_style.spacing_en", true)            \
     X(var_time_spacing, "time_spacing", 0LL, 21, "time_style.spacing", true)                       \
     X(var_time_x, "time_x", 50LL, 9, "time_style.x", true)                                         \

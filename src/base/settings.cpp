@@ -1,5 +1,7 @@
 #include "base/settings.h"
 
+#include "base/echoed_text.h"
+
 #include <QDateTime>
 
 #include <charconv>
@@ -13,7 +15,7 @@ namespace korvel {
 namespace {
 
 [[noreturn]] void fail_read(const QString& expected, const QString& text) {
-    throw SettingReadError(u"%1，但得到 \"%2\""_s.arg(expected, text).toStdString());
+    throw SettingReadError(u"%1，但得到 \"%2\""_s.arg(expected, echoed_text(text)).toStdString());
 }
 
 bool is_ascii_digit(char c) {

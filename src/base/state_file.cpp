@@ -72,7 +72,7 @@ QString state_file_path(const StateLocation& location) {
 
 nlohmann::ordered_json load_state(const StateLocation& location) {
     try {
-        nlohmann::ordered_json record = read_json_file(state_file_path(location));
+        nlohmann::ordered_json record = read_json_file(state_file_path(location), STATE_FILE_LIMIT);
         if (record.is_object())
             return record;
     } catch (const JsonFileError&) {

@@ -21,13 +21,14 @@ QString without_trailing_blanks(const QString& line) {
     return line.left(end);
 }
 
-// A line of ffmpeg's "-progress" report ("frame=25", "stream_0_0_q=28.0", "progress=end"): it
-// says nothing about a failure and would push the error messages out of the tail.
+// A line of ffmpeg's "-progress" report ("frame=25", "speed=   0x", "progress=end"): one key and
+// its value, whatever the key and however the value is padded. It says nothing about a failure
+// and would push the error messages out of the tail. ffmpeg's own status line
+// ("frame=  25 fps=0.0 q=-1.0 size=N/A") holds several keys and stays.
 bool is_progress_report(const QString& trimmed) {
-    static const QRegularExpression report(
-        u"^(frame|fps|stream_\\d+_\\d+_q|bitrate|total_size|out_time_us|out_time_ms|out_time|"
-        "dup_frames|drop_frames|speed|progress)=\\S*$"_s);
-    return report.match(trimmed).hasMatch();
+    static const QRegularExpression key_value(u"^[A-Za-z_][A-Za-z0-9_]*="_s);
+    static const QRegularExpression another_key(u"\\s[A-Za-z_][A-Za-z0-9_]*="_s);
+    return key_value.match(trimmed).hasMatch() && !another_key.match(trimmed).hasMatch();
 }
 
 long long floor_div(long long a, long long b) {
@@ -59,7 +60,8 @@ EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration
     auto post = [&](int percent) {
         queue.post({MessageKind::File, FileProgress{index, percent, name}});
     };
-    while (auto line = child->read_line()) {
+    const auto stopping = [&stop] { return stop.is_set(); };
+    while (auto line = child->read_line(stopping)) {
         const QString trimmed = line->trimmed();
         if (!is_progress_report(trimmed)) {
             tail.push_back(without_trailing_blanks(*line));
@@ -74,10 +76,12 @@ EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration
                 post(last_percent);
             }
         }
-        if (stop.is_set()) {
-            child->terminate();
-            return {false, QString()};
-        }
+        if (stop.is_set())
+            break;
+    }
+    if (stop.is_set() && child->running()) {
+        child->terminate();
+        return {false, QString()};
     }
     const int exit_code = child->wait();
     post(exit_code == 0 ? 100 : last_percent);

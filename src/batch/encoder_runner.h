@@ -22,8 +22,8 @@ std::optional<int> progress_percent(const QString& value, long long duration_ms)
 
 // Runs one ffmpeg command (which carries "-progress pipe:1"), posts each change of the file's
 // percentage as a `file` message, keeps the tail of its messages for the error report, and stops
-// the child after the next line once `stop` is set (then gives ok false and an empty tail, without
-// a final message). Throws ProcessError when ffmpeg cannot be started.
+// the child within moments once `stop` is set, whether it writes or not (then gives ok false and
+// an empty tail, without a final message). Throws ProcessError when ffmpeg cannot be started.
 EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration_ms,
                                      std::optional<int> index, const QString& name,
                                      MessageQueue& queue, const Flag& stop);

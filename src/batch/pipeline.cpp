@@ -3,7 +3,9 @@
 #include "base/file_system.h"
 #include "batch/commands.h"
 #include "batch/encoder_runner.h"
+#include "batch/output_check.h"
 #include "batch/output_plan.h"
+#include "batch/temporary_output.h"
 #include "media/probe.h"
 #include "subtitle/ass_filter.h"
 #include "subtitle/font_cache.h"
@@ -77,7 +79,19 @@ struct Attempt {
     bool ok = false;
     QString tail;
     bool rejected = false; // ffmpeg succeeded, but its output failed the caller's check
+    QString problem;       // ffmpeg claimed success, but what it wrote cannot be used
 };
+
+const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
+
+// What went wrong in a failed attempt: what is wrong with its output, if anything, then ffmpeg's
+// last messages.
+QString attempt_report(const Attempt& attempt, bool heading = true) {
+    QString report = attempt.problem.isEmpty() ? QString() : attempt.problem + u'\n';
+    if (heading)
+        report += tail_heading + u'\n';
+    return report + attempt.tail;
+}
 
 // Whether the Matroska writer of an ffmpeg program is known to drop a picture's rotation; found
 // out by the first rotated file, once per program.
@@ -112,29 +126,25 @@ private:
     using CommandFor = std::function<QStringList(const QString& out_path)>;
     using OutputCheck = std::function<bool(const QString& written)>;
 
-    // One ffmpeg run into a temporary file that becomes `final_path` on success, if it passes
-    // the check.
-    Attempt attempt(const QString& final_path, const CommandFor& command,
+    // One ffmpeg run into a temporary file that becomes `final_path` on success, if its output
+    // holds what `soft` asks for and passes the check. The temporary goes however the run ends.
+    Attempt attempt(const QString& final_path, bool soft, const CommandFor& command,
                     const OutputCheck& check = {}) {
-        const QString temp = temporary_output_path(final_path);
-        EncoderRunResult result;
-        try {
-            result = run_ffmpeg_progress(command(temp), duration_ms_, task_.index, name_,
-                                         *run_.queue, *run_.stop);
-        } catch (...) {
-            QFile::remove(temp);
-            throw;
-        }
-        if (!result.ok) {
-            QFile::remove(temp);
-            return {false, result.tail};
-        }
-        if (check && !check(temp)) {
-            QFile::remove(temp);
-            return {false, result.tail, true};
-        }
-        move_into_place(temp, final_path, run_.overwrite);
-        return {true, result.tail};
+        remove_stale_temporaries_once(run_.temp_dir, QFileInfo(final_path).absolutePath());
+        const ClaimedTemporary temp(final_path);
+        const EncoderRunResult result = run_ffmpeg_progress(
+            command(temp.path()), duration_ms_, task_.index, name_, *run_.queue, *run_.stop);
+        if (!result.ok)
+            return {false, result.tail, false, {}};
+        const ExpectedTracks tracks{audio_streams_,
+                                    soft ? static_cast<int>(subtitles_.size()) + 1 : 0};
+        if (QString problem = output_problem(run_.tools.ffprobe, temp.path(), tracks);
+            !problem.isEmpty())
+            return {false, result.tail, false, std::move(problem)};
+        if (check && !check(temp.path()))
+            return {false, result.tail, true, {}};
+        move_into_place(temp.path(), final_path, run_.overwrite);
+        return {true, result.tail, false, {}};
     }
 
     bool stopped() const { return run_.stop->is_set(); }
@@ -166,6 +176,7 @@ private:
     QString codec_;         // of the source's video, as probed
     QStringList subtitles_; // the codecs of the source's subtitle tracks
     int rotation_deg_ = 0;  // how far players turn the source's picture
+    int audio_streams_ = 0; // the source's sound tracks, each of which the output keeps
     std::optional<VideoEncode> video_;
     long long duration_ms_ = 0;
 };
@@ -176,8 +187,6 @@ const FileResult stopped_file{FileOutcome::Stopped, QString()};
 FileResult failed(const QString& text) {
     return {FileOutcome::Failed, text};
 }
-
-const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
 
 // The full font list matters only for a chosen font, and listing every font takes a while.
 FontChoices FileJob::font_list(const StampStyle& stamp) const {
@@ -203,8 +212,13 @@ FileResult FileJob::run() {
     // One probe tells everything; the chain mode has probed already.
     const ProbeInfo info =
         task_.probed ? *task_.probed : probe_media(run_.tools.ffprobe, task_.source);
+    // A video whose length nothing tells would get no stamp at all.
+    if (!info.codec.isEmpty() && info.duration.value_or(0.0) <= 0)
+        return failed(u"无法确定视频时长（文件头和数据包都没有给出），未处理：%1"_s.arg(
+            QDir::toNativeSeparators(task_.source)));
     codec_ = info.codec;
     rotation_deg_ = info.rotation_deg;
+    audio_streams_ = info.audio_streams;
     subtitles_ = info.subtitle_codecs;
     subtitle.start = task_.start;
     subtitle.duration_s = info.duration.value_or(0.0);
@@ -253,12 +267,12 @@ FileResult FileJob::turned_picture(const QString& out) {
 }
 
 FileResult FileJob::burn_in(const QString& out) {
-    const Attempt burn = attempt(out, [this](const QString& p) { return burn_in_to(p); });
+    const Attempt burn = attempt(out, false, [this](const QString& p) { return burn_in_to(p); });
     if (burn.ok)
         return succeeded;
     if (stopped())
         return stopped_file;
-    return failed(u"硬字幕失败：%1\n%2\n%3"_s.arg(name_, tail_heading, burn.tail));
+    return failed(u"硬字幕失败：%1\n%2"_s.arg(name_, attempt_report(burn)));
 }
 
 FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
@@ -270,7 +284,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
             return probe_media(run_.tools.ffprobe, written).rotation_deg == rotation_deg_;
         };
     Attempt mux = attempt(
-        out,
+        out, true,
         [&](const QString& p) {
             return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, nullptr, p);
         },
@@ -285,7 +299,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     }
 
     if (source_ext_.toLower() == u".avi"_s) {
-        mux = attempt(out, [&](const QString& p) {
+        mux = attempt(out, true, [&](const QString& p) {
             return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, &video(), p);
         });
         if (mux.ok)
@@ -296,7 +310,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
 
     // A burn-in would fail the same way when the output cannot be written, and would only cost a
     // whole re-encode; nor may it replace the source.
-    const QString mux_failure = u"MKV 内封失败：%1\n%2\n%3"_s.arg(name_, tail_heading, mux.tail);
+    const QString mux_failure = u"MKV 内封失败：%1\n%2"_s.arg(name_, attempt_report(mux));
     const QString folder = QFileInfo(fallback).absolutePath();
     if (const QString reason = folder_write_failure(folder, QFileInfo(task_.source).size());
         !reason.isEmpty())
@@ -306,7 +320,8 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
         return failed(mux_failure + u"\n\n回退硬字幕的输出会覆盖源文件，未回退：%1"_s.arg(
                                         QDir::toNativeSeparators(task_.source)));
 
-    const Attempt burn = attempt(fallback, [this](const QString& p) { return burn_in_to(p); });
+    const Attempt burn =
+        attempt(fallback, false, [this](const QString& p) { return burn_in_to(p); });
     if (burn.ok) {
         if (run_.warn)
             run_.warn(u"警告"_s, u"文件 %1 MKV 内封失败，已自动回退为硬字幕输出。"_s.arg(name_));
@@ -314,7 +329,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     }
     if (stopped())
         return stopped_file;
-    return failed(mux_failure + u"\n\n回退硬字幕也失败：\n%1"_s.arg(burn.tail));
+    return failed(mux_failure + u"\n\n回退硬字幕也失败：\n%1"_s.arg(attempt_report(burn, false)));
 }
 
 } // namespace

@@ -3,8 +3,13 @@
 #include "input/file_names.h"
 #include "media/probe.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +100,12 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
                 chain.advance(previous_clock_s);
             auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
                                                                 : probe_media(ffprobe, video));
+            // Without this video's length no later start is known.
+            if (position < last && !info->codec.isEmpty() && info->duration.value_or(0.0) <= 0)
+                throw std::runtime_error(
+                    u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：%1"_s
+                        .arg(display_path(video))
+                        .toStdString());
             // A clock runs from the first picture: the next one starts where it ends.
             previous_clock_s =
                 info->duration

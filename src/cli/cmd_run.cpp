@@ -48,8 +48,8 @@ private:
     FontChoices fonts_;
 };
 
-// Ctrl-C and SIGTERM set the stop request directly, so that a worker whose ffmpeg got the same
-// signal sees a stop rather than a failure.
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) set the stop request directly, so that a worker
+// whose ffmpeg got the same signal sees a stop rather than a failure.
 Flag* stop_request = nullptr;
 
 extern "C" void on_stop_signal(int) {
@@ -83,17 +83,26 @@ private:
     int shown_lines_ = 0;
 };
 
-// Routes Ctrl-C and SIGTERM to the stop request while it lives.
+// The signals that ask a run to stop.
+constexpr int stop_signals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
+// Routes the stop signals to the stop request while it lives.
 class StopOnSignals {
 public:
     explicit StopOnSignals(Flag& stop) {
         stop_request = &stop;
-        std::signal(SIGINT, on_stop_signal);
-        std::signal(SIGTERM, on_stop_signal);
+        for (const int signal : stop_signals)
+            std::signal(signal, on_stop_signal);
     }
     ~StopOnSignals() {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        for (const int signal : stop_signals)
+            std::signal(signal, SIG_DFL);
         stop_request = nullptr;
     }
     StopOnSignals(const StopOnSignals&) = delete;

@@ -1,5 +1,7 @@
 #include "cli/settings_options.h"
 
+#include "base/echoed_text.h"
+#include "base/setting_values.h"
 #include "cli/cli.h"
 #include "presets/param_config.h"
 #include "presets/preset_store.h"
@@ -25,8 +27,9 @@ SettingVar& setting_named(Settings& settings, const QString& name) {
     QStringList names;
     for (const SettingRow& row : setting_rows())
         names << QString::fromLatin1(row.key);
-    throw UsageError(u"unknown setting '%1'; the settings are: %2"_s.arg(name, names.join(u", "_s))
-                         .toStdString());
+    throw UsageError(
+        u"unknown setting '%1'; the settings are: %2"_s.arg(echoed_text(name), names.join(u", "_s))
+            .toStdString());
 }
 
 const ChoiceTable* choice_setting(const SettingVar& var) {
@@ -34,16 +37,24 @@ const ChoiceTable* choice_setting(const SettingVar& var) {
     return row ? row->choice : nullptr;
 }
 
-// A choice setting's value as its label; throws UsageError with the allowed values for any other
-// text. Other settings take their value as it is.
+// A choice setting's value as its label, a number or colour setting's value when it is within
+// its range or form; throws UsageError with the allowed values for any other text. Other settings
+// take their value as it is.
 QString checked_value(const SettingVar& var, const QString& value) {
     const ChoiceTable* choice = choice_setting(var);
-    if (!choice)
+    if (!choice) {
+        const SettingRow* row = setting_row(var);
+        if (row && value_problem(*row, value))
+            throw UsageError(
+                u"setting '%1' takes %2, got '%3'"_s
+                    .arg(option_name(var), allowed_values_english(*row), echoed_text(value))
+                    .toStdString());
         return value;
+    }
     if (const auto label = choice->label_or_alias(value))
         return *label;
     throw UsageError(u"setting '%1' takes %2, got '%3'"_s
-                         .arg(option_name(var), choice->labels_with_aliases(), value)
+                         .arg(option_name(var), choice->labels_with_aliases(), echoed_text(value))
                          .toStdString());
 }
 
@@ -94,6 +105,10 @@ namespace {
 QString values_of(const SettingVar& var) {
     if (const ChoiceTable* choice = choice_setting(var))
         return choice->labels_with_aliases();
+    if (const SettingRow* row = setting_row(var)) {
+        if (QString allowed = allowed_values_english(*row); !allowed.isEmpty())
+            return allowed;
+    }
     switch (var.kind()) {
     case SettingKind::Boolean:
         return u"true or false"_s;
@@ -153,14 +168,15 @@ void take_settings_options(QStringList& args, Settings& settings, const PresetSt
         }
         const qsizetype eq = assignment.indexOf(u'=');
         if (eq <= 0)
-            throw UsageError(u"--set needs NAME=VALUE, got '%1'"_s.arg(assignment).toStdString());
+            throw UsageError(
+                u"--set needs NAME=VALUE, got '%1'"_s.arg(echoed_text(assignment)).toStdString());
         SettingVar& var = setting_named(settings, assignment.left(eq));
         const QString value = assignment.mid(eq + 1);
         if (var.kind() == SettingKind::Boolean) {
             const QString v = value.toLower();
             if (v != u"true"_s && v != u"false"_s && v != u"1"_s && v != u"0"_s)
                 throw UsageError(u"setting '%1' takes true, false, 1 or 0, got '%2'"_s
-                                     .arg(option_name(var), value)
+                                     .arg(option_name(var), echoed_text(value))
                                      .toStdString());
             var.set_bool(v == u"true"_s || v == u"1"_s);
         } else {

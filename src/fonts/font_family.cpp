@@ -32,9 +32,10 @@ QString font_family_name(const QString& path, int pixel_size) {
     if (pixel_size <= 0)
         throw fail(u"字号 %1 无效"_s.arg(pixel_size));
     // The bytes must outlive the face that reads them.
-    const std::unique_ptr<FontFileData> data = FontFileData::open(path);
+    QString failure;
+    const std::unique_ptr<FontFileData> data = FontFileData::open(path, &failure);
     if (data == nullptr)
-        throw fail(u"文件无法打开"_s);
+        throw FontFileError(failure.toStdString());
     FreeTypeFace ft;
     if (FT_Init_FreeType(&ft.library) != 0)
         throw fail(u"字体引擎无法启动"_s);

@@ -12,14 +12,15 @@ namespace korvel {
 // the font from here, which also opens paths that the system's narrow file names cannot spell.
 class FontFileData {
 public:
-    // Nothing when the file cannot be opened or is empty.
-    static std::unique_ptr<FontFileData> open(const QString& path);
+    // Nothing when the file is no regular file, cannot be opened, is empty or is larger than
+    // the font files' limit; `failure` then receives why, when given.
+    static std::unique_ptr<FontFileData> open(const QString& path, QString* failure = nullptr);
 
     const unsigned char* data() const { return data_; }
     qint64 size() const { return size_; }
 
 private:
-    QFile file_;
+    std::unique_ptr<QFile> file_;
     QByteArray copy_;
     const unsigned char* data_ = nullptr;
     qint64 size_ = 0;

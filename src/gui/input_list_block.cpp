@@ -4,8 +4,10 @@
 #include "gui/input_list_model.h"
 #include "input/file_names.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +17,7 @@ namespace korvel {
 namespace {
 
 constexpr int LIST_LINES = 4;
+constexpr QRgb UNREADABLE_COLOUR = 0xB00020;
 
 } // namespace
 
@@ -64,6 +67,17 @@ void InputListBlock::follow(const InputListModel& model) {
             delete list_files->takeItem(row);
     });
     connect(&model, &InputListModel::cleared, list_files, &QListWidget::clear);
+    connect(&model, &InputListModel::marked_unreadable, list_files,
+            [this, &model](const QString& entry) {
+                QListWidgetItem* item =
+                    list_files->item(static_cast<int>(model.entries().indexOf(entry)));
+                if (!item)
+                    return;
+                item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+                item->setForeground(QColor(UNREADABLE_COLOUR));
+                item->setToolTip(unreadable_text(entry));
+                item->setData(Qt::AccessibleDescriptionRole, unreadable_text(entry));
+            });
 }
 
 } // namespace korvel

@@ -17,7 +17,8 @@ class InputListBlock : public QGroupBox {
 public:
     explicit InputListBlock(QWidget* parent = nullptr);
 
-    // Shows the model's entries from now on; the model starts empty, as the list does.
+    // Shows the model's entries and their marks from now on; the model starts empty, as the list
+    // does.
     void follow(const InputListModel& model);
 
     FileListWidget* list_files;

@@ -2,6 +2,7 @@
 
 #include "base/settings.h"
 #include "input/input_rules.h"
+#include "media/probe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 namespace korvel {
 
@@ -21,8 +24,37 @@ QString file_key(const QString& path) {
 
 } // namespace
 
-InputListModel::InputListModel(SettingVar& outdir, QObject* parent)
-    : QObject(parent), outdir_(outdir) {}
+ReadableFn video_readability(const QString& ffprobe) {
+    return [ffprobe](const QString& path) {
+        // A FIFO or a device would hold the probe's thread; they are no videos to stamp anyway.
+        if (!QFileInfo(path).isFile())
+            return false;
+        const ProbeInfo info = probe_media(ffprobe, path);
+        return info.width.has_value() || !info.codec.isEmpty();
+    };
+}
+
+QString unreadable_text(const QString& path) {
+    return u"不是可读的视频：%1"_s.arg(QFileInfo(path).fileName());
+}
+
+InputListModel::InputListModel(SettingVar& outdir, ReadableFn readable, QObject* parent)
+    : QObject(parent), outdir_(outdir), readable_(std::move(readable)) {
+    probe_pool_.setMaxThreadCount(1); // one file at a time: a batch of 500 stays in the background
+}
+
+InputListModel::~InputListModel() {
+    ++*generation_;
+    probe_pool_.waitForDone();
+}
+
+QStringList InputListModel::unreadable_entries() const {
+    QStringList found;
+    for (const QString& entry : entries_)
+        if (unreadable_.contains(entry))
+            found << entry;
+    return found;
+}
 
 bool InputListModel::add(const QStringList& paths) {
     CollectedInputs collected;
@@ -36,13 +68,41 @@ bool InputListModel::add(const QStringList& paths) {
     for (const QString& entry : entries_)
         listed.insert(file_key(entry));
     // A file listed twice would become two jobs writing one output file.
+    QStringList fresh;
     for (const QString& path : found)
         if (!listed.contains(file_key(path)))
-            entries_ << path;
+            fresh << path;
+    entries_ << fresh;
     emit added();
+    probe(fresh);
     if (!collected.skipped.isEmpty())
         emit skipped(collected.skipped);
     return true;
+}
+
+void InputListModel::probe(const QStringList& fresh) {
+    if (!readable_)
+        return;
+    const unsigned long long generation = generation_->load();
+    for (const QString& entry : fresh) {
+        ++probes_pending_;
+        probe_pool_.start([this, entry, generation, readable = readable_, current = generation_] {
+            const bool skipped = current->load() != generation;
+            const bool ok = skipped || readable(entry);
+            QMetaObject::invokeMethod(
+                this, [this, entry, generation, ok] { take_probe(entry, generation, ok); },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void InputListModel::take_probe(const QString& entry, unsigned long long generation,
+                                bool readable) {
+    --probes_pending_;
+    if (readable || generation != generation_->load() || !entries_.contains(entry))
+        return;
+    unreadable_.insert(entry);
+    emit marked_unreadable(entry);
 }
 
 void InputListModel::add_files(const QStringList& chosen) {
@@ -70,6 +130,8 @@ void InputListModel::add_dropped(const QStringList& paths) {
 
 void InputListModel::clear() {
     entries_.clear();
+    unreadable_.clear();
+    ++*generation_;
     emit cleared();
 }
 
@@ -80,7 +142,7 @@ void InputListModel::remove_rows(QList<int> rows) {
     if (rows.isEmpty())
         return;
     for (const int row : rows)
-        entries_.removeAt(row);
+        unreadable_.remove(entries_.takeAt(row));
     emit rows_removed(rows);
 }
 
@@ -99,14 +161,15 @@ void InputListModel::drop_outdir(const QStringList& paths) {
     outdir_auto_ = false;
 }
 
+void InputListModel::type_outdir(const QString& text) {
+    outdir_auto_ = text.trimmed().isEmpty();
+}
+
 void InputListModel::auto_set_outdir_from_source(const QString& source) {
     if (!outdir_auto_)
         return;
-    const std::optional<QString> outdir = auto_outdir_for_source(source);
-    if (!outdir)
-        return;
-    outdir_.set(*outdir);
-    QDir().mkpath(*outdir); // a failure is met again, and reported, when a run starts
+    if (const std::optional<QString> outdir = auto_outdir_for_source(source))
+        outdir_.set(*outdir);
 }
 
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "gui/lower_blocks.h"
 
+#include "base/setting_values.h"
 #include "base/settings.h"
 #include "gui/form_layout.h"
 #include "gui/setting_binding.h"
@@ -52,7 +53,7 @@ CustomTextBlock::CustomTextBlock(Settings& settings, const std::function<void()>
     sep_label->setBuddy(sep);
     grid->addWidget(sep, 1, 3, LEFT);
     QLabel* density_label = add_label(grid, u"密结强度(0-10)："_s, 1, 4, RIGHT);
-    auto* density = new TextSpinBox(0, 10, 1, 0);
+    auto* density = new TextSpinBox(*number_range(*setting_row(settings.var_custom_density)));
     set_width_chars(density, 5);
     bind_spin(density, settings.var_custom_density);
     connect(density, &TextSpinBox::stepped, this, on_change);

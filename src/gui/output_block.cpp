@@ -63,6 +63,7 @@ OutputBlock::OutputBlock(Settings& settings, const std::function<void()>& on_cha
 
     connect(btn_pick_outdir, &QPushButton::clicked, this, &OutputBlock::pick_outdir_requested);
     connect(ent_outdir, &FolderDropEdit::paths_dropped, this, &OutputBlock::outdir_dropped);
+    connect(ent_outdir, &QLineEdit::textEdited, this, &OutputBlock::outdir_typed);
     connect(btn_open_preview, &QPushButton::clicked, this, &OutputBlock::open_preview_requested);
     connect(cbo_preset, &QComboBox::activated, this, &OutputBlock::preset_chosen);
     connect(btn_preset_save_as, &QPushButton::clicked, this,

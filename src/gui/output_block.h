@@ -39,6 +39,8 @@ public:
 signals:
     void pick_outdir_requested();
     void outdir_dropped(const QStringList& paths);
+    // The user typed into the output folder's entry (not a write by the program).
+    void outdir_typed(const QString& text);
     void open_preview_requested();
     void preset_chosen();
     void save_preset_as_requested();

@@ -1,5 +1,6 @@
 #include "gui/setting_binding.h"
 
+#include "base/setting_values.h"
 #include "base/settings.h"
 #include "gui/text_spin_box.h"
 
@@ -9,7 +10,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QValidator>
+
+using namespace Qt::StringLiterals;
 
 namespace korvel {
 
@@ -36,6 +41,21 @@ bool checked_by(const SettingVar& var) {
     }
 }
 
+class ColourValidator : public QValidator {
+public:
+    ColourValidator(QObject* parent, const SettingVar& var) : QValidator(parent), var_(var) {}
+    State validate(QString& input, int&) const override {
+        static const QRegularExpression partial(u"^\\s*#?[0-9A-Fa-f]{0,6}\\s*$"_s);
+        if (is_colour_text(input))
+            return Acceptable;
+        return partial.match(input).hasMatch() ? Intermediate : Invalid;
+    }
+    void fixup(QString& input) const override { input = var_.text(); }
+
+private:
+    const SettingVar& var_;
+};
+
 class KeyReleaseFilter : public QObject {
 public:
     KeyReleaseFilter(QObject* parent, std::function<void()> fn)
@@ -54,6 +74,18 @@ private:
 
 void bind_line_edit(QLineEdit* edit, SettingVar& var) {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [&var](const QString& t) { var.set(t); });
+    follow(edit, var, [](QLineEdit* e, const SettingVar& v) {
+        if (e->text() != v.text())
+            e->setText(v.text());
+    });
+}
+
+void bind_colour_edit(QLineEdit* edit, SettingVar& var) {
+    edit->setValidator(new ColourValidator(edit, var));
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [&var](const QString& t) {
+        if (is_colour_text(t))
+            var.set(t);
+    });
     follow(edit, var, [](QLineEdit* e, const SettingVar& v) {
         if (e->text() != v.text())
             e->setText(v.text());

@@ -23,6 +23,9 @@ class TextSpinBox;
 // Each binding keeps a control and a setting in step: every edit of the control is written into
 // the setting at once, and a write by the program (a preset, a chooser) shows in the control.
 void bind_line_edit(QLineEdit* edit, SettingVar& var);
+// A colour field: it takes only what can become "#RRGGBB", writes a complete colour only, and
+// goes back to the setting's colour when editing ends on an unfinished one.
+void bind_colour_edit(QLineEdit* edit, SettingVar& var);
 void bind_check_box(QCheckBox* box, SettingVar& var);
 // Editable combo boxes write what is typed and what is chosen; read-only ones what is chosen.
 void bind_combo(QComboBox* combo, SettingVar& var);

@@ -1,5 +1,6 @@
 #include "gui/stamp_frames.h"
 
+#include "base/setting_values.h"
 #include "base/settings.h"
 #include "gui/form_layout.h"
 #include "gui/setting_binding.h"
@@ -19,17 +20,10 @@ namespace korvel {
 
 namespace {
 
-struct SpinRange {
-    double minimum;
-    double maximum;
-    double step = 1;
-    int decimals = 0;
-};
-
-// A spin box bound to its setting, labelled by `label`; `command` runs after each step.
-TextSpinBox* make_spin(QLabel* label, const SpinRange& range, SettingVar& var, int width_chars,
-                       const ChangeFn& command) {
-    auto* spin = new TextSpinBox(range.minimum, range.maximum, range.step, range.decimals);
+// A spin box bound to its setting, over the setting's range, labelled by `label`; `command` runs
+// after each step.
+TextSpinBox* make_spin(QLabel* label, SettingVar& var, int width_chars, const ChangeFn& command) {
+    auto* spin = new TextSpinBox(*number_range(*setting_row(var)));
     set_width_chars(spin, width_chars);
     bind_spin(spin, var);
     if (command)
@@ -45,6 +39,15 @@ QLineEdit* make_entry(QLabel* label, SettingVar& var, int width_chars, bool stre
     else
         set_width_chars(edit, width_chars);
     bind_line_edit(edit, var);
+    label->setBuddy(edit);
+    return edit;
+}
+
+// A colour field that takes "#RRGGBB" only.
+QLineEdit* make_colour_entry(QLabel* label, SettingVar& var) {
+    auto* edit = new QLineEdit;
+    set_width_chars(edit, 10);
+    bind_colour_edit(edit, var);
     label->setBuddy(edit);
     return edit;
 }
@@ -171,10 +174,10 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     cbo_pos = make_choice_combo<PositionPreset>(pos_label, settings.pos_time, 8, {});
     grid->addWidget(cbo_pos, 0, 1, LEFT);
     QLabel* x_label = add_label(grid, u"X："_s, 0, 2, RIGHT);
-    sb_x = make_spin(x_label, {0, 99999}, settings.var_time_x, 7, {});
+    sb_x = make_spin(x_label, settings.var_time_x, 7, {});
     grid->addWidget(sb_x, 0, 3, LEFT);
     QLabel* y_label = add_label(grid, u"Y："_s, 0, 4, RIGHT);
-    sb_y = make_spin(y_label, {0, 99999}, settings.var_time_y, 7, {});
+    sb_y = make_spin(y_label, settings.var_time_y, 7, {});
     grid->addWidget(sb_y, 0, 5, LEFT);
 
     QLabel* font_label = add_label(grid, u"字体："_s, 1, 0, RIGHT);
@@ -185,39 +188,33 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     chk_font_cn_only = make_check(u"只显示中文字体"_s, settings.var_font_cn_only, {});
     grid->addWidget(chk_font_cn_only, 1, 8, 1, 2, LEFT);
     QLabel* size_label = add_label(grid, u"字号："_s, 1, 3, RIGHT);
-    grid->addWidget(make_spin(size_label, {8, 512}, settings.var_time_size, 6, on_change), 1, 4,
-                    LEFT);
+    grid->addWidget(make_spin(size_label, settings.var_time_size, 6, on_change), 1, 4, LEFT);
     QLabel* colour_label = add_label(grid, u"颜色："_s, 1, 5, RIGHT);
-    grid->addWidget(make_entry(colour_label, settings.var_time_color, 10, false), 1, 6, LEFT);
+    grid->addWidget(make_colour_entry(colour_label, settings.var_time_color), 1, 6, LEFT);
     btn_pick_color = new QPushButton(u"色板…"_s);
     grid->addWidget(btn_pick_color, 1, 7, CENTRED);
 
     QLabel* outline_label = add_label(grid, u"描边色："_s, 2, 0, RIGHT);
-    grid->addWidget(make_entry(outline_label, settings.var_time_outline, 10, false), 2, 1, LEFT);
+    grid->addWidget(make_colour_entry(outline_label, settings.var_time_outline), 2, 1, LEFT);
     btn_pick_outline = new QPushButton(u"色板…"_s);
     grid->addWidget(btn_pick_outline, 2, 2, CENTRED);
     QLabel* width_label = add_label(grid, u"描边粗细："_s, 2, 3, RIGHT);
-    grid->addWidget(make_spin(width_label, {0, 20}, settings.var_time_outline_w, 7, on_change), 2,
-                    4, LEFT);
+    grid->addWidget(make_spin(width_label, settings.var_time_outline_w, 7, on_change), 2, 4, LEFT);
     QLabel* scale_label = add_label(grid, u"放大："_s, 2, 5, RIGHT);
-    grid->addWidget(
-        make_spin(scale_label, {0.1, 5.0, 0.1, 1}, settings.var_time_scale, 7, on_change), 2, 6,
-        LEFT);
+    grid->addWidget(make_spin(scale_label, settings.var_time_scale, 7, on_change), 2, 6, LEFT);
     QLabel* opacity_label = add_label(grid, u"透明度："_s, 2, 7, RIGHT);
-    grid->addWidget(
-        make_spin(opacity_label, {0.0, 1.0, 0.05, 2}, settings.var_time_opacity, 7, on_change), 2,
-        8, LEFT);
+    grid->addWidget(make_spin(opacity_label, settings.var_time_opacity, 7, on_change), 2, 8, LEFT);
 
     grid->addWidget(make_check(u"启用锯齿感（像素化）"_s, settings.var_jagged, on_change), 3, 0,
                     LEFT);
     QLabel* strength_label = add_label(grid, u"强度："_s, 3, 1, RIGHT);
-    grid->addWidget(make_spin(strength_label, {1, 8}, settings.var_jagged_strength, 7, on_change),
-                    3, 2, LEFT);
+    grid->addWidget(make_spin(strength_label, settings.var_jagged_strength, 7, on_change), 3, 2,
+                    LEFT);
     QCheckBox* spacing_on =
         make_check(u"启用时间戳字间距"_s, settings.var_time_spacing_en, on_change);
     grid->addWidget(spacing_on, 3, 3, LEFT);
     QLabel* spacing_label = add_label(grid, u"像素："_s, 3, 4, RIGHT);
-    sb_spacing = make_spin(spacing_label, {0, 100}, settings.var_time_spacing, 6, on_change);
+    sb_spacing = make_spin(spacing_label, settings.var_time_spacing, 6, on_change);
     grid->addWidget(sb_spacing, 3, 5, LEFT);
     grid->setColumnStretch(10, 1);
 
@@ -261,7 +258,7 @@ OutputModeFrame::OutputModeFrame(Settings& settings, const ChangeFn& on_change, 
                                settings.var_output_mode, on_change),
                     1, 0, LEFT);
     QLabel* parallel_label = add_label(grid, u"同时处理视频数："_s, 0, 1, RIGHT);
-    grid->addWidget(make_spin(parallel_label, {1, 8}, settings.var_parallel, 4, {}), 0, 2, LEFT);
+    grid->addWidget(make_spin(parallel_label, settings.var_parallel, 4, {}), 0, 2, LEFT);
     grid->setColumnStretch(3, 1);
 }
 

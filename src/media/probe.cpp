@@ -4,6 +4,7 @@
 #include "media/process.h"
 #include "media/tools.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -97,10 +98,16 @@ ProbeInfo read_probe_answer(const nlohmann::json& answer) {
     const auto streams = answer.find("streams");
     if (streams == answer.end() || !streams->is_array())
         return info;
-    for (const auto& stream : *streams)
-        if (stream.is_object() && stream.value("codec_type", std::string()) == "subtitle")
+    for (const auto& stream : *streams) {
+        if (!stream.is_object())
+            continue;
+        const std::string type = stream.value("codec_type", std::string());
+        if (type == "subtitle")
             info.subtitle_codecs << QString::fromStdString(
                 stream.value("codec_name", std::string()));
+        else if (type == "audio")
+            ++info.audio_streams;
+    }
     for (const auto& stream : *streams) {
         if (stream.is_object() && stream.value("codec_type", std::string()) == "video") {
             read_video_stream(stream, file_start, info);
@@ -110,24 +117,147 @@ ProbeInfo read_probe_answer(const nlohmann::json& answer) {
     return info;
 }
 
+namespace {
+
+// Claims beyond the streams' own length by more than this (and half of it) are checked.
+constexpr double DOUBT_MARGIN_S = 10.0;
+// No video is stored in fewer bits a second: a header that claims more seconds than that is wrong.
+constexpr double LEAST_BITS_PER_S = 16000.0;
+
+const nlohmann::json* format_of(const nlohmann::json& answer) {
+    if (!answer.is_object())
+        return nullptr;
+    const auto format = answer.find("format");
+    return format != answer.end() && format->is_object() ? &*format : nullptr;
+}
+
+std::optional<double> stated_duration(const nlohmann::json& answer) {
+    const nlohmann::json* format = format_of(answer);
+    return format ? json_seconds(*format, "duration") : std::nullopt;
+}
+
+bool picture_or_sound(const nlohmann::json& stream) {
+    const std::string type = stream.value("codec_type", std::string());
+    return type == "video" || type == "audio";
+}
+
+// The longest duration a picture or sound stream states of itself.
+std::optional<double> longest_stream(const nlohmann::json& answer) {
+    std::optional<double> longest;
+    const auto streams = answer.find("streams");
+    if (streams == answer.end() || !streams->is_array())
+        return longest;
+    for (const auto& stream : *streams) {
+        if (!stream.is_object() || !picture_or_sound(stream))
+            continue;
+        if (const auto own = json_seconds(stream, "duration"); own && *own > 0)
+            longest = std::max(longest.value_or(0.0), *own);
+    }
+    return longest;
+}
+
+bool far_beyond(double claimed_s, double measured_s) {
+    return claimed_s > measured_s + std::max(DOUBT_MARGIN_S, measured_s / 2);
+}
+
+} // namespace
+
+std::optional<double> answer_file_start(const nlohmann::json& answer) {
+    const nlohmann::json* format = format_of(answer);
+    const std::optional<double> start = format ? json_seconds(*format, "start_time") : std::nullopt;
+    return start && *start > 0 ? start : std::nullopt;
+}
+
+bool duration_doubtful(const nlohmann::json& answer, qint64 file_bytes) {
+    const std::optional<double> claimed = stated_duration(answer);
+    if (!claimed || *claimed <= 0)
+        return true;
+    if (const std::optional<double> streams = longest_stream(answer))
+        return far_beyond(*claimed, *streams);
+    return static_cast<double>(file_bytes) * 8 < LEAST_BITS_PER_S * *claimed;
+}
+
+void PacketSpan::add(int stream, const QString& pts_time, const QString& duration_time) {
+    const std::optional<double> duration = parse_probe_duration(duration_time);
+    const double length = duration && *duration > 0 ? *duration : 0.0;
+    if (const std::optional<double> pts =
+            pts_time.isEmpty() ? std::nullopt : parse_probe_duration(pts_time))
+        latest_end_ = std::max(latest_end_.value_or(*pts + length), *pts + length);
+    else
+        untimed_sums_[stream] += length;
+}
+
+std::optional<double> PacketSpan::seconds(std::optional<double> file_start) const {
+    double longest = 0;
+    if (latest_end_)
+        longest = *latest_end_ - file_start.value_or(0.0);
+    for (const auto& [stream, sum] : untimed_sums_)
+        longest = std::max(longest, sum);
+    // Whole microseconds, as the texts the packets' times came from.
+    longest = std::round(longest * 1e6) / 1e6;
+    return longest > 0 ? std::optional<double>(longest) : std::nullopt;
+}
+
+void settle_duration(ProbeInfo& info, const nlohmann::json& answer,
+                     std::optional<double> packets_s) {
+    const std::optional<double> claimed = stated_duration(answer);
+    const bool unknown = !claimed || *claimed <= 0;
+    if (unknown || (packets_s && info.duration && far_beyond(*info.duration, *packets_s)))
+        info.duration = packets_s;
+}
+
 ProbeInfo probe_media(const QString& ffprobe, const QString& video) {
     if (std::optional<ProbeInfo> info = probe_in_process(video))
         return std::move(*info);
     return probe_json(ffprobe, video);
 }
 
+namespace {
+
+// The played length by ffprobe's list of the picture and sound packets.
+std::optional<double> packet_seconds(const QString& ffprobe, const QString& video,
+                                     std::optional<double> file_start) {
+    QByteArray listing;
+    try {
+        listing = run_check_output({ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
+                                    u"packet=codec_type,stream_index,pts_time,duration_time"_s,
+                                    u"-of"_s, u"csv=p=0"_s, path_argument(video)});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    PacketSpan span;
+    for (const QByteArray& line : listing.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() != 4 || (fields[0] != "video" && fields[0] != "audio"))
+            continue;
+        const QString pts = QString::fromLatin1(fields[2]);
+        span.add(fields[1].toInt(), pts == u"N/A"_s ? QString() : pts,
+                 QString::fromLatin1(fields[3]));
+    }
+    return span.seconds(file_start);
+}
+
+} // namespace
+
 ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
     QByteArray answer;
     try {
         answer = run_check_output(
             {ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
-             u"format=duration,start_time:stream=codec_type,codec_name,width,height,start_time:"
-             "stream_tags=rotate:stream_side_data=rotation"_s,
+             u"format=duration,start_time:stream=codec_type,codec_name,width,height,start_time,"
+             "duration:stream_tags=rotate:stream_side_data=rotation"_s,
              u"-of"_s, u"json"_s, path_argument(video)});
     } catch (const std::exception&) {
         return {};
     }
-    return parse_probe_answer(answer);
+    const nlohmann::json json = nlohmann::json::parse(
+        answer.constData(), answer.constData() + answer.size(), nullptr, false);
+    ProbeInfo info = read_probe_answer(json);
+    if (!json.is_object())
+        return info;
+    if (duration_doubtful(json, QFileInfo(video).size()))
+        settle_duration(info, json, packet_seconds(ffprobe, video, answer_file_start(json)));
+    return info;
 }
 
 EncoderChoice choose_encoder_and_crf(const QString& codec) {

@@ -17,6 +17,7 @@ struct ProbeInfo {
     int rotation_deg = 0;        // how far players turn the stored picture: 0, 90, 180 or 270
     QStringList subtitle_codecs; // of the subtitle tracks, in order
     double first_picture_s = 0;  // when the first picture shows, counted from the file's start
+    int audio_streams = 0;
     friend bool operator==(const ProbeInfo&, const ProbeInfo&) = default;
 };
 
@@ -28,16 +29,18 @@ struct EncoderChoice {
 };
 
 // Duration, picture size, rotation and codec, read by the FFmpeg libraries inside this process
-// (a few milliseconds), or by one ffprobe run where they are not built in or cannot read the
-// file. Never fails: what neither can tell stays absent.
+// (a few milliseconds), or by ffprobe where they are not built in or cannot read the file. A
+// duration that the header lacks or that cannot be true (far beyond the streams', or for far too
+// few bytes) is measured from the packets. Never fails: what neither can tell stays absent.
 ProbeInfo probe_media(const QString& ffprobe, const QString& video);
 
 // The same values as probe_json, read in this process; nullopt when the libraries are not built
 // in or cannot read the file.
 std::optional<ProbeInfo> probe_in_process(const QString& video);
 
-// Duration, picture size, rotation and codec, from one ffprobe run. Never fails: what ffprobe
-// cannot tell (missing program, unreadable file, unexpected output) stays absent.
+// Duration, picture size, rotation and codec, from ffprobe (a second run lists the packets when the
+// header's duration is doubtful). Never fails: what ffprobe cannot tell (missing program,
+// unreadable file, unexpected output) stays absent.
 ProbeInfo probe_json(const QString& ffprobe, const QString& video);
 
 // Reads ffprobe's JSON answer (format duration and start time, and the streams with their type,

@@ -5,6 +5,7 @@
 #include "media/probe_answer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -74,6 +75,8 @@ nlohmann::json stream_answer(const AVStream* stream) {
     }
     if (stream->start_time != AV_NOPTS_VALUE)
         answer["start_time"] = seconds_text(stream->start_time, stream->time_base);
+    if (stream->duration != AV_NOPTS_VALUE)
+        answer["duration"] = seconds_text(stream->duration, stream->time_base);
     // ffprobe lists the side data when there is any, and its rotation as a whole number.
     if (has_side_data(stream)) {
         nlohmann::json side = nlohmann::json::object();
@@ -96,6 +99,30 @@ nlohmann::json file_answer(const AVFormatContext* context) {
     for (unsigned i = 0; i < context->nb_streams; ++i)
         streams.push_back(stream_answer(context->streams[i]));
     return {{"format", std::move(format)}, {"streams", std::move(streams)}};
+}
+
+// The played length by the picture and sound packets, read to the end of the file. The times go
+// through ffprobe's texts so that both ways measure the same.
+std::optional<double> packet_seconds(AVFormatContext* context, std::optional<double> file_start) {
+    PacketSpan span;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return std::nullopt;
+    while (av_read_frame(context, packet) >= 0) {
+        const AVStream* stream = context->streams[packet->stream_index];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) {
+            const QString pts =
+                packet->pts == AV_NOPTS_VALUE
+                    ? QString()
+                    : QString::fromStdString(seconds_text(packet->pts, stream->time_base));
+            span.add(packet->stream_index, pts,
+                     QString::fromStdString(seconds_text(packet->duration, stream->time_base)));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return span.seconds(file_start);
 }
 
 } // namespace
@@ -121,7 +148,11 @@ std::optional<ProbeInfo> probe_in_process(const QString& video) {
     } close{&context};
     if (avformat_find_stream_info(context, nullptr) < 0)
         return std::nullopt;
-    return read_probe_answer(file_answer(context));
+    const nlohmann::json answer = file_answer(context);
+    ProbeInfo info = read_probe_answer(answer);
+    if (duration_doubtful(answer, QFileInfo(video).size()))
+        settle_duration(info, answer, packet_seconds(context, answer_file_start(answer)));
+    return info;
 }
 
 #endif

@@ -11,6 +11,8 @@ namespace korvel {
 namespace {
 
 constexpr int STOP_POLL_MS = 50;
+// How long a stopped child may take to close its output before it is killed.
+constexpr int STOP_GRACE_MS = 500;
 
 std::string utf8(const QString& text) {
     return text.toStdString();
@@ -133,14 +135,14 @@ ChildProcess::ChildProcess(const QStringList& args) : process_(std::make_unique<
 ChildProcess::~ChildProcess() {
     if (process_->state() != QProcess::NotRunning) {
         terminate();
-        if (!process_->waitForFinished(5000)) {
+        if (!process_->waitForFinished(STOP_GRACE_MS)) {
             process_->kill();
             process_->waitForFinished(-1);
         }
     }
 }
 
-std::optional<QString> ChildProcess::read_line() {
+std::optional<QString> ChildProcess::read_line(const std::function<bool()>& stop) {
     while (true) {
         if (auto line = splitter_.next_line())
             return line;
@@ -150,12 +152,19 @@ std::optional<QString> ChildProcess::read_line() {
             splitter_.feed(process_->readAll());
             continue;
         }
-        if (!process_->waitForReadyRead(-1)) {
-            // The child closed its output (it ended, or was stopped): take what is left.
-            process_->waitForFinished(-1);
-            splitter_.feed(process_->readAll());
-            eof_ = true;
+        if (process_->waitForReadyRead(stop ? STOP_POLL_MS : -1))
+            continue;
+        if (stop && process_->state() != QProcess::NotRunning) {
+            // Silent for a while, or its output closed while it still runs.
+            if (stop())
+                return std::nullopt;
+            process_->waitForFinished(STOP_POLL_MS);
+            continue;
         }
+        // The child closed its output (it ended, or was stopped): take what is left.
+        process_->waitForFinished(-1);
+        splitter_.feed(process_->readAll());
+        eof_ = true;
     }
 }
 

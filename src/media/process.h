@@ -19,7 +19,8 @@ public:
 };
 
 // Applies the options every child process starts with: on Windows a hidden start-up window and
-// CREATE_NO_WINDOW, so that no console flashes up; nothing elsewhere.
+// CREATE_NO_WINDOW, so that no console flashes up; on Linux the child is killed when the thread
+// that started it dies, so that no ffmpeg outlives a killed program.
 void hidden_spawn_options(QProcess& process);
 
 // Runs the program (args[0]) with the other elements as its arguments, standard error merged
@@ -58,7 +59,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // The next line, each as soon as the child has written it; nullopt once the output is closed.
-    std::optional<QString> read_line();
+    // A given `stop` is asked every few milliseconds while the child is silent: once it answers
+    // true, nullopt comes at once, the child still running.
+    std::optional<QString> read_line(const std::function<bool()>& stop = {});
     // Stops the child: at once on Windows, by SIGTERM elsewhere. Does not wait.
     void terminate();
     // Waits for the end and gives the exit code (-1 when the child crashed or was killed).

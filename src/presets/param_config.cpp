@@ -1,6 +1,7 @@
 #include "presets/param_config.h"
 
 #include "base/json_text.h"
+#include "base/setting_values.h"
 
 #include <nlohmann/json.hpp>
 
@@ -168,23 +169,31 @@ const json* value_of(const json& record, const Field& field) {
     return it == holder->end() ? nullptr : &*it;
 }
 
-// Writes the record's value, or the setting's own value read as its kind when the key is absent.
+// The record's value as the setting's text, or the setting's own value read as its kind when the
+// key is absent.
+QString field_text(const Field& field, const SettingVar& var, const json* value) {
+    switch (var.kind()) {
+    case SettingKind::Text:
+        return value ? text_value(*value) : var.text();
+    case SettingKind::Boolean:
+        return bool_text(value ? truthy(*value) : var.get_bool());
+    case SettingKind::Integer:
+        return int_text(value ? integer_value(field, *value) : var.get_int());
+    case SettingKind::Real:
+        return real_text(value ? real_value(field, *value) : var.get_real());
+    }
+    return var.text();
+}
+
+// Writes the field's text once it is within the setting's range or form: a value the window
+// would refuse never reaches a subtitle file through a preset.
 void write_field(const Field& field, SettingVar& var, const json* value) {
     try {
-        switch (var.kind()) {
-        case SettingKind::Text:
-            var.set(value ? text_value(*value) : var.text());
-            break;
-        case SettingKind::Boolean:
-            var.set_bool(value ? truthy(*value) : var.get_bool());
-            break;
-        case SettingKind::Integer:
-            var.set_int(value ? integer_value(field, *value) : var.get_int());
-            break;
-        case SettingKind::Real:
-            var.set_real(value ? real_value(field, *value) : var.get_real());
-            break;
-        }
+        const QString text = field_text(field, var, value);
+        if (const SettingRow* row = setting_row(var))
+            if (const std::optional<QString> problem = value_problem(*row, text))
+                throw SettingReadError(problem->toStdString());
+        var.set(text);
     } catch (const SettingReadError& e) {
         fail(field_path(field), QString::fromUtf8(e.what()));
     }

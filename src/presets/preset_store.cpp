@@ -96,7 +96,7 @@ QString sanitize_preset_name(const QString& text) {
 }
 
 nlohmann::ordered_json read_preset_file(const QString& path) {
-    return read_json_file(path);
+    return read_json_file(path, PRESET_FILE_LIMIT);
 }
 
 PresetNamePrompt preset_name_prompt(const QString& selection) {

@@ -2,7 +2,6 @@
 
 #include "preview/preview_render.h"
 #include "preview/resample.h"
-#include "subtitle/font_cache.h"
 
 #include <ass/ass.h>
 
@@ -173,7 +172,7 @@ PlacedStamp OutputStampPainter::place(const PreviewStamp& stamp, QSize video,
 
     QString fonts_dir;
     if (!script.written.font.file.isEmpty())
-        fonts_dir = prepare_libass_fontsdir(script.written.font.file).value_or(QString());
+        fonts_dir = font_folder_.prepare(script.written.font.file);
     if (!drawer_ || fonts_dir != fonts_dir_) {
         drawer_.reset();
         drawer_.emplace(fonts_dir);

@@ -3,6 +3,7 @@
 #include "base/job_options.h"
 #include "fonts/font_choice.h"
 #include "preview/stamp_layer.h"
+#include "subtitle/font_cache.h"
 #include "subtitle/video_subtitle.h"
 #include "timetext/instant.h"
 
@@ -74,12 +75,14 @@ struct PlacedStamp {
 // subtitle script and libass; the pixelation of the preview, when on with a strength above 1,
 // is applied to the stamp as drawn. libass lays the stamp out for its place and cuts it at the
 // frame's edges, so each place is drawn as such. Keeps libass set up while the font folder stays
-// the same, and the last drawing while the script stays the same. Belongs to one thread.
+// the same, and the last drawing while the script stays the same. libass sees the chosen font
+// file only, copied into a private folder of the painter's own. Belongs to one thread.
 class OutputStampPainter {
 public:
     explicit OutputStampPainter(FontFamilyFn family_name);
 
-    // Throws FormatError, InstantRangeError, AssRenderError or ImageSizeError.
+    // Throws FormatError, InstantRangeError, AssRenderError, ImageSizeError or FileError (a font
+    // file that cannot be copied or is too large).
     PlacedStamp place(const PreviewStamp& stamp, QSize video, const FontChoices& all_fonts,
                       const Instant& fallback_now);
     // The layer of place().
@@ -91,6 +94,7 @@ public:
 
 private:
     FontFamilyFn family_name_;
+    PreviewFontFolder font_folder_;
     std::optional<AssStampDrawer> drawer_;
     QString fonts_dir_;
     struct Drawn {

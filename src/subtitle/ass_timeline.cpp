@@ -74,15 +74,42 @@ public:
         std::memcpy(at_, from, size_t(size));
         at_ += size;
     }
-    // UTF-8 of the text with braces turned into parentheses, so that the text can never open or
-    // close an override block. At most three bytes per UTF-16 unit.
+    // UTF-8 of the text as the subtitle reader shows it: braces become parentheses, so that the
+    // text can never open or close an override block; a line break (CR LF, CR or LF) becomes the
+    // reader's own line break "\N" instead of ending the dialogue line; a backslash before N, n
+    // or h gets an invisible word joiner after it, so that it shows as typed instead of breaking
+    // the line; a NUL, which would end the reader's text, is left out. At most three bytes per
+    // UTF-16 unit.
     void stamp_text(const QString& text) {
         const char16_t* unit = reinterpret_cast<const char16_t*>(text.utf16());
         const char16_t* end = unit + text.size();
         while (unit < end) {
             char32_t c = *unit++;
             if (c < 0x80) {
-                *at_++ = c == u'{' ? '(' : c == u'}' ? ')' : char(c);
+                switch (c) {
+                case u'{':
+                    *at_++ = '(';
+                    break;
+                case u'}':
+                    *at_++ = ')';
+                    break;
+                case u'\r':
+                    if (unit < end && *unit == u'\n')
+                        ++unit;
+                    [[fallthrough]];
+                case u'\n':
+                    literal("\\N");
+                    break;
+                case u'\\':
+                    *at_++ = '\\';
+                    if (unit < end && (*unit == u'N' || *unit == u'n' || *unit == u'h'))
+                        literal("\xE2\x81\xA0"); // U+2060 WORD JOINER
+                    break;
+                case 0:
+                    break;
+                default:
+                    *at_++ = char(c);
+                }
             } else if (c < 0x800) {
                 *at_++ = char(0xC0 | (c >> 6));
                 *at_++ = char(0x80 | (c & 0x3F));
@@ -119,8 +146,12 @@ struct Fixed {
 };
 
 Fixed fixed_parts(int width, int height, const StampStyle& style, const QByteArray& eol) {
-    const QString font =
+    QString font =
         style.font_choice.isEmpty() ? QString::fromUtf16(DEFAULT_ASS_FONT) : style.font_choice;
+    // A line break in a typed font name would end the style line and start lines of its own.
+    for (QChar& c : font)
+        if (c == u'\n' || c == u'\r' || c == QChar(0))
+            c = u' ';
     // Joined piece by piece: a font name or colour text may itself hold "%1"-like sequences.
     const QString style_line =
         u"Style: st_time,"_s + font + u',' + QString::number(int_setting(style.size_px)) + u',' +

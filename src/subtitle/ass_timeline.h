@@ -36,7 +36,9 @@ QString bgr(const QString& color);
 QString ass_time(long long ms);
 
 // The whole file: byte-order mark, script info, the one style and a dialogue line per event,
-// lines joined by the platform's line break with none after the last. The style's font is the
+// lines joined by the platform's line break with none after the last. An event's text shows as
+// given: braces become parentheses, a line break in it becomes a line break of the stamp, a
+// backslash stays a backslash. The style's font is the
 // family name the style line names ("" names the default); numbers beyond the range of int keep
 // their sign at its end.
 QByteArray ass_timeline_bytes(int width, int height, const StampStyle& style,

@@ -32,17 +32,19 @@ QByteArray utf8_without_lone_surrogates(const QString& text) {
     return clean.toUtf8();
 }
 
-// A complete copy with the source's times and permission bits, put in place by a rename.
+// A complete copy with the source's times and permission bits, put in place by a rename. Throws
+// FileReadError for a source that is refused before any byte is copied.
 bool copy_into_place(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
+    const std::unique_ptr<QFile> in = open_bounded_file(source, FONT_FILE_LIMIT);
     QTemporaryFile out(target + u".XXXXXX.part"_s);
     if (!out.open())
         return false;
     char buffer[1 << 16];
-    for (qint64 got = 0; (got = in.read(buffer, sizeof buffer)) != 0;) {
-        if (got < 0 || out.write(buffer, got) != got)
+    qint64 total = 0;
+    for (qint64 got = 0; (got = in->read(buffer, sizeof buffer)) != 0;) {
+        total += got;
+        // A file that grows while copied stops at the limit as well.
+        if (got < 0 || total > FONT_FILE_LIMIT.max_bytes || out.write(buffer, got) != got)
             return false;
     }
     if (!out.flush())
@@ -50,7 +52,7 @@ bool copy_into_place(const QString& source, const QString& target) {
     const QFileInfo info(source);
     out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
     out.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
-    out.setPermissions(in.permissions());
+    out.setPermissions(info.permissions());
     out.close();
 
     if (replace_file(out.fileName(), target).isEmpty()) {
@@ -88,6 +90,8 @@ std::optional<QString> prepare_libass_fontsdir(const QString& font_path, const Q
     } catch (const std::exception&) {
         return own_folder;
     }
+    if (!QFileInfo::exists(absolute))
+        return own_folder;
     const QString target =
         QDir(cache).filePath(font_cache_name(QDir::toNativeSeparators(absolute)));
     const QFileInfo existing(target);
@@ -98,8 +102,33 @@ std::optional<QString> prepare_libass_fontsdir(const QString& font_path, const Q
     return QDir::toNativeSeparators(cache);
 }
 
-std::optional<QString> prepare_libass_fontsdir(const QString& font_path) {
-    return prepare_libass_fontsdir(font_path, QDir::tempPath());
+struct PreviewFontFolder::Prepared {
+    QString font_path;
+    PrivateTempFolder folder;
+    QString fonts_dir;
+};
+
+PreviewFontFolder::PreviewFontFolder() = default;
+PreviewFontFolder::~PreviewFontFolder() = default;
+
+QString PreviewFontFolder::prepare(const QString& font_path) {
+    if (prepared_ && prepared_->font_path == font_path)
+        return prepared_->fonts_dir;
+    prepared_.reset(); // the old copy goes with its folder
+    auto prepared = std::make_unique<Prepared>();
+    prepared->font_path = font_path;
+    const QString cache = QDir(prepared->folder.path()).filePath(u"fonts"_s);
+    safe_mkdir(cache);
+    const QString absolute = QDir::cleanPath(QFileInfo(font_path).absoluteFilePath());
+    const QString target =
+        QDir(cache).filePath(font_cache_name(QDir::toNativeSeparators(absolute)));
+    if (!copy_into_place(absolute, target))
+        throw FileError(
+            u"无法复制字体文件 %1 到预览的临时文件夹"_s.arg(QDir::toNativeSeparators(font_path))
+                .toStdString());
+    prepared->fonts_dir = QDir::toNativeSeparators(cache);
+    prepared_ = std::move(prepared);
+    return prepared_->fonts_dir;
 }
 
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "timetext/dtparse.h"
 
+#include "base/echoed_text.h"
 #include "timetext/iso_datetime.h"
 #include "timetext/unicode_text.h"
 
@@ -185,7 +186,7 @@ Instant dtparse(const QString& text) {
         candidate.truncate(dot); // the ISO reading never sees a fraction of a second
     if (auto t = read_iso_datetime(candidate))
         return *t;
-    throw TimeParseError((u"无法解析时间："_s + quoted_text(s)).toStdString());
+    throw TimeParseError((u"无法解析时间："_s + quoted_text(echoed_text(s))).toStdString());
 }
 
 } // namespace korvel

@@ -1,14 +1,11 @@
 #include "timetext/time_txt.h"
 
+#include "base/file_system.h"
 #include "timetext/dtparse.h"
 #include "timetext/unicode_text.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <unicode/ucnv.h>
 
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -94,18 +91,13 @@ std::vector<Instant> parse_time_txt(const QString& path) {
 }
 
 std::vector<Instant> parse_time_txt(const QString& path, QDate today) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TimeListReadError(
-            u"%1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
-    // The decoders take 32-bit lengths; a time list is never near that.
-    if (file.size() >= std::numeric_limits<int32_t>::max())
-        throw TimeListReadError(
-            u"%1：文件过大，不是时间列表"_s.arg(QDir::toNativeSeparators(path)).toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw TimeListReadError(
-            u"%1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
+    // The limit also keeps the decoders, which take 32-bit lengths, within their range.
+    QByteArray bytes;
+    try {
+        bytes = read_bounded_file(path, TIME_LIST_LIMIT);
+    } catch (const FileReadError& e) {
+        throw TimeListReadError(e.what());
+    }
     std::vector<Instant> instants;
     for (const QString& line : time_list_lines(bytes)) {
         Instant t = dtparse(normalise_time_line(line));

@@ -34,13 +34,11 @@ AppStartup startup_with(bool packaged, QSet<QString> files, QMap<QString, QStrin
     return startup;
 }
 
-TEST(App, WindowTitleSizeAndSettings) {
+TEST(App, WindowTitleAndSettings) {
     QMainWindow window;
     RecordingDialogs dialogs;
     App app(&window, dialogs, startup_with(false, {}, {}));
     EXPECT_EQ(window.windowTitle(), u"Korvel视频时间戳添加工具-批量版"_s);
-    EXPECT_EQ(window.size(), QSize(1030, 850));
-    EXPECT_EQ(window.minimumSize(), QSize(980, 720));
     EXPECT_EQ(app.settings().var_time_size.get_int(), 32);
     EXPECT_TRUE(app.inputs().outdir_auto());
     EXPECT_TRUE(app.inputs().entries().isEmpty());

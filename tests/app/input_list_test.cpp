@@ -6,12 +6,14 @@
 #include "gui/output_block.h"
 #include "input/file_names.h"
 
+#include "support/media_clips.h"
 #include "support/test_support.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 
@@ -46,6 +48,17 @@ protected:
         QApplication::sendEvent(target, &dropped);
         return dropped.isAccepted();
     }
+    // The program with the ffmpeg and ffprobe found on the search path.
+    void start_with_system_tools() {
+        write_file(state_path(), ACCEPTED_STATE);
+        AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
+        startup.tool_search.which = [](const QString& name) {
+            return QStandardPaths::findExecutable(name);
+        };
+        app = std::make_unique<App>(&window, dialogs, startup);
+        window.show();
+        ASSERT_FALSE(app->tools().ffprobe.isEmpty());
+    }
     void click(const QString& text) {
         QTest::mouseClick(button<QPushButton>(text), Qt::LeftButton);
     }
@@ -62,7 +75,7 @@ TEST_F(InputList, AddFilesTakesVideosOnlySetsTheOutputFolderInsideTheirFolder) {
     EXPECT_EQ(app->inputs().entries(), list()->entries());
     EXPECT_EQ(outdir(), data(u"clips/clips_TS"_s));
     EXPECT_EQ(shown_text(labelled(u"输出路径："_s)), outdir());
-    EXPECT_TRUE(QFileInfo(outdir()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(outdir())) << "the folder is made when a run starts";
     // The text file given is named, not dropped in silence.
     EXPECT_EQ(dialogs.take_shown(),
               QStringList({u"files|添加视频文件|Video (*.mp4 *.mov *.mkv *.avi);;All (*)"_s,
@@ -83,7 +96,7 @@ TEST_F(InputList, AFolderAddsItsVideosOneLevelInNameOrderAndItsOutputFolderGoesB
     click(u"添加文件夹"_s);
     EXPECT_EQ(list()->entries(), QStringList({clip2, clip10}));
     EXPECT_EQ(outdir(), data(u"more_TS"_s));
-    EXPECT_TRUE(QFileInfo(outdir()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(outdir()));
     EXPECT_EQ(dialogs.take_shown(), QStringList({u"folder|添加视频文件夹|"_s}));
 }
 
@@ -109,14 +122,23 @@ TEST_F(InputList, ATextFileDroppedAloneAddsNothingYetSetsTheOutputFolder) {
         << "an addition ends with on_any_change";
 }
 
-TEST_F(InputList, AChosenOrDroppedOutputFolderStopsTheAutomaticOne) {
+TEST_F(InputList, ATypedChosenOrDroppedOutputFolderStopsTheAutomaticOne) {
     start();
     touch(u"x/a.mp4"_s);
     touch(u"y/b.mp4"_s);
-    QTest::keyClicks(outdir_entry(), u"typed"_s);
+    const QString typed = data(u"exports"_s);
+    QTest::keyClicks(outdir_entry(), typed);
+    EXPECT_FALSE(app->inputs().outdir_auto());
     ASSERT_TRUE(drop(list()->viewport(), {data(u"x"_s)}));
-    EXPECT_EQ(outdir(), data(u"x_TS"_s)) << "typing keeps the automatic folder";
+    EXPECT_EQ(outdir(), typed) << "a typed folder is kept";
+    EXPECT_EQ(shown_text(outdir_entry()), typed);
+    EXPECT_FALSE(QFileInfo::exists(typed));
+    // Emptied, the entry takes the automatic folder again.
+    qobject_cast<QLineEdit*>(outdir_entry())->selectAll();
+    QTest::keyClick(outdir_entry(), Qt::Key_Backspace);
     EXPECT_TRUE(app->inputs().outdir_auto());
+    ASSERT_TRUE(drop(list()->viewport(), {data(u"x"_s)}));
+    EXPECT_EQ(outdir(), data(u"x_TS"_s));
 
     const QString file = data(u"x/a.mp4"_s);
     drop(outdir_entry(), {file, data(u"y"_s)});
@@ -166,6 +188,46 @@ TEST_F(InputList, DeleteKeyAndContextMenuRemoveTheSelectedEntriesClearRemovesAll
     EXPECT_EQ(list()->count(), 0);
     EXPECT_TRUE(app->inputs().entries().isEmpty());
     EXPECT_EQ(outdir(), folder) << "clearing keeps the output folder";
+}
+
+TEST_F(InputList, FilesThatAreNoReadableVideosAreMarkedAsTheyAreAdded) {
+    start_with_system_tools();
+    ASSERT_TRUE(QDir(data_dir.path()).mkpath(u"mixed"_s));
+    const QString clip = data(u"mixed/clip.mp4"_s);
+    ASSERT_EQ(make_clip(clip, 0.5, true, true), u""_s);
+    const QString song = data(u"mixed/song.mp4"_s);
+    ASSERT_EQ(make_clip(song, 0.5, false, true), u""_s);
+    const QString notes = data(u"mixed/notes.mp4"_s);
+    write_file(notes, "shopping list\nmilk\n");
+    const QString empty = data(u"mixed/empty.mkv"_s);
+    write_file(empty, "");
+    dialogs.files_answers = {{clip, notes, song, empty}};
+    click(u"添加文件"_s);
+    ASSERT_EQ(list()->entries(), QStringList({clip, notes, song, empty}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->inputs().probes_pending() == 0; }, 20000));
+    EXPECT_EQ(app->inputs().unreadable_entries(), QStringList({notes, song, empty}));
+    EXPECT_FALSE(app->inputs().unreadable(clip));
+    const std::vector<std::pair<QString, QString>> marks{{clip, u""_s},
+                                                         {notes, u"不是可读的视频：notes.mp4"_s},
+                                                         {song, u"不是可读的视频：song.mp4"_s},
+                                                         {empty, u"不是可读的视频：empty.mkv"_s}};
+    for (int row = 0; row < 4; ++row) {
+        const QListWidgetItem* item = list()->item(row);
+        EXPECT_EQ(item->text(), marks[row].first) << "the entry's text stays its path";
+        EXPECT_EQ(item->toolTip(), marks[row].second);
+        EXPECT_EQ(item->icon().isNull(), marks[row].second.isEmpty()) << row;
+    }
+    EXPECT_TRUE(dialogs.take_shown().filter(u"不是可读"_s).isEmpty()) << "a mark, no box";
+
+    // A removed entry loses its mark; the list marks a file added again anew.
+    app->inputs().remove_rows({1});
+    EXPECT_EQ(app->inputs().unreadable_entries(), QStringList({song, empty}));
+    app->inputs().clear();
+    EXPECT_TRUE(app->inputs().unreadable_entries().isEmpty());
+    ASSERT_TRUE(drop(list()->viewport(), {notes}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->inputs().probes_pending() == 0; }, 20000));
+    EXPECT_EQ(app->inputs().unreadable_entries(), QStringList({notes}));
+    EXPECT_EQ(list()->item(0)->toolTip(), u"不是可读的视频：notes.mp4"_s);
 }
 
 // The model alone: the list widget follows it row for row.

@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -122,20 +124,22 @@ struct SpinCase {
     const char* label;
     const char* setting;
     const char* typed;
-    int key; // Qt::Key_Up or Qt::Key_Down
+    const char* stored; // the setting after typing: the last number typed within the range
+    int key;            // Qt::Key_Up or Qt::Key_Down
     const char* after_step;
 };
 
-TEST_F(MainWindow, SpinBoxesStoreTypedTextAndStepWithinTheirRange) {
+TEST_F(MainWindow, SpinBoxesHoldNumbersWithinTheirRangeOnlyAndStepWithinIt) {
     start();
-    const std::vector<SpinCase> cases{{"字号：", "var_time_size", "abc", Qt::Key_Up, "8"},
-                                      {"字号：", "var_time_size", "600", Qt::Key_Up, "512"},
-                                      {"字号：", "var_time_size", "-5", Qt::Key_Down, "8"},
-                                      {"放大：", "var_time_scale", "4.95", Qt::Key_Up, "5.0"},
-                                      {"放大：", "var_time_scale", "1.0", Qt::Key_Down, "0.9"},
-                                      {"透明度：", "var_time_opacity", "1.0", Qt::Key_Down, "0.95"},
-                                      {"X：", "var_time_x", "123", Qt::Key_Up, "124"},
-                                      {"同时处理视频数：", "var_parallel", "9", Qt::Key_Down, "8"}};
+    const std::vector<SpinCase> cases{
+        {"字号：", "var_time_size", "abc", "32", Qt::Key_Up, "33"}, // letters are not taken
+        {"字号：", "var_time_size", "600", "60", Qt::Key_Up, "512"},
+        {"字号：", "var_time_size", "-5", "512", Qt::Key_Down, "8"},
+        {"放大：", "var_time_scale", "4.95", "4.95", Qt::Key_Up, "5.0"},
+        {"放大：", "var_time_scale", "1e308", "1", Qt::Key_Down, "5.0"},
+        {"透明度：", "var_time_opacity", "1.0", "1.0", Qt::Key_Down, "0.95"},
+        {"X：", "var_time_x", "123", "123", Qt::Key_Up, "124"},
+        {"同时处理视频数：", "var_parallel", "9", "4", Qt::Key_Down, "8"}};
     for (const SpinCase& c : cases) {
         auto* spin = labelled<TextSpinBox>(QString::fromUtf8(c.label));
         ASSERT_NE(spin, nullptr) << c.label;
@@ -143,24 +147,90 @@ TEST_F(MainWindow, SpinBoxesStoreTypedTextAndStepWithinTheirRange) {
         QTest::keyClicks(spin, QString::fromUtf8(c.typed));
         const SettingVar* var = app->settings().find(QString::fromUtf8(c.setting));
         ASSERT_NE(var, nullptr) << c.setting;
-        EXPECT_EQ(var->text(), QString::fromUtf8(c.typed)) << c.label << ": stored as typed";
+        EXPECT_EQ(var->text(), QString::fromUtf8(c.stored)) << c.label << " " << c.typed;
         QTest::keyClick(spin, static_cast<Qt::Key>(c.key));
         EXPECT_EQ(spin->text_value(), QString::fromUtf8(c.after_step)) << c.label;
         EXPECT_EQ(var->text(), QString::fromUtf8(c.after_step)) << c.label;
     }
+    // A number left out of range when editing ends goes back to the one the setting holds.
+    auto* size = labelled<TextSpinBox>(u"字号："_s);
+    size->selectAll();
+    QTest::keyClicks(size, u"5"_s);
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_EQ(size->text_value(), u"8"_s);
+    EXPECT_EQ(app->settings().var_time_size.text(), u"8"_s);
 }
 
-TEST_F(MainWindow, TypingIntoStrengthOrParallelCountCallsNothingButStepsDo) {
+TEST_F(MainWindow, ColourFieldsHoldColoursOnly) {
     start();
-    for (const QString& label : {u"强度："_s, u"同时处理视频数："_s}) {
-        QTest::keyClicks(labelled(label), u"3"_s);
-        EXPECT_FALSE(app->preview().redraw_debouncer().pending()) << label.toStdString();
+    for (const QString& label : {u"颜色："_s, u"描边色："_s}) {
+        auto* field = labelled<QLineEdit>(label);
+        ASSERT_NE(field, nullptr) << label.toStdString();
+        const QString before = field->text();
+        field->selectAll();
+        QTest::keyClicks(field, u"#GGGGGG"_s); // the G are not taken
+        EXPECT_EQ(field->text(), u"#"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text(), before) << "an unfinished colour goes back";
+        field->selectAll();
+        QTest::keyClicks(field, u"#00ff7f"_s);
+        const SettingVar& var = label == u"颜色："_s ? app->settings().var_time_color
+                                                     : app->settings().var_time_outline;
+        EXPECT_EQ(var.text(), u"#00ff7f"_s);
     }
-    QTest::keyClick(labelled(u"同时处理视频数："_s), Qt::Key_Up);
-    EXPECT_FALSE(app->preview().redraw_debouncer().pending())
-        << "the parallel count has no command";
-    QTest::keyClick(labelled(u"强度："_s), Qt::Key_Up);
-    EXPECT_TRUE(app->preview().redraw_debouncer().pending());
+}
+
+// How a person changes a control: types into it, pastes into it, or steps it.
+enum class Edit { Type, Paste, StepUp };
+
+struct RedrawCase {
+    const char* label;
+    Edit edit;
+    const char* text; // typed or pasted over the box's text
+    bool redraws;
+};
+
+TEST_F(MainWindow, EveryChangeOfTheStampRedrawsTheParallelCountDoesNot) {
+    start();
+    // The pixelation strength applies while its box is on.
+    QTest::mouseClick(button(u"启用锯齿感（像素化）"_s), Qt::LeftButton);
+    const std::vector<RedrawCase> cases{{"强度：", Edit::Type, "5", true},
+                                        {"强度：", Edit::StepUp, "", true},
+                                        {"起始时间：", Edit::Paste, "2024-01-02 03:04:05", true},
+                                        {"同时处理视频数：", Edit::Type, "3", false},
+                                        {"同时处理视频数：", Edit::StepUp, "", false}};
+    for (const RedrawCase& c : cases) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !app->preview().redraw_debouncer().pending(); }, 2000));
+        const int redraws = app->preview().redraws();
+        QWidget* control = labelled(QString::fromUtf8(c.label));
+        ASSERT_NE(control, nullptr) << c.label;
+        control->setFocus();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(control); spin && c.edit != Edit::StepUp)
+            spin->selectAll();
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->selectAll();
+        switch (c.edit) {
+        case Edit::Type:
+            QTest::keyClicks(control, QString::fromUtf8(c.text));
+            break;
+        case Edit::Paste:
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
+            qobject_cast<QLineEdit*>(control)->paste();
+            break;
+        case Edit::StepUp:
+            QTest::keyClick(control, Qt::Key_Up);
+            break;
+        }
+        if (c.edit != Edit::StepUp)
+            EXPECT_EQ(shown_text(control), QString::fromUtf8(c.text)) << c.label;
+        EXPECT_EQ(app->preview().redraw_debouncer().pending(), c.redraws) << c.label;
+        if (c.redraws)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return app->preview().redraws() > redraws; }, 2000))
+                << c.label;
+    }
+    EXPECT_EQ(app->settings().var_jagged_strength.text(), u"6"_s);
+    EXPECT_EQ(app->settings().var_start.text(), u"2024-01-02 03:04:05"_s);
 }
 
 TEST_F(MainWindow, KeepFormatFollowsTheOutputModeAndSpacingItsCheckBox) {

@@ -8,6 +8,10 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using namespace korvel;
 
@@ -196,6 +200,60 @@ TEST(PrivateTempFolder, IsItsOwnPrivateFolderAndGoesWithEverythingInIt) {
         test::write_file(QDir(one.path()).filePath(u"sub/TS_001.ass"_s), "x");
     }
     EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+// Files read whole: regular files only, within their limit, without waiting on a FIFO.
+class BoundedRead : public testing::Test {
+protected:
+    QString at(const QString& name) const { return dir.filePath(name); }
+    // The error text of reading the path with a limit of `max_bytes`; "" when it was read.
+    static QString failure(const QString& path, qint64 max_bytes) {
+        try {
+            read_bounded_file(path, {u"预设文件", max_bytes});
+            return {};
+        } catch (const FileReadError& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(BoundedRead, ReadsARegularFileUpToItsLimitAndFollowsLinks) {
+    test::write_file(at(u"a.json"_s), "{}\n");
+    ASSERT_TRUE(QFile::link(at(u"a.json"_s), at(u"link.json"_s)));
+    EXPECT_EQ(read_bounded_file(at(u"link.json"_s), {u"预设文件", 3}), QByteArray("{}\n"));
+}
+
+#ifndef Q_OS_WIN
+TEST_F(BoundedRead, RefusesWhatIsNoRegularFileOrTooLargeNamingFileAndLimit) {
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, at(u"zero.json"_s)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(u"fifo.json"_s)).constData(), 0600), 0);
+    test::write_file(at(u"big.json"_s), QByteArray(2 * MEBIBYTE + 1, ' '));
+    ASSERT_TRUE(QFile::link(at(u"nowhere"_s), at(u"dangling.json"_s)));
+    const struct {
+        QString name;
+        QString reason;
+    } cases[] = {
+        {u"zero.json"_s, u"不是普通文件"_s},
+        {u"fifo.json"_s, u"不是普通文件"_s}, // returns at once: no writer is waited for
+        {u"big.json"_s, u"文件超过 2 MB 的大小上限"_s},
+        {u"dangling.json"_s, u"No such file or directory"_s},
+        {QString(), u"不是普通文件"_s}, // the folder itself
+    };
+    for (const auto& c : cases) {
+        const QString path = c.name.isEmpty() ? dir.path() : at(c.name);
+        EXPECT_EQ(failure(path, 2 * MEBIBYTE),
+                  u"无法读取预设文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), c.reason));
+    }
+    EXPECT_THROW(open_bounded_file(at(u"big.json"_s), {u"字体文件", 2 * MEBIBYTE}), FileReadError);
+    EXPECT_NO_THROW(open_bounded_file(at(u"big.json"_s), {u"字体文件", 2 * MEBIBYTE + 1}));
+}
+#endif
+
+TEST(SizeLimitText, GivesTheLargestWholeUnit) {
+    EXPECT_EQ(size_limit_text(256 * MEBIBYTE), u"256 MB"_s);
+    EXPECT_EQ(size_limit_text(64 * 1024), u"64 KB"_s);
+    EXPECT_EQ(size_limit_text(1000), u"1000 字节"_s);
 }
 
 } // namespace

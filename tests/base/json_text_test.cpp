@@ -118,7 +118,7 @@ TEST(SaveJsonFile, ThrowsWithThePathWhenTheFolderIsMissing) {
     } catch (const JsonFileError& e) {
         EXPECT_THAT(e.what(), testing::HasSubstr(path.toStdString()));
     }
-    EXPECT_THROW(read_json_file(path), JsonFileError);
+    EXPECT_THROW(read_json_file(path, STATE_FILE_LIMIT), JsonFileError);
 }
 
 } // namespace

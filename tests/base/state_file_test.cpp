@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
@@ -140,6 +144,29 @@ TEST_F(StateRecord, MissingDamagedOrEmptyStateLoadsAsAnEmptyRecord) {
         EXPECT_EQ(load_state(location()), json::object()) << bytes.toStdString();
     }
 }
+
+#ifndef Q_OS_WIN
+TEST_F(StateRecord, AStateThatIsNoRegularFileOrTooLargeLoadsAsAnEmptyRecordAtOnce) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"state"_s)));
+    const auto make = [&](int kind) {
+        QFile::remove(state_path());
+        switch (kind) {
+        case 0:
+            return QFile::link(u"/dev/zero"_s, state_path());
+        case 1:
+            return ::mkfifo(QFile::encodeName(state_path()).constData(), 0600) == 0;
+        default:
+            test::write_file(state_path(),
+                             "{\"a\": \"" + QByteArray(STATE_FILE_LIMIT.max_bytes, 'x') + "\"}");
+            return true;
+        }
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        ASSERT_TRUE(make(kind)) << kind;
+        EXPECT_EQ(load_state(location()), json::object()) << kind;
+    }
+}
+#endif
 
 TEST_F(StateRecord, LastPresetKeepsOtherKeysInTheirPlaces) {
     test::write_file(state_path(), "{\"compliance_accepted\": true, \"last_preset\": \"old\", "

@@ -3,6 +3,10 @@
 #include "media/process.h"
 #include "support/test_support.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 using namespace korvel;
 
@@ -95,6 +99,37 @@ TEST(EncoderRunner, TheTailKeepsFfmpegsMessagesWithoutTheProgressReports) {
                            "frame= 25 fps=0.0 q=-1.0 size=N/A\nConversion failed!"_s);
 }
 
+TEST(EncoderRunner, AFullDiskLeavesOnlyFfmpegsMessagesInTheTail) {
+    // What ffmpeg writes when the disk fills: its padded last report among its error messages.
+    const QStringList output{
+        u"frame=12"_s,
+        u"fps=0.00"_s,
+        u"stream_0_0_q=-1.0"_s,
+        u"bitrate=   0.0kbits/s"_s,
+        u"total_size=48"_s,
+        u"out_time_us=1200000"_s,
+        u"out_time_ms=1200000"_s,
+        u"out_time=00:00:01.200000"_s,
+        u"dup_frames=0"_s,
+        u"drop_frames=0"_s,
+        u"[matroska @ 0x55d1] Error writing: No space left on device"_s,
+        u"av_interleaved_write_frame(): No space left on device"_s,
+        u"speed=   0x"_s,
+        u"progress=end"_s,
+        u"frame=   12 fps=0.0 q=-1.0 Lsize=      48kB time=00:00:01.20 bitrate= 0.3kbits/s"_s,
+        u"Conversion failed!"_s};
+    MessageQueue queue;
+    Flag stop;
+    const auto result =
+        run_ffmpeg_progress({child, lines(output), u"exit:1"_s}, 3000, 1, u"clip"_s, queue, stop);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.tail,
+              u"[matroska @ 0x55d1] Error writing: No space left on device\n"
+              "av_interleaved_write_frame(): No space left on device\n"
+              "frame=   12 fps=0.0 q=-1.0 Lsize=      48kB time=00:00:01.20 bitrate= 0.3kbits/s\n"
+              "Conversion failed!"_s);
+}
+
 TEST(EncoderRunner, FailureKeepsTheLastPercentAndTheLastSixtyLines) {
     QStringList output;
     for (int i = 1; i <= 70; ++i)
@@ -131,23 +166,37 @@ TEST(EncoderRunner, UnknownDurationPostsOnlyTheFinalMessage) {
 
 TEST(EncoderRunner, NoOutputGivesAnEmptyTail) {
     MessageQueue queue;
-    Flag stop;
-    stop.set(); // a child that writes nothing is judged by its exit code alone
+    Flag stop; // a child that writes nothing is judged by its exit code alone
     const auto result = run_ffmpeg_progress({child, u"exit:0"_s}, 1000, 1, u"x"_s, queue, stop);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.tail, QString());
 }
 
-TEST(EncoderRunner, StopEndsTheChildAfterTheNextLine) {
-    MessageQueue queue;
-    Flag stop;
-    stop.set();
-    const auto result = run_ffmpeg_progress(
-        {child, lines({u"out_time_ms=100000"_s}), u"sleep:30000"_s, lines({u"late"_s})}, 1000, 1,
-        u"x"_s, queue, stop);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.tail, QString());
-    EXPECT_EQ(percents(drain_files(queue)), std::vector<int>{10}); // no final message
+// A stop request ends the child whether it is writing progress or silent (a hung input, a stalled
+// disk): each case would otherwise run for its full 30 seconds.
+TEST(EncoderRunner, StopEndsTheChildWhetherItWritesOrNot) {
+    const QString progress = lines({u"out_time_ms=100000"_s});
+    const QStringList children[] = {
+        {child, u"sleep:30000"_s},
+        {child, progress, u"sleep:30000"_s, progress},
+        {child, progress, u"sleep:300"_s, progress, u"sleep:30000"_s},
+    };
+    for (const QStringList& args : children) {
+        MessageQueue queue;
+        Flag stop;
+        auto run = std::async(std::launch::async, [&] {
+            return run_ffmpeg_progress(args, 1000, 1, u"x"_s, queue, stop);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        stop.set();
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << args.join(u' ').toStdString();
+        const EncoderRunResult result = run.get();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.tail, QString());
+        for (const FileProgress& file : drain_files(queue))
+            EXPECT_EQ(file.percent, 10); // no final message
+    }
 }
 
 TEST(EncoderRunner, MissingProgramFailsAtStart) {

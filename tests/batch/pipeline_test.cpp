@@ -1,6 +1,7 @@
 #include "batch/batch_fixture.h"
 #include "batch/output_plan.h"
 #include "batch/pipeline.h"
+#include "batch/temporary_output.h"
 
 #include "fonts/font_family.h"
 #include "support/media_clips.h"
@@ -10,9 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -314,6 +319,100 @@ TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
     EXPECT_EQ(test::read_file(at(u"out/cam.mp4"_s)), QByteArray("earlier good output"));
     EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{u"cam.mp4"_s});
     EXPECT_EQ(processes_mentioning(at(u"out"_s)), 0); // the ffmpeg child is gone
+}
+
+// A stand-in for ffmpeg at `path`: runs the shell lines with "$out" set to the output it is given,
+// then exits 0 (unless the lines say otherwise).
+void write_fake_ffmpeg(const QString& path, const QByteArray& lines) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    test::write_file(path, "#!/bin/sh\nfor a; do out=$a; done\n" + lines + "\nexit 0\n");
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+struct FalseSuccess {
+    const char* what;
+    QByteArray lines;
+    const char* problem;
+    friend void PrintTo(const FalseSuccess& c, std::ostream* os) { *os << c.what; }
+};
+
+class ClaimedSuccess : public Pipeline, public testing::WithParamInterface<FalseSuccess> {};
+
+// ffmpeg exits 0 but its output is missing, empty or lacks the source's sound: the file fails with
+// the reason in both modes, nothing is left under the final name, and an earlier output stays.
+TEST_P(ClaimedSuccess, FailsTheFileAndLeavesNoOutput) {
+    const QString ffmpeg = at(u"bin/ffmpeg"_s);
+    write_fake_ffmpeg(ffmpeg, GetParam().lines);
+    const QString src = make(mp4_h264);
+    test::write_file(at(u"out/cam.mkv"_s), "earlier good output");
+    for (const OutputMode mode : {OutputMode::BurnIn, OutputMode::SoftSubtitle}) {
+        set_mode(mode);
+        const FileResult result = process_with(ffmpeg, src, at(u"out"_s));
+        EXPECT_EQ(result.outcome, FileOutcome::Failed);
+        EXPECT_THAT(result.error.toStdString(), testing::HasSubstr(GetParam().problem));
+        EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{u"cam.mkv"_s});
+    }
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(test::read_file(at(u"out/cam.mkv"_s)), QByteArray("earlier good output"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ClaimedSuccess,
+    testing::Values(
+        FalseSuccess{"nothing written", "", "ffmpeg 报告成功，但没有写出输出文件"},
+        FalseSuccess{"zero bytes", ": > \"$out\"", "ffmpeg 报告成功，但输出文件是空的（0 字节）"},
+        FalseSuccess{"not a video", "echo 'not a video' > \"$out\"",
+                     "ffmpeg 报告成功，但输出文件里没有可读的画面"},
+        FalseSuccess{"sound dropped",
+                     "ffmpeg -v error -y -f lavfi -i color=c=red:size=64x48:d=1 \"$out\" || exit 1",
+                     "ffmpeg 报告成功，但输出文件只有 0 条音轨（源文件有 1 条）"}));
+
+// A header that claims 49.7 days, and a raw H.264 stream with no length in any header: the stamp
+// runs for the two seconds the picture lasts, not for weeks nor for no time at all.
+TEST_F(Pipeline, TheStampRunsForThePacketsLengthWhateverTheHeaderSays) {
+    set_mode(OutputMode::BurnIn);
+    const QString claimed = make(mkv_hevc, u"src"_s, 2);
+    ASSERT_EQ(test::claim_false_duration(claimed), QString());
+    const QString raw = at(u"src/raw.mp4"_s);
+    ASSERT_EQ(test::make_blue_clip(raw, 2, false, {u"-c:v"_s, u"libx264"_s, u"-f"_s, u"h264"_s}),
+              QString());
+    for (const QString& src : {claimed, raw}) {
+        const FileResult result = process(src);
+        ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(at(u"out/"_s + QFileInfo(src).fileName())));
+        const QString ass = QString::fromUtf8(test::read_file(at(u"tmp/TS_001.ass"_s)));
+        // A second each: 08:30:00, 08:30:01 and at most a moment of 08:30:02.
+        EXPECT_GE(ass.count(u"\nDialogue:"_s), 2) << src.toStdString();
+        EXPECT_LE(ass.count(u"\nDialogue:"_s), 3) << src.toStdString();
+        EXPECT_TRUE(ass.contains(u"}08:30:01"_s)) << ass.toStdString();
+    }
+}
+
+// Temporaries whose run is gone are cleared by the next run into the folder; one that a live run
+// holds, and anything that is no file, stay.
+TEST_F(Pipeline, TheNextRunRemovesOnlyAbandonedTemporaries) {
+    set_mode(OutputMode::BurnIn);
+    const QString src = make(mp4_silent);
+    test::write_file(at(u"out/old.korvel-tmp-0123abcd.mp4"_s), "left by a killed run");
+    // The lock of a run killed before its ffmpeg wrote anything: taken by a process that is gone.
+    if (const pid_t child = fork(); child == 0) {
+        QLockFile held(at(u"out/gone.korvel-tmp-89abcdef.mkv.lock"_s));
+        _exit(held.tryLock(0) ? 0 : 1);
+    } else {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(QFileInfo::exists(at(u"out/gone.korvel-tmp-89abcdef.mkv.lock"_s)));
+    }
+    QDir().mkpath(at(u"out/folder.korvel-tmp-00000000.mp4"_s));
+    const ClaimedTemporary live(at(u"out/other.mp4"_s));
+    test::write_file(live.path(), "a live run writes this");
+    const FileResult result = process(src);
+    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+    const QString live_name = QFileInfo(live.path()).fileName();
+    EXPECT_EQ(leftovers(at(u"out"_s)),
+              (QStringList{live_name, live_name + u".lock"_s, u"screen.mp4"_s}));
+    EXPECT_TRUE(QFileInfo(at(u"out/folder.korvel-tmp-00000000.mp4"_s)).isDir());
 }
 
 TEST(TemporaryOutput, KeepsTheExtensionLastAndAvoidsExistingFiles) {

@@ -148,6 +148,28 @@ TEST_F(TaskSourceTest, PickedFilesKeepTheStartsOfTheWholeChain) {
     EXPECT_EQ(take_all(whole)[2].start, taken[1].start);
 }
 
+// A video whose length nothing tells (no header, no packets) ends the chain before it: no later
+// start can be known, and a wrong one would be stamped without a word.
+TEST_F(TaskSourceTest, ChainStopsAtAVideoOfUnknownLength) {
+    info[files[0]].duration = 10;
+    info[files[0]].codec = u"h264"_s;
+    info[files[1]].codec = u"h264"_s;
+    const RunInputs in = inputs();
+    TaskSource source(in, ChainMode::Chain);
+    source.fill(tasks, tools, probe(), stop, failed, messages);
+    EXPECT_TRUE(failed.is_set());
+    const std::optional<ProgressMessage> failure = messages.try_take();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, MessageKind::FileFailed);
+    EXPECT_EQ(std::get<FileFinished>(failure->payload).index, 2);
+    EXPECT_EQ(std::get<FileFinished>(failure->payload).reason,
+              u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：/v/b.mp4"_s);
+    const std::vector<FileTask> taken = take_all(tasks);
+    ASSERT_EQ(taken.size(), 1U);
+    EXPECT_EQ(taken[0].source, files[0]);
+    EXPECT_EQ(source.untouched(tasks), files.mid(2));
+}
+
 // The other modes know every start at once: nothing is probed; a TXT list shorter than the files
 // runs only the files picked for it, and refuses the run otherwise.
 TEST_F(TaskSourceTest, OtherModesQueueEveryFileAtOnce) {

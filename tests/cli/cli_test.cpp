@@ -51,7 +51,9 @@ TEST(Cli, CommandHelpListsTheSettingsWithTheirValuesAndDefaults) {
         {u"  mode                链式顺延 (chain), 固定起点 (fixed), TXT 指定 (txt) [\"链式顺延\"]"_s,
          u"  output_mode         内封 MKV（ASS） (soft), 硬字幕（烧录） (burn) [\"硬字幕（烧录）\"]"_s,
          u"  weekday             true or false [true]"_s,
-         u"  time_scale          a number [\"1.0\"]"_s,
+         u"  time_scale          a number from 0.1 to 5 [\"1.0\"]"_s,
+         u"  time_color          a colour #RRGGBB [\"#FFFFFF\"]"_s,
+         u"  parallel            a whole number from 1 to 8 [\"4\"]"_s,
          u"  start               text [the time the program starts]"_s})
         EXPECT_TRUE(help.split(u'\n').contains(line)) << line.toStdString();
     // Commands without settings say nothing of them.

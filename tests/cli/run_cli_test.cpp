@@ -11,7 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
+#include <functional>
+
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,12 +157,13 @@ TEST_F(RunCommand, TerminationStopsTheChildrenAndLeavesNoTemporaryFile) {
     cli.start(QStringLiteral(KORVEL_CLI_PATH),
               {u"run"_s, u"--set"_s, u"overwrite=1"_s, u"-o"_s, at(u"out"_s), src});
     ASSERT_TRUE(cli.waitForStarted());
-    // Wait until ffmpeg writes its temporary output, then ask the program to stop.
+    // Wait until ffmpeg writes its temporary output (beside its lock), then ask the program to
+    // stop.
     QElapsedTimer clock;
     clock.start();
-    while (files_in(u"out"_s).size() < 2 && clock.elapsed() < 20000)
+    while (files_in(u"out"_s).size() < 3 && clock.elapsed() < 20000)
         QThread::msleep(50);
-    ASSERT_EQ(files_in(u"out"_s).size(), 2) << "no encode under way";
+    ASSERT_EQ(files_in(u"out"_s).size(), 3) << "no encode under way";
     cli.terminate();
     ASSERT_TRUE(cli.waitForFinished(20000));
     EXPECT_EQ(cli.exitCode(), 130);
@@ -221,6 +226,85 @@ TEST_F(RunCommand, RetryRunsOnlyTheFilesWithoutOutput) {
                 testing::HasSubstr("完成 1 个，失败 0 个，未开始 0 个（共 1 个）"));
     EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s}));
     EXPECT_EQ(QFileInfo(at(u"out/c.mp4"_s)).lastModified(), c_written);
-}
+    // Whether the process lives (a zombie that nobody reaped yet counts as gone).
+    bool process_alive(qint64 pid) {
+        const QByteArray stat = korvel::test::read_file(u"/proc/%1/stat"_s.arg(pid));
+        const qsizetype state = stat.lastIndexOf(')') + 2;
+        return state >= 2 && state < stat.size() && stat[state] != 'Z';
+    }
+
+    bool wait_until(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > 20000)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    // A run whose ffmpeg hangs without writing a word, as on a stalled network share: the stand-in
+    // creates its output, notes its process id and sleeps.
+    class HangingRun : public RunCommand {
+    protected:
+        QProcess cli;
+        qint64 ffmpeg_pid = 0;
+
+        void start_hanging(const QString& video) {
+            const QString ffmpeg = at(u"bin/ffmpeg"_s);
+            QDir().mkpath(at(u"bin"_s));
+            korvel::test::write_file(ffmpeg, "#!/bin/sh\nfor a; do out=$a; done\n: > \"$out\"\n"
+                                             "echo $$ > '" +
+                                                 at(u"ffmpeg.pid"_s).toUtf8() +
+                                                 "'\nexec sleep 600\n");
+            QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"FFMPEG_EXE"_s, ffmpeg);
+            cli.setProcessEnvironment(env);
+            cli.start(QStringLiteral(KORVEL_CLI_PATH), {u"run"_s, u"-o"_s, at(u"out"_s), video});
+            ASSERT_TRUE(cli.waitForStarted());
+            ASSERT_TRUE(wait_until([&] {
+                return korvel::test::read_file(at(u"ffmpeg.pid"_s)).endsWith('\n');
+            })) << "ffmpeg never started";
+            ffmpeg_pid = korvel::test::read_file(at(u"ffmpeg.pid"_s)).trimmed().toLongLong();
+            ASSERT_TRUE(process_alive(ffmpeg_pid));
+        }
+        void TearDown() override {
+            if (ffmpeg_pid > 0 && process_alive(ffmpeg_pid))
+                ::kill(static_cast<pid_t>(ffmpeg_pid), SIGKILL);
+        }
+    };
+
+    TEST_F(HangingRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunClearsItsTemporary) {
+        const QString video = clip(u"in/a.mp4"_s);
+        start_hanging(video);
+        EXPECT_EQ(files_in(u"out"_s).size(), 2); // the temporary output and its lock
+        cli.kill();
+        ASSERT_TRUE(cli.waitForFinished(20000));
+        EXPECT_TRUE(wait_until([&] { return !process_alive(ffmpeg_pid); })) << "ffmpeg outlived us";
+
+        const auto next = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), video});
+        EXPECT_EQ(next.exit_code, 0) << next.err.toStdString();
+        EXPECT_EQ(files_in(u"out"_s), QStringList{u"a.mp4"_s});
+    }
+
+    TEST_F(HangingRun, ASecondRunKeepsTheFirstsTemporaryAndAHangUpStopsTheFirst) {
+        start_hanging(clip(u"in/a.mp4"_s));
+        const QStringList first_run = files_in(u"out"_s);
+        ASSERT_EQ(first_run.size(), 2);
+
+        const auto second = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), clip(u"in/b.mp4"_s)});
+        EXPECT_EQ(second.exit_code, 0) << second.err.toStdString();
+        EXPECT_EQ(files_in(u"out"_s), first_run + QStringList{u"b.mp4"_s});
+
+        ::kill(static_cast<pid_t>(cli.processId()), SIGHUP);
+        ASSERT_TRUE(cli.waitForFinished(20000)) << "the silent ffmpeg kept the run going";
+        EXPECT_EQ(cli.exitCode(), 130);
+        EXPECT_THAT(cli.readAllStandardError().toStdString(),
+                    testing::HasSubstr("处理已被用户取消。"));
+        EXPECT_FALSE(process_alive(ffmpeg_pid));
+        EXPECT_EQ(files_in(u"out"_s), QStringList{u"b.mp4"_s});
+    }
 
 } // namespace

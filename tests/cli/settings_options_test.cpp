@@ -6,6 +6,9 @@
 
 #include "support/test_support.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 using namespace Qt::StringLiterals;
 using namespace korvel;
 
@@ -121,6 +124,47 @@ TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
         QStringList rest = bad;
         EXPECT_THROW(cli::take_settings_options(rest, settings, store), cli::UsageError)
             << bad.join(u' ').toStdString();
+    }
+}
+
+// Numbers outside their range and colours of another form are refused with the allowed values
+// and exit code 2, before anything is written.
+TEST(SettingsOptions, NumbersAndColoursOutsideTheirRangeExitWithTwo) {
+    QTemporaryDir dir;
+    const struct {
+        const char* set;
+        const char* message;
+    } cases[] = {
+        {"parallel=abc", "setting 'parallel' takes a whole number from 1 to 8, got 'abc'"},
+        {"parallel=9", "setting 'parallel' takes a whole number from 1 to 8, got '9'"},
+        {"time_size=-5", "setting 'time_size' takes a whole number from 8 to 512, got '-5'"},
+        {"time_color=#GGGGGG", "setting 'time_color' takes a colour #RRGGBB, got '#GGGGGG'"},
+        {"time_outline=red", "setting 'time_outline' takes a colour #RRGGBB, got 'red'"},
+        {"time_scale=1e308", "setting 'time_scale' takes a number from 0.1 to 5, got '1e308'"},
+        {"time_opacity=1.01", "setting 'time_opacity' takes a number from 0 to 1, got '1.01'"},
+        {"time_outline_w=21", "setting 'time_outline_w' takes a whole number from 0 to 20"},
+        {"jagged_strength=0", "setting 'jagged_strength' takes a whole number from 1 to 8"},
+        {"time_spacing=101", "setting 'time_spacing' takes a whole number from 0 to 100"},
+        {"time_x=-1", "setting 'time_x' takes a whole number from 0 to 99999, got '-1'"},
+        {"custom_density=11", "setting 'custom_density' takes a whole number from 0 to 10"},
+    };
+    const QString out = dir.filePath(u"out"_s);
+    for (const auto& c : cases) {
+        const auto result = test::run_cli({u"run"_s, u"--set"_s, QString::fromUtf8(c.set), u"-o"_s,
+                                           out, dir.filePath(u"a.mp4"_s)});
+        EXPECT_EQ(result.exit_code, 2) << c.set;
+        EXPECT_THAT(result.err.toStdString(), testing::HasSubstr(c.message));
+    }
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    // A long value is echoed cut.
+    QStringList args{u"--set"_s, u"time_size="_s + QString(100000, u'9')};
+    Settings settings;
+    try {
+        cli::take_settings_options(args, settings);
+        FAIL();
+    } catch (const cli::UsageError& e) {
+        EXPECT_THAT(e.what(), testing::EndsWith(QString(80, u'9').toStdString() + "…'"));
     }
 }
 

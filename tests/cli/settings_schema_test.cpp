@@ -2,6 +2,7 @@
 // round-trips through a preset record and the command line's --set.
 #include "base/choice_var.h"
 #include "base/job_options.h"
+#include "base/setting_values.h"
 #include "cli/cli.h"
 #include "cli/settings_options.h"
 #include "presets/param_config.h"
@@ -12,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -42,12 +44,18 @@ Sample sample_of(const SettingRow& row) {
         const QString label = labels[labels.first() == row.default_text() ? 1 : 0];
         return {label, label};
     }
+    if (is_colour_setting(row))
+        return {u"#12AB34"_s, u"#12AB34"_s};
     switch (row.kind) {
     case SettingKind::Boolean:
         return read_bool(row.default_text()) ? Sample{u"0"_s, u"false"_s}
                                              : Sample{u"1"_s, u"true"_s};
-    case SettingKind::Integer:
-        return {u"7"_s, u"7"_s};
+    case SettingKind::Integer: {
+        // 7 where the range holds it, else its nearest end.
+        const QString seven = QString::number(
+            std::clamp(7.0, number_range(row)->minimum, number_range(row)->maximum));
+        return {seven, seven};
+    }
     case SettingKind::Real:
         return {u"0.25"_s, u"0.25"_s};
     case SettingKind::Text:
@@ -168,13 +176,17 @@ TEST(SettingsTable, OnlyTheListedSettingsRedrawThePreview) {
     for (const SettingRow& row : setting_rows())
         if (row.preview)
             redrawing << member_of(row);
-    EXPECT_EQ(redrawing,
-              (QStringList{u"var_fmt"_s, u"var_weekday"_s, u"var_weekday_pos"_s, u"var_time_font"_s,
-                           u"var_time_size"_s, u"var_time_color"_s, u"var_time_outline"_s,
-                           u"var_time_outline_w"_s, u"var_time_scale"_s, u"var_time_opacity"_s,
-                           u"var_time_spacing_en"_s, u"var_time_spacing"_s, u"var_time_x"_s,
-                           u"var_time_y"_s, u"var_custom_enable"_s, u"var_custom_text"_s,
-                           u"var_custom_sep"_s, u"var_custom_density"_s}));
+    EXPECT_EQ(redrawing, (QStringList{u"var_start"_s,           u"var_fmt"_s,
+                                      u"var_weekday"_s,         u"var_weekday_pos"_s,
+                                      u"var_time_font"_s,       u"var_time_size"_s,
+                                      u"var_time_color"_s,      u"var_time_outline"_s,
+                                      u"var_time_outline_w"_s,  u"var_time_scale"_s,
+                                      u"var_time_opacity"_s,    u"var_jagged"_s,
+                                      u"var_jagged_strength"_s, u"var_time_spacing_en"_s,
+                                      u"var_time_spacing"_s,    u"var_time_x"_s,
+                                      u"var_time_y"_s,          u"var_custom_enable"_s,
+                                      u"var_custom_text"_s,     u"var_custom_sep"_s,
+                                      u"var_custom_density"_s}));
 }
 
 TEST(TypedOptions, DefaultsAreTheSettingsDefaults) {

@@ -1,7 +1,14 @@
 #include "fonts/font_family.h"
 #include "preview/builtin_font.h"
 
+#include "base/file_system.h"
 #include "support/test_support.h"
+
+#include <QFile>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -40,5 +47,32 @@ TEST_F(FontFamily, FailsForFilesThatAreNoFontAndForBadSizes) {
         }
     }
 }
+
+#ifndef Q_OS_WIN
+// A font path may name a FIFO, a device or a file far larger than any font: each is refused at
+// once with the file and the reason, never read.
+TEST_F(FontFamily, RefusesWhatIsNoRegularFileOrTooLarge) {
+    const QString fifo = dir.filePath(u"pipe.ttf"_s);
+    const QString zero = dir.filePath(u"zero.ttf"_s);
+    const QString huge = dir.filePath(u"huge.ttf"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, zero));
+    QFile sparse(huge);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(FONT_FILE_LIMIT.max_bytes + 1));
+    sparse.close();
+    const std::pair<QString, QString> cases[] = {{fifo, u"不是普通文件"_s},
+                                                 {zero, u"不是普通文件"_s},
+                                                 {huge, u"文件超过 256 MB 的大小上限"_s}};
+    for (const auto& [path, reason] : cases) {
+        try {
+            font_family_name(path, 36);
+            ADD_FAILURE() << path.toStdString();
+        } catch (const FontFileError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), u"无法读取字体文件 %1：%2"_s.arg(path, reason));
+        }
+    }
+}
+#endif
 
 } // namespace

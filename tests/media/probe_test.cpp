@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"streams":[{"codec_type":"audio","codec_name":"aac"},)"
                    R"({"codec_type":"video","codec_name":"h264","width":1920,"height":1080}],)"
                    R"("format":{"start_time":"0.000000","duration":"12.500000"}})",
-                   {12.5, 1920, 1080, u"h264"_s, 0, {}, 0.0}},
+                   {12.5, 1920, 1080, u"h264"_s, 0, {}, 0.0, 1}},
         AnswerCase{
             "cut from a longer recording",
             R"({"streams":[{"codec_type":"video","codec_name":"h264","width":64,"height":48}],)"
@@ -190,6 +190,39 @@ TEST(ProbeOnDisk, RotatedAndOffsetClips) {
     const ProbeInfo played = probe_json(u"ffprobe"_s, cut);
     ASSERT_TRUE(played.duration);
     EXPECT_NEAR(*played.duration, 3.0, 0.1);
+}
+
+// A header that claims 49.7 days for a clip of two seconds, and a raw H.264 stream whose length
+// no header tells: both ways of probing measure the packets instead.
+TEST(ProbeOnDisk, FalseOrMissingDurationsAreMeasuredFromThePackets) {
+    QTemporaryDir dir;
+    const QStringList x264{u"-c:v"_s, u"libx264"_s};
+    const struct {
+        const char* name;
+        bool audio;
+        QStringList options;
+        bool false_header;
+    } clips[] = {
+        {"false header.mkv", true, x264, true},
+        {"false header.mp4", true, x264, true},
+        {"silent false header.mkv", false, x264, true},
+        {"raw stream.h264", false, x264 + QStringList{u"-f"_s, u"h264"_s}, false},
+        {"raw stream.mp4", false, x264 + QStringList{u"-f"_s, u"h264"_s}, false},
+    };
+    for (const auto& clip : clips) {
+        const QString file = dir.filePath(QString::fromUtf8(clip.name));
+        ASSERT_EQ(korvel::test::make_clip(file, 2.0, true, clip.audio, clip.options), QString());
+        if (clip.false_header) {
+            ASSERT_EQ(korvel::test::claim_false_duration(file), QString());
+        }
+        std::vector<std::optional<ProbeInfo>> readings{probe_json(u"ffprobe"_s, file),
+                                                       probe_media(u"ffprobe"_s, file)};
+        for (const std::optional<ProbeInfo>& info : readings) {
+            ASSERT_TRUE(info && info->duration) << clip.name;
+            EXPECT_NEAR(*info->duration, 2.0, 0.1) << clip.name;
+            EXPECT_EQ(info->width, 64) << clip.name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,6 +285,8 @@ TEST(ProbeInProcess, GivesWhatFfprobeGives) {
         {"no duration.mkv",
          {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s, u"-f"_s, u"matroska"_s, u"-live"_s,
           u"1"_s}},
+        {"false duration.mkv", {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s}},
+        {"raw stream.h264", {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s, u"-an"_s}},
     };
     korvel::test::write_file(file("words.srt"), "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
     QStringList files{file("clip.mp4")};
@@ -265,6 +300,7 @@ TEST(ProbeInProcess, GivesWhatFfprobeGives) {
         ASSERT_EQ(ffmpeg.exitCode(), 0) << clip.name << ffmpeg.readAllStandardError().toStdString();
         files << file(clip.name);
     }
+    ASSERT_EQ(korvel::test::claim_false_duration(file("false duration.mkv")), QString());
     // Cut short: the index at the front survives, the one at the end does not.
     for (const char* name : {"front.mp4", "clip.mp4"}) {
         QFile whole(file(name));

@@ -107,6 +107,23 @@ TEST(RunPopen, MergesErrorsAndEndsWithTheExitCode) {
     EXPECT_EQ(process->wait(), 7);
 }
 
+// A child that writes nothing (ffmpeg on a stalled input) must not hold up a stop request; lines
+// that are there still come first.
+TEST(RunPopen, ReadingGivesUpOnASilentChildOnceAskedToStop) {
+    auto process = run_popen({child, u"out:"_s + hex("first\n"), u"sleep:30000"_s});
+    bool stopping = false;
+    int asked = 0;
+    const auto stop = [&] {
+        ++asked;
+        return stopping;
+    };
+    EXPECT_EQ(process->read_line(stop), std::optional<QString>(u"first\n"_s));
+    stopping = true;
+    EXPECT_EQ(process->read_line(stop), std::nullopt);
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(process->running()); // given up on, not ended: the caller stops it
+}
+
 TEST(RunPopen, MissingProgramFailsAtStart) {
     EXPECT_THROW(run_popen({u"/no/such/ffmpeg"_s}), ProcessError);
 }

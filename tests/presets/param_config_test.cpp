@@ -128,8 +128,8 @@ TEST(ApplyParamConfig, ARecordReadBackGivesTheSameSettings) {
     source.var_fmt.set(u"%Y年%m月%d日 %H:%M:%S.%f"_s);
     source.var_time_font.set(u"微软雅黑 Bold"_s);
     source.var_time_opacity.set(u"0.35"_s);
-    source.var_time_scale.set(u"1e-05"_s);
-    source.var_time_x.set(u"-20"_s);
+    source.var_time_scale.set(u"0.1"_s);
+    source.var_time_x.set(u"20"_s);
     source.var_weekday.set_bool(false);
     source.var_time_spacing.set(u"6"_s);
     source.var_time_spacing_en.set_bool(false);
@@ -248,11 +248,21 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"int_text", "time_style", "x", &Settings::var_time_x, "\" +120 \"",
                        u"120"_s},
         ConversionCase{"int_real", "time_style", "x", &Settings::var_time_x, "120.9", u"120"_s},
-        ConversionCase{"int_negative_real", "time_style", "y", &Settings::var_time_y, "-3.9",
-                       u"-3"_s},
-        ConversionCase{"int_true", "time_style", "size", &Settings::var_time_size, "true", u"1"_s},
-        ConversionCase{"int_beyond_range_of_spin_box", "time_style", "size",
-                       &Settings::var_time_size, "99999999", u"99999999"_s},
+        ConversionCase{"int_negative_real", "time_style", "y", &Settings::var_time_y, "-3.9", {}},
+        ConversionCase{"int_true", "custom", "density", &Settings::var_custom_density, "true",
+                       u"1"_s},
+        ConversionCase{
+            "int_beyond_its_range", "time_style", "size", &Settings::var_time_size, "99999999", {}},
+        ConversionCase{
+            "int_below_its_range", "time_style", "size", &Settings::var_time_size, "-5", {}},
+        ConversionCase{
+            "real_beyond_its_range", "time_style", "scale", &Settings::var_time_scale, "1e308", {}},
+        ConversionCase{"colour", "time_style", "color", &Settings::var_time_color, "\"#00ff7f\"",
+                       u"#00ff7f"_s},
+        ConversionCase{
+            "colour_no_hex", "time_style", "color", &Settings::var_time_color, "\"#GGGGGG\"", {}},
+        ConversionCase{
+            "colour_name", "time_style", "outline", &Settings::var_time_outline, "\"red\"", {}},
         ConversionCase{"int_null", "time_style", "x", &Settings::var_time_x, "null", {}},
         ConversionCase{"int_real_text", "time_style", "x", &Settings::var_time_x, "\"12.5\"", {}},
         ConversionCase{"int_list", "custom", "density", &Settings::var_custom_density, "[1]", {}},
@@ -263,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                        u"1.0"_s},
         ConversionCase{"real_text", "time_style", "scale", &Settings::var_time_scale, "\" 0.5\"",
                        u"0.5"_s},
-        ConversionCase{"real_false", "time_style", "scale", &Settings::var_time_scale, "false",
+        ConversionCase{"real_false", "time_style", "opacity", &Settings::var_time_opacity, "false",
                        u"0.0"_s},
         ConversionCase{
             "real_letters", "time_style", "scale", &Settings::var_time_scale, "\"abc\"", {}},

@@ -10,6 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using namespace korvel;
 using json = nlohmann::ordered_json;
@@ -238,6 +242,30 @@ TEST_F(PresetStoreTest, ApplyingAMissingPresetWarns) {
     EXPECT_FALSE(QFile::exists(dir.filePath(u"state/state.json"_s)));
 }
 
+#ifndef Q_OS_WIN
+TEST_F(PresetStoreTest, APresetThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+    const QString zero = preset_file(u"零.json"_s);
+    const QString fifo = preset_file(u"管道.json"_s);
+    const QString big = preset_file(u"大.json"_s);
+    store.preset_dir(); // made when first asked for
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, zero));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    test::write_file(big, "{\"custom\": {\"text\": \"" +
+                              QByteArray(PRESET_FILE_LIMIT.max_bytes, 'x') + "\"}}");
+    const std::pair<QString, QString> cases[] = {{u"零"_s, u"不是普通文件"_s},
+                                                 {u"管道"_s, u"不是普通文件"_s},
+                                                 {u"大"_s, u"文件超过 1 MB 的大小上限"_s}};
+    for (const auto& [name, reason] : cases) {
+        const PresetOutcome outcome = store.apply_selected(name, settings);
+        EXPECT_EQ(outcome.message.box, PresetMessage::Box::Error);
+        EXPECT_EQ(outcome.message.text,
+                  u"加载方案失败：无法读取预设文件 %1：%2"_s.arg(
+                      QDir::toNativeSeparators(preset_file(name + u".json"_s)), reason));
+    }
+    EXPECT_EQ(settings.var_custom_text.text(), QString());
+}
+#endif
+
 struct BadPreset {
     const char* label;
     QByteArray bytes;
@@ -266,7 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadPreset{"not_utf8", "{\"mode\": \"\xB4\xF3\"}", u"文件不是有效的 UTF-8"_s},
                     BadPreset{"not_json", "{mode}", u"不是有效的 JSON"_s},
                     BadPreset{"bad_value", "{\"time_style\": {\"x\": [1]}}",
-                              u"time_style.x 需要整数，但得到 [1]"_s}),
+                              u"time_style.x 需要整数，但得到 [1]"_s},
+                    BadPreset{"size_out_of_range", "{\"time_style\": {\"size\": -5}}",
+                              u"time_style.size 需要 8 到 512 之间的整数，但得到 \"-5\""_s},
+                    BadPreset{"colour_name", "{\"time_style\": {\"color\": \"red\"}}",
+                              u"time_style.color 需要 #RRGGBB 形式的颜色"_s}),
     [](const testing::TestParamInfo<BadPreset>& info) { return std::string(info.param.label); });
 
 } // namespace

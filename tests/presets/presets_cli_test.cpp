@@ -28,7 +28,8 @@ TEST_F(PresetsCli, SavesListsAndDeletes) {
     auto result = cli({u"presets"_s, u"save"_s, u" a/b "_s, u"--set"_s, u"custom_text=行\"一\""_s});
     EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(result.out), u"方案已保存：a_b\n"_s);
-    EXPECT_EQ(read_json_file(preset_file(u"a_b"_s))["custom"]["text"], "行\"一\"");
+    EXPECT_EQ(read_json_file(preset_file(u"a_b"_s), PRESET_FILE_LIMIT)["custom"]["text"],
+              "行\"一\"");
 
     ASSERT_EQ(cli({u"presets"_s, u"save"_s, u"默认"_s}).exit_code, 0);
     result = cli({u"presets"_s, u"list"_s});
@@ -53,7 +54,7 @@ TEST_F(PresetsCli, APresetIsAppliedBeforeTheSetOptions) {
         const auto result =
             cli({u"presets"_s, u"save"_s, u"--set=fmt=%M"_s, u"derived"_s, u"--preset"_s, preset});
         ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
-        const auto record = read_json_file(preset_file(u"derived"_s));
+        const auto record = read_json_file(preset_file(u"derived"_s), PRESET_FILE_LIMIT);
         EXPECT_EQ(record["time"]["fmt"], "%M");
         EXPECT_EQ(record["time_style"]["size"], 64);
     }
@@ -72,8 +73,8 @@ TEST_F(PresetsCli, RefusesWhatItCannotUse) {
          2,
          "加载方案失败：配置文件格式不正确（不是 JSON 对象）"},
         {{u"presets"_s, u"save"_s, u"x"_s, u"--set"_s, u"time_size=big"_s},
-         1,
-         "保存方案失败：time_style.size 需要整数，但得到 \"big\""},
+         2,
+         "setting 'time_size' takes a whole number from 8 to 512, got 'big'"},
         {{u"presets"_s, u"save"_s}, 2, "needs exactly one NAME"},
         {{u"presets"_s, u"save"_s, u""_s}, 2, "not empty"},
         {{u"presets"_s, u"list"_s, u"extra"_s}, 2, "takes no arguments"},

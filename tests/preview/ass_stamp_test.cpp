@@ -5,9 +5,11 @@
 #include "cli/settings_options.h"
 #include "fonts/font_catalogue.h"
 #include "fonts/font_family.h"
+#include "subtitle/ass_timeline.h"
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -15,6 +17,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using korvel::test::run_cli;
@@ -332,6 +339,71 @@ TEST(OutputStamp, EachPlaceIsDrawnAsTheOutputDrawsItThere) {
     painter.place(stamp, video, {}, Instant{});
     EXPECT_EQ(painter.draws(), draws);
 }
+
+// Drawn by libass, a typed backslash shows as a backslash on the stamp's one line, and a line
+// break of the format breaks the stamp's line.
+TEST(OutputStamp, TheTextShowsAsTypedThroughLibass) {
+    const QSize video(640, 360);
+    AssStampDrawer drawer;
+    StampStyle style;
+    style.size_px = 36;
+    style.x_px = 20;
+    style.y_px = 20;
+    const auto drawn = [&](const QString& text) {
+        return drawer.render(ass_timeline_bytes(video.width(), video.height(), style,
+                                                {{0, 1000, text}}, Platform::Other),
+                             video, 0);
+    };
+    const auto box = [&](const QString& text) { return visible_box(drawn(text)); };
+    const QRect plain = box(u"C:New"_s);
+    const QRect typed = box(u"C:\\New"_s);
+    const int backslash = box(u"C:\\"_s).width() - box(u"C:"_s).width();
+    ASSERT_GT(plain.height(), 0);
+    ASSERT_GT(backslash, 0);
+    EXPECT_LT(typed.height(), plain.height() * 3 / 2) << "one line";
+    // The backslash shows between the letters (kerning makes its share differ a little).
+    EXPECT_GT(typed.width(), plain.width() + backslash / 2);
+    EXPECT_LT(typed.width(), plain.width() + 2 * backslash);
+    // The joiner that keeps the backslash from the letter draws nothing.
+    EXPECT_EQ(on_frame(drawn(u"C:"_s + QChar(0x2060) + u"New"_s), video),
+              on_frame(drawn(u"C:New"_s), video));
+
+    const QRect one_line = box(u"12:00:00"_s);
+    const QRect two_lines = box(u"12:00:00\n星期一"_s);
+    EXPECT_GT(two_lines.height(), one_line.height() * 3 / 2) << "a line break breaks the line";
+}
+
+#ifndef Q_OS_WIN
+// Another local user may make the old shared font folder in the temporary folder first and
+// plant fonts there: the preview never looks into it, nor writes into it.
+TEST(OutputStamp, ThePreviewKeepsOutOfASharedFontFolder) {
+    const QString serif = u"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"_s;
+    if (!QFileInfo(serif).isFile())
+        GTEST_SKIP() << "no DejaVu Serif here";
+    QTemporaryDir temp_root;
+    const QString planted = temp_root.filePath(u"TS_fonts_cache"_s);
+    korvel::test::write_file(planted + u"/planted.ttf"_s, "not the chosen font");
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+    if (::geteuid() == 0) { // as root, the folder belongs to a second user as it would
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    }
+    const QByteArray old_tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp_root.path()));
+
+    PreviewStamp stamp;
+    stamp.start_text = u"2024-05-06 07:08:09"_s;
+    stamp.style.font_choice = font_display_name(serif);
+    const FontChoices fonts{{font_display_name(serif), serif}};
+    OutputStampPainter painter(font_family_name);
+    const PlacedStamp placed = painter.place(stamp, QSize(640, 360), fonts, Instant{});
+    qputenv("TMPDIR", old_tmpdir);
+
+    EXPECT_FALSE(placed.output_box.isEmpty());
+    EXPECT_EQ(QDir(planted).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"planted.ttf"_s});
+    EXPECT_EQ(korvel::test::read_file(planted + u"/planted.ttf"_s), "not the chosen font");
+}
+#endif
 
 } // namespace
 } // namespace korvel

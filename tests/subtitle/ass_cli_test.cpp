@@ -47,7 +47,7 @@ TEST_F(AssCommand, RunningClockWithDefaultSettings) {
 TEST_F(AssCommand, StaticStampWithStyleSettings) {
     const QStringList sets{u"time_kind=静态时间"_s, u"time_color=#FF8000"_s, u"time_opacity=0.5"_s,
                            u"time_scale=1.5"_s,     u"time_spacing_en=1"_s,  u"time_spacing=3"_s,
-                           u"time_outline_w=-1"_s,  u"time_x=1100"_s,        u"time_y=650"_s};
+                           u"time_outline_w=0"_s,   u"time_x=1100"_s,        u"time_y=650"_s};
     QStringList args{u"--width"_s,    u"1280"_s, u"--height"_s, u"720"_s,
                      u"--duration"_s, u"2.5"_s,  u"--start"_s,  u"2024-05-13 08:30:00"_s};
     for (const QString& set : sets)
@@ -89,8 +89,10 @@ TEST_F(AssCommand, BadInputIsRefused) {
         EXPECT_FALSE(QFile::exists(out));
     }
     const auto bad_number = ass(good + QStringList{u"--set"_s, u"time_size=big"_s});
-    EXPECT_EQ(bad_number.exit_code, 1);
-    EXPECT_THAT(bad_number.err.toStdString(), testing::HasSubstr("big"));
+    EXPECT_EQ(bad_number.exit_code, 2);
+    EXPECT_THAT(bad_number.err.toStdString(),
+                testing::HasSubstr("setting 'time_size' takes a whole number from 8 to 512, "
+                                   "got 'big'"));
     EXPECT_FALSE(QFile::exists(out));
 
     const auto unwritable =

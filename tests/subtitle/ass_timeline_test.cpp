@@ -124,9 +124,45 @@ TEST(AssTimeline, TextKeepsEverythingButBraces) {
     const QByteArray bytes = ass_timeline_bytes(
         10, 10, writer_style(), {{0, 0, text}, {0, 0, u"%1 %2"_s}}, Platform::Other);
     EXPECT_TRUE(bytes.endsWith(
-        u"\\fscy100}(A)\\N 😀 ünï (\\b1)\nDialogue: 0,0:00:00.00,0:00:00.00,st_time,,0,0,0,,"
+        u"\\fscy100}(A)\\\u2060N 😀 ünï (\\b1)\nDialogue: 0,0:00:00.00,0:00:00.00,st_time,,0,0,0,,"
         u"{\\pos(20,20)\\fscx100\\fscy100}%1 %2"_s.toUtf8()))
         << bytes.toStdString();
+}
+
+struct TextCase {
+    const char* what;
+    QString text;
+    QString written;
+};
+
+// What the subtitle reader would take as a line end, a line break, a hard space or the end of
+// the text shows as given instead.
+TEST(AssTimeline, TextIsWrittenSoThatItShowsAsGiven) {
+    const QString joiner(QChar(0x2060));
+    const TextCase cases[] = {
+        {"backslash_n_as_typed", u"C:\\New"_s, u"C:\\"_s + joiner + u"New"_s},
+        {"every_reader_escape", u"\\n\\h\\N"_s,
+         u"\\"_s + joiner + u"n\\"_s + joiner + u"h\\"_s + joiner + u"N"_s},
+        {"other_backslashes", u"\\x\\ \\"_s, u"\\x\\ \\"_s},
+        {"line_breaks", u"a\nb\r\nc\rd"_s, u"a\\Nb\\Nc\\Nd"_s},
+        {"backslash_before_a_line_break", u"a\\\nb"_s, u"a\\\\Nb"_s},
+        {"nul", u"a"_s + QChar(0) + u"b"_s, u"ab"_s},
+    };
+    for (const TextCase& c : cases) {
+        const QByteArray bytes =
+            ass_timeline_bytes(10, 10, writer_style(), {{0, 0, c.text}}, Platform::Other);
+        EXPECT_TRUE(bytes.endsWith((u"\\fscy100}"_s + c.written).toUtf8()))
+            << c.what << ": " << bytes.toStdString();
+    }
+}
+
+TEST(AssTimeline, ALineBreakInTheTextAddsNoDialogueLine) {
+    const QString injected =
+        u"12:00\nDialogue: 0,0:00:00.00,9:00:00.00,st_time,,0,0,0,,{\\pos(0,0)}X\r\n"_s;
+    const QByteArray bytes = ass_timeline_bytes(
+        10, 10, writer_style(), {{0, 1000, injected}, {1000, 2000, injected}}, Platform::Windows);
+    EXPECT_EQ(bytes.count("\r\nDialogue: "), 2) << bytes.toStdString();
+    EXPECT_EQ(bytes.count('\n'), head_lines(10, 10, QString()).size() + 1);
 }
 
 TEST(AssTimeline, FontAndColourTextsAreCopiedLiterally) {
@@ -136,6 +172,17 @@ TEST(AssTimeline, FontAndColourTextsAreCopiedLiterally) {
     const QByteArray bytes = ass_timeline_bytes(10, 10, style, {}, Platform::Other);
     EXPECT_THAT(bytes.toStdString(),
                 testing::HasSubstr(u"Style: st_time,%2 字体,%1,36,&H%3%2%1&,"_s.toStdString()));
+}
+
+TEST(AssTimeline, ALineBreakInTheFontNameAddsNoLine) {
+    StampStyle style = writer_style();
+    style.font_choice = u"Arial\n[Events]\r\nDialogue: 0,0:00:00.00,9:00:00.00,st_time,,0,0,0,,X"_s;
+    const QByteArray bytes = ass_timeline_bytes(10, 10, style, {}, Platform::Other);
+    EXPECT_EQ(bytes, file_of(head_lines(10, 10,
+                                        u"Style: st_time,Arial [Events]  Dialogue: 0,0:00:00.00,"
+                                        u"9:00:00.00,st_time,,0,0,0,,X,36,&HFFFFFF&,&H000000FF,"
+                                        u"&H000000&,&H7F000000,0,0,0,0,100,100,0,0,1,2,0,7,10,10,"
+                                        u"10,1"_s)));
 }
 
 struct ColourCase {

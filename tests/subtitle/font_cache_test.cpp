@@ -1,5 +1,6 @@
 #include "subtitle/font_cache.h"
 
+#include "base/file_system.h"
 #include "support/test_support.h"
 
 #include <QDateTime>
@@ -10,6 +11,10 @@
 
 #include <thread>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -125,6 +130,56 @@ TEST_F(FontCache, WorkersPreparingTheSameFontAllSeeAWholeCopy) {
         EXPECT_TRUE(seen[i] == big) << "worker " << i << " saw " << seen[i].size() << " bytes";
     }
     EXPECT_EQ(QDir(cache()).entryList(QDir::Files).size(), 1);
+}
+
+// A font over the limit: sparse, so that it takes no room on the disk.
+QString oversized_font(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(u"huge.ttf"_s);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.resize(FONT_FILE_LIMIT.max_bytes + 1));
+    return path;
+}
+
+TEST_F(FontCache, AFontOverTheLimitIsRefusedWithoutACopy) {
+    const QString huge = oversized_font(dir);
+    const QString temp = dir.filePath(u"temp"_s);
+    try {
+        prepare_libass_fontsdir(huge, temp);
+        FAIL() << "copied";
+    } catch (const FileReadError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  u"无法读取字体文件 %1：文件超过 256 MB 的大小上限"_s.arg(huge));
+    }
+    EXPECT_EQ(QDir(cache()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    PreviewFontFolder preview;
+    EXPECT_THROW(preview.prepare(huge), FileReadError);
+}
+
+TEST_F(FontCache, ThePreviewsFolderIsPrivateAndHoldsTheChosenFontOnly) {
+    PreviewFontFolder preview;
+    const QString first = preview.prepare(font);
+    EXPECT_EQ(preview.prepare(font), first);
+    const QDir folder(first);
+    ASSERT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(korvel::test::read_file(folder.filePath(folder.entryList(QDir::Files).first())),
+              QByteArray("font bytes"));
+    const QFileInfo own(QFileInfo(first).path()); // the private folder around it
+    EXPECT_EQ(QDir::cleanPath(own.path()), QDir::cleanPath(QDir::tempPath()));
+#ifndef Q_OS_WIN
+    EXPECT_EQ(own.ownerId(), ::geteuid());
+    EXPECT_EQ(own.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+#endif
+
+    const QString other = dir.filePath(u"fonts/Other.otf"_s);
+    korvel::test::write_file(other, "other font");
+    const QString second = preview.prepare(other);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFileInfo::exists(first)) << "the copy of the font no longer chosen goes";
+    EXPECT_EQ(QDir(second).entryList(QDir::Files).size(), 1);
 }
 
 } // namespace

@@ -85,9 +85,9 @@ TEST(FontResolutionWithFreeType, RealFileGivesItsFamily) {
 TEST(OutputStampStyle, TakesEveryStyleSetting) {
     JobSettings settings;
     settings.var_time_size = u"48"_s;
-    settings.var_time_color = u" #abc "_s;
+    settings.var_time_color = u" #abcdef "_s;
     settings.var_time_outline = u"#102030"_s;
-    settings.var_time_outline_w = u"-3"_s;
+    settings.var_time_outline_w = u"3"_s;
     settings.var_time_spacing = u"4"_s;
     settings.var_time_scale = u"1.25"_s;
     settings.var_time_opacity = u"0.5"_s;
@@ -96,9 +96,9 @@ TEST(OutputStampStyle, TakesEveryStyleSetting) {
     StampStyle style = output_stamp_style(read_stamp_style(settings), u"Noto Sans CJK SC"_s);
     EXPECT_EQ(style.font_choice, u"Noto Sans CJK SC"_s);
     EXPECT_EQ(style.size_px, 48);
-    EXPECT_EQ(style.color, u" #abc "_s);
+    EXPECT_EQ(style.color, u" #abcdef "_s);
     EXPECT_EQ(style.outline, u"#102030"_s);
-    EXPECT_EQ(style.outline_width_px, -3);
+    EXPECT_EQ(style.outline_width_px, 3);
     EXPECT_EQ(style.spacing_px, 0); // letter spacing is off
     EXPECT_EQ(style.scale, 1.25);
     EXPECT_EQ(style.opacity, 0.5);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include "support/test_support.h"
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,29 @@ QString make_clip(const QString& path, double seconds, bool video, bool audio,
     if (audio)
         args << u"-f"_s << u"lavfi"_s << u"-i"_s << u"sine=frequency=440:duration="_s + duration;
     return run_ffmpeg(args + output_options + QStringList{path});
+}
+
+QString claim_false_duration(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return u"cannot open "_s + path;
+    QByteArray bytes = file.readAll();
+    if (const qsizetype at = bytes.indexOf(QByteArray("\x44\x89\x88", 3)); at >= 0) {
+        // Matroska's segment duration: a big-endian 8-byte float in milliseconds.
+        const double claimed_ms = 4294967296.0;
+        quint64 bits = 0;
+        std::memcpy(&bits, &claimed_ms, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            bytes[at + 3 + i] = static_cast<char>(bits >> (56 - 8 * i));
+    } else if (const qsizetype box = bytes.indexOf("mvhd"); box >= 0 && bytes[box + 4] == 0) {
+        // MP4's movie duration (version 0): 32 bits in the movie's time scale, all ones.
+        for (int i = 0; i < 4; ++i)
+            bytes[box + 20 + i] = '\xff';
+    } else {
+        return u"no duration field in "_s + path;
+    }
+    file.seek(0);
+    return file.write(bytes) == bytes.size() ? QString() : u"cannot write "_s + path;
 }
 
 QString probe_entries(const QString& path, const QString& entries, const QString& streams) {

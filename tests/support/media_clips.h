@@ -14,6 +14,11 @@ QString run_ffmpeg(const QStringList& args);
 QString make_clip(const QString& path, double seconds, bool video, bool audio,
                   const QStringList& output_options = {});
 
+// Makes the container header of a Matroska or MP4 file claim 49.7 days (2^32 milliseconds), as
+// recorders cut off before they finish the header leave it: the segment's duration, or the movie's
+// duration, is overwritten in place. Gives what went wrong, "" on success.
+QString claim_false_duration(const QString& path);
+
 // ffprobe's plain answer for one entry, e.g. ("stream=codec_type", "s") lists the subtitle
 // streams' types. Lines are joined by "\n"; "" when ffprobe fails.
 QString probe_entries(const QString& path, const QString& entries, const QString& streams = {});

@@ -1,9 +1,16 @@
 #include "timetext/dtparse.h"
 #include "timetext/time_txt.h"
 
+#include "base/file_system.h"
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -114,6 +121,38 @@ TEST_F(TimeTxt, UnreadableFileFailsWithTheSystemsReason) {
     }
     EXPECT_THROW(parse_time_txt(dir_.path(), TODAY), TimeListReadError);
 }
+
+TEST_F(TimeTxt, ALongBadLineIsEchoedCut) {
+    const QString path = write("08:30\n" + QByteArray(10 * 1024 * 1024, '9') + "x\n");
+    try {
+        parse_time_txt(path, TODAY);
+        FAIL();
+    } catch (const TimeParseError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), u"无法解析时间：'"_s + QString(80, u'9') + u"…'"_s);
+    }
+}
+
+#ifndef Q_OS_WIN
+TEST_F(TimeTxt, AListThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+    const QString zero = dir_.filePath(u"zero.txt"_s);
+    const QString fifo = dir_.filePath(u"fifo.txt"_s);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, zero));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = write(QByteArray("08:30\n").repeated(TIME_LIST_LIMIT.max_bytes / 6 + 1));
+    const std::pair<QString, QString> cases[] = {{zero, u"不是普通文件"_s},
+                                                 {fifo, u"不是普通文件"_s},
+                                                 {big, u"文件超过 16 MB 的大小上限"_s}};
+    for (const auto& [path, reason] : cases) {
+        try {
+            parse_time_txt(path, TODAY);
+            ADD_FAILURE() << path.toStdString();
+        } catch (const TimeListReadError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      u"无法读取时间列表文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason));
+        }
+    }
+}
+#endif
 
 TEST_F(TimeTxt, TodayIsTheLocalDateByDefault) {
     const std::vector<Instant> instants = parse_time_txt(write("12:00"));
