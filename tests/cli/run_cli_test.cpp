@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -134,6 +135,102 @@ TEST_F(RunCommand, FailedFileExitsWithOneAndItsText) {
     EXPECT_EQ(files_in(u"out"_s), QStringList());
 }
 
+// A blue clip of this size; a phone's portrait clip is stored on its side with a rotation.
+QString sized_clip(const QString& path, QSize stored, bool portrait = false) {
+    const QString flat = portrait ? path + u".flat.mp4"_s : path;
+    EXPECT_EQ(korvel::test::run_ffmpeg(
+                  {u"-f"_s, u"lavfi"_s, u"-i"_s,
+                   u"color=c=blue:size=%1x%2:rate=5:duration=0.4"_s.arg(stored.width())
+                       .arg(stored.height()),
+                   u"-pix_fmt"_s, u"yuv420p"_s, u"-c:v"_s, u"libx264"_s, flat}),
+              QString());
+    if (portrait) {
+        EXPECT_EQ(korvel::test::run_ffmpeg({u"-i"_s, flat, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s,
+                                            u"rotate=90"_s, path}),
+                  QString());
+        QFile::remove(flat);
+    }
+    return path;
+}
+
+// How much of the stamp (white) the corners of the first picture, as players show it, hold.
+struct Corners {
+    int top_left;
+    int bottom_right;
+};
+Corners stamp_corners(const QString& video, QSize shown) {
+    return {korvel::test::white_pixels(video, 0, 0) + korvel::test::white_pixels(video, 40, 40),
+            korvel::test::white_pixels(video, shown.width() - 220, shown.height() - 80)};
+}
+
+// A preset is a rule for each video's own size: the stamp lands in the bottom-right corner of
+// every picture of a mixed list, the first one's size notwithstanding.
+TEST_F(RunCommand, APresetPlacesTheStampInEachVideosOwnCorner) {
+    struct Source {
+        QString name;
+        QSize stored;
+        bool portrait;
+        QSize shown;
+    };
+    const std::vector<Source> sources = {
+        {u"wide.mp4"_s, {1920, 1080}, false, {1920, 1080}},
+        {u"hd.mp4"_s, {1280, 720}, false, {1280, 720}},
+        {u"small.mp4"_s, {640, 480}, false, {640, 480}},
+        {u"phone.mp4"_s, {1920, 1080}, true, {1080, 1920}},
+    };
+    QStringList args{u"run"_s,
+                     u"--set"_s,
+                     u"pos_time=右下"_s,
+                     u"--set"_s,
+                     u"output_mode=硬字幕（烧录）"_s,
+                     u"--set"_s,
+                     u"start=2024-05-13 08:30:00"_s,
+                     u"-o"_s,
+                     at(u"out"_s)};
+    for (const Source& source : sources)
+        args << sized_clip(at(source.name), source.stored, source.portrait);
+    const auto result = run_cli(args);
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, QByteArray());
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name.toStdString());
+        const Corners corners = stamp_corners(at(u"out/"_s + source.name), source.shown);
+        EXPECT_GT(corners.bottom_right, 100);
+        EXPECT_EQ(corners.top_left, 0);
+    }
+}
+
+// A custom place set on a 1920 x 1080 video keeps its spot on a smaller one; without the size it
+// was set on, it is that video's pixels, pulled inside with a word naming the file.
+TEST_F(RunCommand, ACustomPlaceKeepsItsSpotOrIsPulledInsideWithAWarning) {
+    const QString small = sized_clip(at(u"small.mp4"_s), {640, 480});
+    struct Case {
+        const char* what;
+        QStringList sets;
+        QString warning;
+    };
+    const QStringList near_corner{u"pos_time=自定义"_s, u"time_x=1500"_s, u"time_y=1000"_s};
+    const std::vector<Case> cases = {
+        {"set on 1920x1080", near_corner + QStringList{u"pos_ref_w=1920"_s, u"pos_ref_h=1080"_s},
+         QString()},
+        {"no reference", near_corner,
+         u"警告：文件 small 的时间戳位置超出画面（640×480），已移入画面内。\n"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(at(u"out"_s)).removeRecursively();
+        QStringList args{u"run"_s, u"--set"_s, u"output_mode=硬字幕（烧录）"_s};
+        for (const QString& set : c.sets)
+            args << u"--set"_s << set;
+        const auto result = run_cli(args + QStringList{u"-o"_s, at(u"out"_s), small});
+        ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(result.err), c.warning);
+        const Corners corners = stamp_corners(at(u"out/small.mp4"_s), {640, 480});
+        EXPECT_GT(corners.bottom_right, 100);
+        EXPECT_EQ(corners.top_left, 0);
+    }
+}
+
 TEST_F(RunCommand, TheFallbackWarningIsAlwaysShown) {
     // An ffmpeg that cannot write Matroska: the mux fails, the burn-in fallback works.
     const QString ffmpeg = at(u"bin/ffmpeg"_s);
@@ -226,85 +323,85 @@ TEST_F(RunCommand, RetryRunsOnlyTheFilesWithoutOutput) {
                 testing::HasSubstr("完成 1 个，失败 0 个，未开始 0 个（共 1 个）"));
     EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s}));
     EXPECT_EQ(QFileInfo(at(u"out/c.mp4"_s)).lastModified(), c_written);
-    // Whether the process lives (a zombie that nobody reaped yet counts as gone).
-    bool process_alive(qint64 pid) {
-        const QByteArray stat = korvel::test::read_file(u"/proc/%1/stat"_s.arg(pid));
-        const qsizetype state = stat.lastIndexOf(')') + 2;
-        return state >= 2 && state < stat.size() && stat[state] != 'Z';
+}
+
+// Whether the process lives (a zombie that nobody reaped yet counts as gone).
+bool process_alive(qint64 pid) {
+    const QByteArray stat = korvel::test::read_file(u"/proc/%1/stat"_s.arg(pid));
+    const qsizetype state = stat.lastIndexOf(')') + 2;
+    return state >= 2 && state < stat.size() && stat[state] != 'Z';
+}
+
+bool wait_until(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 20000)
+            return false;
+        QThread::msleep(50);
     }
+    return true;
+}
 
-    bool wait_until(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > 20000)
-                return false;
-            QThread::msleep(50);
-        }
-        return true;
+// A run whose ffmpeg hangs without writing a word, as on a stalled network share: the stand-in
+// creates its output, notes its process id and sleeps.
+class HangingRun : public RunCommand {
+protected:
+    QProcess cli;
+    qint64 ffmpeg_pid = 0;
+
+    void start_hanging(const QString& video) {
+        const QString ffmpeg = at(u"bin/ffmpeg"_s);
+        QDir().mkpath(at(u"bin"_s));
+        korvel::test::write_file(ffmpeg, "#!/bin/sh\nfor a; do out=$a; done\n: > \"$out\"\n"
+                                         "echo $$ > '" +
+                                             at(u"ffmpeg.pid"_s).toUtf8() + "'\nexec sleep 600\n");
+        QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"FFMPEG_EXE"_s, ffmpeg);
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(KORVEL_CLI_PATH), {u"run"_s, u"-o"_s, at(u"out"_s), video});
+        ASSERT_TRUE(cli.waitForStarted());
+        ASSERT_TRUE(wait_until([&] {
+            return korvel::test::read_file(at(u"ffmpeg.pid"_s)).endsWith('\n');
+        })) << "ffmpeg never started";
+        ffmpeg_pid = korvel::test::read_file(at(u"ffmpeg.pid"_s)).trimmed().toLongLong();
+        ASSERT_TRUE(process_alive(ffmpeg_pid));
     }
-
-    // A run whose ffmpeg hangs without writing a word, as on a stalled network share: the stand-in
-    // creates its output, notes its process id and sleeps.
-    class HangingRun : public RunCommand {
-    protected:
-        QProcess cli;
-        qint64 ffmpeg_pid = 0;
-
-        void start_hanging(const QString& video) {
-            const QString ffmpeg = at(u"bin/ffmpeg"_s);
-            QDir().mkpath(at(u"bin"_s));
-            korvel::test::write_file(ffmpeg, "#!/bin/sh\nfor a; do out=$a; done\n: > \"$out\"\n"
-                                             "echo $$ > '" +
-                                                 at(u"ffmpeg.pid"_s).toUtf8() +
-                                                 "'\nexec sleep 600\n");
-            QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(u"FFMPEG_EXE"_s, ffmpeg);
-            cli.setProcessEnvironment(env);
-            cli.start(QStringLiteral(KORVEL_CLI_PATH), {u"run"_s, u"-o"_s, at(u"out"_s), video});
-            ASSERT_TRUE(cli.waitForStarted());
-            ASSERT_TRUE(wait_until([&] {
-                return korvel::test::read_file(at(u"ffmpeg.pid"_s)).endsWith('\n');
-            })) << "ffmpeg never started";
-            ffmpeg_pid = korvel::test::read_file(at(u"ffmpeg.pid"_s)).trimmed().toLongLong();
-            ASSERT_TRUE(process_alive(ffmpeg_pid));
-        }
-        void TearDown() override {
-            if (ffmpeg_pid > 0 && process_alive(ffmpeg_pid))
-                ::kill(static_cast<pid_t>(ffmpeg_pid), SIGKILL);
-        }
-    };
-
-    TEST_F(HangingRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunClearsItsTemporary) {
-        const QString video = clip(u"in/a.mp4"_s);
-        start_hanging(video);
-        EXPECT_EQ(files_in(u"out"_s).size(), 2); // the temporary output and its lock
-        cli.kill();
-        ASSERT_TRUE(cli.waitForFinished(20000));
-        EXPECT_TRUE(wait_until([&] { return !process_alive(ffmpeg_pid); })) << "ffmpeg outlived us";
-
-        const auto next = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), video});
-        EXPECT_EQ(next.exit_code, 0) << next.err.toStdString();
-        EXPECT_EQ(files_in(u"out"_s), QStringList{u"a.mp4"_s});
+    void TearDown() override {
+        if (ffmpeg_pid > 0 && process_alive(ffmpeg_pid))
+            ::kill(static_cast<pid_t>(ffmpeg_pid), SIGKILL);
     }
+};
 
-    TEST_F(HangingRun, ASecondRunKeepsTheFirstsTemporaryAndAHangUpStopsTheFirst) {
-        start_hanging(clip(u"in/a.mp4"_s));
-        const QStringList first_run = files_in(u"out"_s);
-        ASSERT_EQ(first_run.size(), 2);
+TEST_F(HangingRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunClearsItsTemporary) {
+    const QString video = clip(u"in/a.mp4"_s);
+    start_hanging(video);
+    EXPECT_EQ(files_in(u"out"_s).size(), 2); // the temporary output and its lock
+    cli.kill();
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_TRUE(wait_until([&] { return !process_alive(ffmpeg_pid); })) << "ffmpeg outlived us";
 
-        const auto second = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), clip(u"in/b.mp4"_s)});
-        EXPECT_EQ(second.exit_code, 0) << second.err.toStdString();
-        EXPECT_EQ(files_in(u"out"_s), first_run + QStringList{u"b.mp4"_s});
+    const auto next = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), video});
+    EXPECT_EQ(next.exit_code, 0) << next.err.toStdString();
+    EXPECT_EQ(files_in(u"out"_s), QStringList{u"a.mp4"_s});
+}
 
-        ::kill(static_cast<pid_t>(cli.processId()), SIGHUP);
-        ASSERT_TRUE(cli.waitForFinished(20000)) << "the silent ffmpeg kept the run going";
-        EXPECT_EQ(cli.exitCode(), 130);
-        EXPECT_THAT(cli.readAllStandardError().toStdString(),
-                    testing::HasSubstr("处理已被用户取消。"));
-        EXPECT_FALSE(process_alive(ffmpeg_pid));
-        EXPECT_EQ(files_in(u"out"_s), QStringList{u"b.mp4"_s});
-    }
+TEST_F(HangingRun, ASecondRunKeepsTheFirstsTemporaryAndAHangUpStopsTheFirst) {
+    start_hanging(clip(u"in/a.mp4"_s));
+    const QStringList first_run = files_in(u"out"_s);
+    ASSERT_EQ(first_run.size(), 2);
+
+    const auto second = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), clip(u"in/b.mp4"_s)});
+    EXPECT_EQ(second.exit_code, 0) << second.err.toStdString();
+    EXPECT_EQ(files_in(u"out"_s), first_run + QStringList{u"b.mp4"_s});
+
+    ::kill(static_cast<pid_t>(cli.processId()), SIGHUP);
+    ASSERT_TRUE(cli.waitForFinished(20000)) << "the silent ffmpeg kept the run going";
+    EXPECT_EQ(cli.exitCode(), 130);
+    EXPECT_THAT(cli.readAllStandardError().toStdString(), testing::HasSubstr("处理已被用户取消。"));
+    EXPECT_FALSE(process_alive(ffmpeg_pid));
+    EXPECT_EQ(files_in(u"out"_s), QStringList{u"b.mp4"_s});
+}
 
 } // namespace
