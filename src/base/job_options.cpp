@@ -81,4 +81,12 @@ PreviewStamp read_preview_stamp(const JobSettings& settings) {
     return {settings.var_start, read_text_options(settings), read_stamp_style(settings)};
 }
 
+StampPlace read_stamp_place(const JobSettings& settings) {
+    StampPlace place;
+    place.preset = parse_choice<PositionPreset>(settings.pos_time);
+    place.reference_width = read_checked_int(&Settings::var_pos_ref_w, settings.var_pos_ref_w);
+    place.reference_height = read_checked_int(&Settings::var_pos_ref_h, settings.var_pos_ref_h);
+    return place;
+}
+
 } // namespace korvel

@@ -44,6 +44,16 @@ struct StampStyle {
     long long y_px = setting_default::var_time_y;
 };
 
+// How the stamp's place is meant for videos of every size. A preset is a rule that each video's
+// size and the stamp drawn in it decide. A custom place is StampStyle's x/y on a video of the
+// reference size, and keeps its place within the room the frame leaves around the stamp in other
+// sizes; a reference of 0 is unknown, and x/y are then taken as any video's own pixels.
+struct StampPlace {
+    PositionPreset preset = setting_default::pos_time;
+    long long reference_width = setting_default::var_pos_ref_w;
+    long long reference_height = setting_default::var_pos_ref_h;
+};
+
 // What the preview draws: the stamp at its start time (the text as typed).
 struct PreviewStamp {
     QString start_text;
@@ -64,5 +74,6 @@ OutputOptions read_output_options(const JobSettings& settings);
 ChainMode read_chain_mode(const JobSettings& settings);
 TimeKind read_time_kind(const JobSettings& settings);
 PreviewStamp read_preview_stamp(const JobSettings& settings);
+StampPlace read_stamp_place(const JobSettings& settings);
 
 } // namespace korvel

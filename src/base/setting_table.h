@@ -49,6 +49,8 @@ struct StartTimeNow {};
     X(var_time_x, "time_x", 50LL, 9, "time_style.x", true)                                         \
     X(var_time_y, "time_y", 50LL, 10, "time_style.y", true)                                        \
     X(pos_time, "pos_time", PositionPreset::BottomRight, 8, "time_style.pos_mode", false)          \
+    X(var_pos_ref_w, "pos_ref_w", 0LL, 29, "time_style.ref_w", false)                              \
+    X(var_pos_ref_h, "pos_ref_h", 0LL, 30, "time_style.ref_h", false)                              \
     X(var_custom_enable, "custom_enable", false, 22, "custom.enable", true)                        \
     X(var_custom_text, "custom_text", u"", 23, "custom.text", true)                                \
     X(var_custom_sep, "custom_sep", u" ", 24, "custom.sep", true)                                  \

@@ -19,8 +19,8 @@ struct RangeRow {
 };
 
 // The one table of the number settings' ranges; the window's spin boxes take theirs from here.
-const std::array<RangeRow, 10>& range_rows() {
-    static const std::array<RangeRow, 10> rows{{
+const std::array<RangeRow, 12>& range_rows() {
+    static const std::array<RangeRow, 12> rows{{
         {&Settings::var_parallel, {1, 8}},
         {&Settings::var_time_size, {8, 512}},
         {&Settings::var_time_outline_w, {0, 20}},
@@ -30,6 +30,8 @@ const std::array<RangeRow, 10>& range_rows() {
         {&Settings::var_time_spacing, {0, 100}},
         {&Settings::var_time_x, {0, 99999}},
         {&Settings::var_time_y, {0, 99999}},
+        {&Settings::var_pos_ref_w, {0, 99999}}, // 0: the size is not known
+        {&Settings::var_pos_ref_h, {0, 99999}},
         {&Settings::var_custom_density, {0, 10}},
     }};
     return rows;

@@ -111,9 +111,10 @@ void BatchController::run(const RunInputs& given) {
         const int parallel = worker_count(settings.var_parallel, file_count);
         announce(queue, source.files());
 
-        RunContext context{services_.tools, temp.path(),           inputs.outdir,
-                           inputs.files,    services_.settings,    services_.queue,
-                           services_.stop,  services_.family_name, services_.warn};
+        RunContext context{services_.tools,      temp.path(),           inputs.outdir,
+                           inputs.files,         services_.settings,    services_.queue,
+                           services_.stop,       services_.family_name, services_.warn,
+                           services_.place_stamp};
         context.overwrite = inputs.overwrite;
         TaskQueue tasks;
         Flag halt;

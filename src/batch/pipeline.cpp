@@ -163,6 +163,8 @@ private:
     }
 
     FontChoices font_list(const StampStyle& stamp) const;
+    void place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& place,
+                     const FontChoices& fonts);
     FileResult burn_in(const QString& out);
     FileResult soft_subtitle(const QString& out, const QString& fallback);
     FileResult turned_picture(const QString& out);
@@ -196,6 +198,20 @@ FontChoices FileJob::font_list(const StampStyle& stamp) const {
     return run_.settings->font_choices_all();
 }
 
+// The position rule gives the stamp's place in this video's own pixels; a stamp that had to be
+// moved into the picture, or does not fit in it, is worth a word.
+void FileJob::place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& place,
+                          const FontChoices& fonts) {
+    if (!run_.place_stamp)
+        return;
+    const StampPlacement placed = run_.place_stamp(subtitle, place, fonts, run_.temp_dir);
+    subtitle.stamp.x_px = placed.x_px;
+    subtitle.stamp.y_px = placed.y_px;
+    const QString warning = placement_warning(placed, name_, subtitle.width, subtitle.height);
+    if (!warning.isEmpty() && run_.warn)
+        run_.warn(u"警告"_s, warning);
+}
+
 FileResult FileJob::run() {
     const JobSettings settings = run_.settings->job_settings();
     const OutputOptions output = read_output_options(settings);
@@ -203,6 +219,7 @@ FileResult FileJob::run() {
     subtitle.time_kind = read_time_kind(settings);
     subtitle.text = read_text_options(settings);
     subtitle.stamp = read_stamp_style(settings);
+    const StampPlace place = read_stamp_place(settings);
 
     const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
     name_ = parts.stem;
@@ -233,9 +250,11 @@ FileResult FileJob::run() {
     if (same_file_path(paths.primary, task_.source))
         return failed(u"输出文件会覆盖源文件：%1"_s.arg(QDir::toNativeSeparators(task_.source)));
 
+    const FontChoices fonts = font_list(subtitle.stamp);
+    place_stamp(subtitle, place, fonts);
     ass_path_ = ascii_ass_path(task_.index, run_.temp_dir);
     const WrittenSubtitle written =
-        write_video_subtitle(ass_path_, subtitle, font_list(subtitle.stamp), run_.family_name);
+        write_video_subtitle(ass_path_, subtitle, fonts, run_.family_name);
     duration_ms_ = written.duration_ms;
     std::optional<QString> fonts_dir;
     if (!written.font.file.isEmpty() && QFileInfo::exists(written.font.file))

@@ -6,6 +6,7 @@
 #include "media/probe.h"
 #include "media/tools.h"
 #include "subtitle/font_resolution.h"
+#include "subtitle/stamp_placement.h"
 #include "timetext/instant.h"
 
 #include <QString>
@@ -40,6 +41,8 @@ struct RunContext {
     const Flag* stop = nullptr;
     FontFamilyFn family_name;
     WarnFn warn;
+    // Where each video's stamp stands; without it the position is taken as the settings give it.
+    PlaceStampFn place_stamp;
     bool overwrite = false; // an output may replace a file of its name
 };
 

@@ -1,11 +1,15 @@
 #include "cli/cli.h"
 
 #include "cli/settings_options.h"
+
+#include "base/file_system.h"
 #include "fonts/font_catalogue.h"
 #include "fonts/font_family.h"
 #include "fonts/font_folders.h"
 #include "media/probe.h"
+#include "preview/stamp_placer.h"
 #include "subtitle/ass_filter.h"
+#include "subtitle/stamp_placement.h"
 #include "subtitle/video_subtitle.h"
 #include "timetext/dtparse.h"
 
@@ -115,11 +119,22 @@ int cmd_ass(Context& context, const QStringList& arguments) {
         request.time_kind = read_time_kind(job);
         request.text = read_text_options(job);
         request.stamp = read_stamp_style(job);
+        const StampPlace place = read_stamp_place(job);
         // The font folders are walked only when a font other than the default is asked for.
         const QString choice = request.stamp.font_choice.trimmed();
         const FontChoices fonts = choice.isEmpty() || choice == QStringView(SYSTEM_DEFAULT_FONT)
                                       ? FontChoices{}
                                       : scan_fonts_dir(system_font_folders(context.location)).all;
+        // Placed as a run places it in a video of this size.
+        const PrivateTempFolder temp;
+        const StampPlacement placed =
+            run_stamp_placer(font_family_name)(request, place, fonts, temp.path());
+        request.stamp.x_px = placed.x_px;
+        request.stamp.y_px = placed.y_px;
+        const QString warning =
+            placement_warning(placed, QFileInfo(*output).completeBaseName(), width, height);
+        if (!warning.isEmpty())
+            context.err << u"警告："_s << warning << u'\n';
         write_video_subtitle(*output, request, fonts, font_family_name);
     } catch (const std::exception& e) {
         return report_failure(context, QString::fromUtf8(e.what()));

@@ -7,6 +7,7 @@
 #include "media/probe.h"
 #include "preview/first_frame.h"
 #include "preview/preview_canvas.h"
+#include "preview/stamp_placer.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -56,13 +57,27 @@ int cmd_preview(Context& context, const QStringList& arguments) {
     const JobSettings job = settings.snapshot();
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
     const FontCatalogue catalogue = scan_fonts_dir(system_font_folders(context.location));
-    // The stamp as the output will have it: the output's subtitle script drawn by libass.
+    // The stamp as the output will have it: the output's subtitle script drawn by libass, placed
+    // as a run places it in this video.
     PreviewRenderer renderer;
     OutputStampPainter painter(font_family_name);
+    QSize frame_size;
     const PreviewOutcome outcome = render_output_preview_canvas(
         renderer, painter,
-        [&] { return std::optional<QImage>(read_first_frame(tools.ffmpeg, video)); },
-        [&job] { return read_preview_stamp(job); }, catalogue.all, canvas, canvas_font());
+        [&] {
+            QImage frame = read_first_frame(tools.ffmpeg, video);
+            frame_size = frame.size();
+            return std::optional<QImage>(std::move(frame));
+        },
+        [&] {
+            PreviewStamp stamp = read_preview_stamp(job);
+            const Placement placed = place_preview_stamp(painter, stamp, read_stamp_place(job),
+                                                         frame_size, catalogue.all, local_now());
+            stamp.style.x_px = placed.at.x();
+            stamp.style.y_px = placed.at.y();
+            return stamp;
+        },
+        catalogue.all, canvas, canvas_font());
 
     // The canvas is written in any case, failure text included, as the window would show it.
     QSaveFile file(*output);

@@ -220,6 +220,8 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
 
     connect(cbo_pos, &QComboBox::activated, this, &StyleFrame::position_preset_chosen);
     for (TextSpinBox* spin : {sb_x, sb_y}) {
+        // An edit makes the place custom at once: the preset would move it back otherwise.
+        connect(spin, &TextSpinBox::text_typed, this, &StyleFrame::position_typed);
         connect(spin, &TextSpinBox::stepped, this, &StyleFrame::position_typed);
         // Focus leaving the box and the Return key.
         connect(spin, &QAbstractSpinBox::editingFinished, this, &StyleFrame::position_typed);

@@ -62,7 +62,7 @@ public:
 
 signals:
     void position_preset_chosen();
-    // A step, focus leaving, or the Return key in the X or Y box.
+    // An edit, a step, focus leaving, or the Return key in the X or Y box.
     void position_typed();
     void pick_font_requested();
     void chinese_only_toggled();

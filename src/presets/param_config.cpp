@@ -239,6 +239,13 @@ void apply_param_config(const json& record, Settings& settings,
     for (const Field& field : fields()) {
         const json* value = value_of(record, field);
         SettingVar& var = settings.*field.var;
+        if (!value &&
+            (field.var == &Settings::var_pos_ref_w || field.var == &Settings::var_pos_ref_h)) {
+            // A record from before the reference size was stored: its custom place was set on a
+            // video of unknown size.
+            var.set_int(0);
+            continue;
+        }
         if (field.var == &Settings::var_time_spacing_en) {
             // Presence counts, whatever the value; older records lack the key (see below).
             if (value) {

@@ -28,7 +28,8 @@ nlohmann::ordered_json collect_param_config(const Settings& settings,
 
 // Writes a record's values into the settings, in the record's order. A setting whose key is absent
 // is read and written back, so its listeners still run. A record without "spacing_en" turns letter
-// spacing on exactly when the spacing is above 0. Throws PresetFormatError at the first value that
+// spacing on exactly when the spacing is above 0; one without the reference size of the custom
+// place ("ref_w", "ref_h") leaves it unknown (0). Throws PresetFormatError at the first value that
 // cannot be converted; the settings written before it keep their new values. On success,
 // on_applied runs last (the window refreshes its controls and the preview there).
 void apply_param_config(const nlohmann::ordered_json& record, Settings& settings,

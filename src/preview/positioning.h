@@ -24,9 +24,32 @@ int floor_div(int a, int b);
 // Neither coordinate goes below 0.
 QPoint preset_position(PositionPreset preset, QSize video, const QRect& box, QPoint current);
 
-// The same for a stamp whose drawing depends on its place (the frame's edges cut it, and long
-// texts break into lines there): `box_at` gives its visible box at a place; the box is measured
-// again at the new place until the place stays, a few times at most.
+// Where a stamp stands in a video: a preset, applied to each video's own size, or a custom
+// position set on a video of the reference size. A custom position keeps the box's place within
+// the room the frame leaves around it (0 at the left or top edge, 1 at the right or bottom edge),
+// so that it lands on the same spot of every video and corners stay corners. With no reference
+// (empty), or on a video of the reference size, the position is taken as it is.
+struct PlaceRule {
+    PositionPreset preset = PositionPreset::Custom;
+    QPoint given; // the custom position
+    QSize reference;
+};
+
+struct Placement {
+    QPoint at;
+    bool pulled_inside = false;     // the rule put part of the stamp outside the frame
+    bool larger_than_frame = false; // even at an edge the stamp does not fit in the frame
+};
+
+// Where the rule puts the stamp in a video of this size. `box_at` gives the stamp's visible box
+// as drawn at a position: the frame's edges cut it and long texts break into lines there, so the
+// box is measured first at the frame's top-left corner, where it has the most room, and again at
+// each new place until the place stays, a few times at most. A stamp the rule puts (partly) outside
+// the frame is pulled inside; neither coordinate goes below 0.
+Placement place_stamp(const PlaceRule& rule, QSize video,
+                      const std::function<QRect(QPoint)>& box_at);
+
+// The preset's place, as place_stamp gives it; Custom keeps `current`.
 QPoint place_by_preset(PositionPreset preset, QSize video, QPoint current,
                        const std::function<QRect(QPoint)>& box_at);
 

@@ -33,8 +33,9 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
         {u"预设格式："_s, u"%Y-%m-%d %H:%M:%S"_s},
         {u"星期位置："_s, u"右侧"_s},
         {u"位置预设："_s, u"右下"_s},
-        {u"X："_s, u"50"_s},
-        {u"Y："_s, u"50"_s},
+        // X and Y show where "右下" puts the stamp (in a 1920 x 1080 picture, with no file).
+        {u"X："_s, app->settings().var_time_x.text()},
+        {u"Y："_s, app->settings().var_time_y.text()},
         {u"字体："_s, u"系统默认"_s},
         {u"字号："_s, u"32"_s},
         {u"颜色："_s, u"#FFFFFF"_s},
@@ -56,6 +57,8 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
     EXPECT_TRUE(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s)
                     .match(shown_text(labelled(u"起始时间："_s)))
                     .hasMatch());
+    EXPECT_GT(app->settings().var_time_x.get_int(), 1000);
+    EXPECT_GT(app->settings().var_time_y.get_int(), 900);
 
     for (const QString& on :
          {u"链式顺延"_s, u"动态时间"_s, u"硬字幕（烧录）— 最慢，但观感最一致"_s, u"显示星期"_s,
@@ -222,12 +225,14 @@ TEST_F(MainWindow, EveryChangeOfTheStampRedrawsTheParallelCountDoesNot) {
             QTest::keyClick(control, Qt::Key_Up);
             break;
         }
-        if (c.edit != Edit::StepUp)
+        if (c.edit != Edit::StepUp) {
             EXPECT_EQ(shown_text(control), QString::fromUtf8(c.text)) << c.label;
+        }
         EXPECT_EQ(app->preview().redraw_debouncer().pending(), c.redraws) << c.label;
-        if (c.redraws)
+        if (c.redraws) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return app->preview().redraws() > redraws; }, 2000))
                 << c.label;
+        }
     }
     EXPECT_EQ(app->settings().var_jagged_strength.text(), u"6"_s);
     EXPECT_EQ(app->settings().var_start.text(), u"2024-01-02 03:04:05"_s);

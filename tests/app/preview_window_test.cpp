@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -190,9 +192,16 @@ TEST_F(Preview, AddingAFileOpensThePreviewThatReadsTheFrameAsideAndThenShowsIt) 
     EXPECT_FALSE(app->preview().frame_reading());
     // 320 x 240 fills the 800 x 600 canvas at 2.5 display pixels per video pixel.
     EXPECT_EQ(app->preview().mapping(), (DisplayMapping{2.5, 0, 0, 320, 240}));
-    // The stamp (white) at about (50, 50) of the video, the label at the bottom right.
+    // The stamp (white) where the preset "右下" puts it in this video, the label at the bottom
+    // right.
+    const std::optional<QRect> box = app->preview().current_text_bbox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(320 - 1 - box->right(), 20);
+    EXPECT_EQ(240 - 1 - box->bottom(), 20);
     const QImage image = shown();
-    EXPECT_GT(pixels_of(image, Qt::white, QRect(on_canvas({50, 50}), QSize(300, 100)), 8), 100);
+    EXPECT_GT(pixels_of(image, Qt::white,
+                        QRect(on_canvas(box->topLeft()), on_canvas(box->bottomRight())), 8),
+              100);
     EXPECT_EQ(pixels_of(image, Qt::white, QRect(0, 0, 120, 120), 8), 0);
     EXPECT_GT(pixels_of(image, LABEL_GREY, QRect(600, 560, 190, 30), 20), 20);
 }
@@ -265,6 +274,12 @@ TEST_F(Preview, DraggingTheStampMovesItAndKeepsItInTheFrame) {
     add({clip(u"drag.mp4"_s, BLUE)});
     ASSERT_TRUE(wait_for_frame(BLUE));
     ASSERT_EQ(app->preview().mapping().k, 2.5);
+    // A custom place at (50, 50) of this video.
+    app->settings().pos_time.set(u"自定义"_s);
+    app->settings().var_time_x.set(u"50"_s);
+    app->settings().var_time_y.set(u"50"_s);
+    app->settings().var_pos_ref_w.set(u"320"_s);
+    app->settings().var_pos_ref_h.set(u"240"_s);
     const std::optional<QRect> box = app->preview().current_text_bbox();
     ASSERT_TRUE(box);
     EXPECT_NEAR(box->left(), 50, 3);
@@ -396,16 +411,89 @@ TEST_F(Preview, PresetsKeepTheMarginBetweenTheDrawnStampAndTheFrame) {
     ASSERT_TRUE(box);
     EXPECT_EQ(640 - 1 - box->right(), 20);
     EXPECT_GT(box->height(), 55); // two lines
-    // A word that cannot be broken and is wider than the video: x goes to 0.
+    // A word that cannot be broken and is wider than the video: it starts at the left edge.
     app->settings().var_custom_text.set(u"Unbreakable_text_that_is_much_wider_than_the_frame"_s);
     QTest::keyClick(combo, Qt::Key_Home);
     QTest::keyClick(combo, Qt::Key_Down); // "右上"
-    EXPECT_EQ(x(), 0);
-    // Without a file nothing moves.
+    box = app->preview().current_text_bbox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->left(), 0);
+    EXPECT_LE(x(), 4);
+    // Without a file the presets place the stamp in a 1920 x 1080 picture, the size a run
+    // assumes when it cannot read one.
+    app->settings().var_custom_enable.set(u"false"_s);
     QTest::mouseClick(button<QPushButton>(u"清空"_s), Qt::LeftButton);
-    const QPoint before(x(), y());
     QTest::keyClick(combo, Qt::Key_Down); // "左下"
-    EXPECT_EQ(QPoint(x(), y()), before);
+    EXPECT_LT(x(), 100);
+    EXPECT_GT(y(), 900);
+    EXPECT_EQ(app->settings().var_pos_ref_w.text(), u"1920"_s);
+    EXPECT_EQ(app->settings().var_pos_ref_h.text(), u"1080"_s);
+}
+
+// The preset and the numbers are one state: what the combo shows is where X and Y, the preview,
+// the output and a saved preset put the stamp.
+TEST_F(Preview, ThePresetAndTheNumbersAreOneState) {
+    // A preset saved while the two disagreed: "右下" with the numbers of the top left.
+    write_file(state_dir.filePath(u"presets/old.json"_s),
+               R"({"time_style": {"pos_mode": "右下", "x": 50, "y": 50}})");
+    start_with_tools();
+    Settings& settings = app->settings();
+    const auto reference = [&] {
+        return QSize(static_cast<int>(settings.var_pos_ref_w.get_int()),
+                     static_cast<int>(settings.var_pos_ref_h.get_int()));
+    };
+    // At start, without a file: "右下" in a 1920 x 1080 picture.
+    ASSERT_EQ(settings.pos_time.text(), u"右下"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x() > 1000; }, 3000));
+    EXPECT_GT(y(), 900);
+    EXPECT_EQ(reference(), QSize(1920, 1080));
+
+    // With a file: what "右下" gives for it, drawn there.
+    add({clip(u"one.mp4"_s, BLUE, QSize(640, 360))});
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    const auto margins_are = [&](int right, int bottom) {
+        const std::optional<QRect> box = app->preview().current_text_bbox();
+        return box && 640 - 1 - box->right() == right && 360 - 1 - box->bottom() == bottom;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return margins_are(20, 20); }, 3000));
+    EXPECT_EQ(reference(), QSize(640, 360));
+    auto* sb_x = labelled<TextSpinBox>(u"X："_s);
+    EXPECT_EQ(sb_x->text_value(), QString::number(x()));
+    // A larger stamp: the preset still decides.
+    const QPoint smaller(x(), y());
+    settings.var_time_size.set(u"48"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x() < smaller.x() && margins_are(20, 20); }, 3000));
+
+    // Saved, the preset stores that pair and the video it belongs to.
+    dialogs.text_answers = {u"mine"_s};
+    QTest::mouseClick(button<QPushButton>(u"保存为方案"_s), Qt::LeftButton);
+    const nlohmann::json saved = nlohmann::json::parse(
+        read_file(state_dir.filePath(u"presets/mine.json"_s)).toStdString())["time_style"];
+    EXPECT_EQ(saved["pos_mode"], "右下");
+    EXPECT_EQ(saved["x"], x());
+    EXPECT_EQ(saved["y"], y());
+    EXPECT_EQ(saved["ref_w"], 640);
+    EXPECT_EQ(saved["ref_h"], 360);
+
+    // An edit of X makes the place custom at once, and it stays as typed.
+    sb_x->setFocus();
+    QTest::keyClick(sb_x, Qt::Key_End);
+    QTest::keyClick(sb_x, Qt::Key_Backspace);
+    EXPECT_EQ(settings.pos_time.text(), u"自定义"_s);
+    const QPoint typed(x(), y());
+    QTest::qWait(500); // past the redraw
+    EXPECT_EQ(QPoint(x(), y()), typed);
+
+    // Loading the old preset applies its rule to this video.
+    auto* presets = labelled<QComboBox>(u"参数方案："_s);
+    presets->setFocus();
+    QTest::keyClick(presets, Qt::Key_Home);
+    while (presets->currentText() != u"old"_s && presets->currentIndex() + 1 < presets->count())
+        QTest::keyClick(presets, Qt::Key_Down);
+    ASSERT_EQ(settings.var_preset_sel.text(), u"old"_s);
+    EXPECT_EQ(settings.pos_time.text(), u"右下"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return margins_are(20, 20); }, 3000));
+    EXPECT_EQ(reference(), QSize(640, 360));
 }
 
 TEST_F(Preview, StepsLeavingAndReturnInTheNumbersMakeThePositionCustom) {
@@ -416,17 +504,20 @@ TEST_F(Preview, StepsLeavingAndReturnInTheNumbersMakeThePositionCustom) {
     auto* sb_y = labelled<TextSpinBox>(u"Y："_s);
     auto& pos = app->settings().pos_time;
     ASSERT_EQ(pos.text(), u"右下"_s);
+    const int before = x();
     QTest::keyClick(sb_x, Qt::Key_Up);
-    EXPECT_EQ(x(), 51);
+    EXPECT_EQ(x(), before + 1);
     EXPECT_EQ(pos.text(), u"自定义"_s);
 
-    // Typing alone leaves the preset until focus leaves the box.
+    // Typing makes the place custom at once: the preset would move it back otherwise.
     pos.set(u"右下"_s);
     sb_y->setFocus();
     QTest::keyClick(sb_y, Qt::Key_End);
     QTest::keyClick(sb_y, Qt::Key_7);
-    EXPECT_EQ(y(), 507);
-    EXPECT_EQ(pos.text(), u"右下"_s);
+    EXPECT_EQ(pos.text(), u"自定义"_s);
+    const int typed = y();
+    QTest::qWait(500); // past the redraw
+    EXPECT_EQ(y(), typed);
     QTest::keyClick(sb_y, Qt::Key_Return);
     EXPECT_EQ(pos.text(), u"自定义"_s);
 
@@ -475,8 +566,9 @@ TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
     ASSERT_TRUE(session->preview_open()) << "an addition opens the preview";
     EXPECT_TRUE(session->frame_reading());
     settings.pos_time.set(u"右下"_s);
+    const QPoint before = position();
     session->on_pos_preset_change();
-    EXPECT_EQ(position(), QPoint(50, 50)) << "the size is not known yet";
+    EXPECT_EQ(position(), before) << "the size is not known yet";
     EXPECT_EQ(session->frame_reads(), 1) << "the reading under way brings the size";
     gate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->frame_reading(); }, 10000));

@@ -370,6 +370,37 @@ TEST_F(WindowRunTest, ClosingDuringARunAsksFirst) {
     EXPECT_EQ(files_in(out()), QStringList());
 }
 
+// The preset is a rule for each video's own size: the preview's video and a smaller one both get
+// the stamp in their bottom-right corner.
+TEST_F(WindowRunTest, APresetPlacesTheStampInEachVideosOwnCorner) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    app->settings().var_time_size.set(u"16"_s);
+    app->settings().var_weekday.set(u"false"_s);
+    const QString wide = work.filePath(u"src/wide.mp4"_s);
+    QDir().mkpath(work.filePath(u"src"_s));
+    ASSERT_EQ(
+        run_ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"color=c=blue:size=640x360:rate=5"_s, u"-t"_s,
+                    u"0.4"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:v"_s, u"libx264"_s, wide}),
+        QString());
+    const QString small = clip(u"small.mp4"_s); // 320 x 240
+    ASSERT_EQ(app->settings().pos_time.text(), u"右下"_s);
+    ASSERT_TRUE(app->inputs().add({wide, small}));
+    app->settings().var_outdir.set(out());
+    // The preview has placed the stamp in its video.
+    ASSERT_TRUE(wait_for([&] { return app->settings().var_pos_ref_w.text() == u"640"_s; }, 10000));
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    for (const auto& [name, size] :
+         {std::pair{u"wide.mp4"_s, QSize(640, 360)}, std::pair{u"small.mp4"_s, QSize(320, 240)}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString output = out() + u'/' + name;
+        EXPECT_GT(white_pixels(output, size.width() - 220, size.height() - 80), 50);
+        EXPECT_EQ(white_pixels(output), 0);
+    }
+}
+
 TEST_F(WindowRunTest, ClosingWithoutARunAsksNothing) {
     start_with_tools();
     window.close();

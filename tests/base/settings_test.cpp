@@ -136,6 +136,8 @@ TEST(Settings, AllSettingsInCreationOrder) {
                                   u"var_time_x"_s,
                                   u"var_time_y"_s,
                                   u"pos_time"_s,
+                                  u"var_pos_ref_w"_s,
+                                  u"var_pos_ref_h"_s,
                                   u"var_custom_enable"_s,
                                   u"var_custom_text"_s,
                                   u"var_custom_sep"_s,

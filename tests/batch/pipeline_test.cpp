@@ -4,6 +4,7 @@
 #include "batch/temporary_output.h"
 
 #include "fonts/font_family.h"
+#include "preview/stamp_placer.h"
 #include "support/media_clips.h"
 #include "support/test_support.h"
 #include "timetext/dtparse.h"
@@ -62,6 +63,7 @@ protected:
     MessageQueue queue;
     Flag stop;
     QStringList warnings;
+    PlaceStampFn place; // none: the position as the settings give it
 
     void SetUp() override {
         source.settings.var_start = u"2024-05-13 08:30:00"_s;
@@ -91,6 +93,7 @@ protected:
         run.stop = &stop;
         run.family_name = font_family_name;
         run.warn = [this](const QString& title, const QString& text) { warnings << title + text; };
+        run.place_stamp = place;
         return run;
     }
 
@@ -616,6 +619,7 @@ TEST_F(Pipeline, TheAssCommandWritesWhatARunWrites) {
                            u"time_opacity=0.55"_s,
                            u"time_scale=1.3"_s,
                            u"time_x=7"_s,
+                           u"pos_time=右下"_s,
                            u"time_spacing_en=1"_s,
                            u"time_spacing=3"_s,
                            u"time_kind=动态时间"_s};
@@ -623,10 +627,11 @@ TEST_F(Pipeline, TheAssCommandWritesWhatARunWrites) {
     Settings settings;
     for (const QString& set : sets) {
         const qsizetype eq = set.indexOf(u'=');
-        settings.find(u"var_"_s + set.left(eq))->set(set.mid(eq + 1));
+        (settings.*setting_row_by_key(set.left(eq))->var).set(set.mid(eq + 1));
         args << u"--set"_s << set;
     }
     source.settings = settings.snapshot();
+    place = run_stamp_placer(font_family_name);
     set_mode(OutputMode::SoftSubtitle);
     const QString src = make(mp4_h264, u"src"_s, 2.3);
     ASSERT_EQ(process(src).outcome, FileOutcome::Succeeded);
@@ -641,6 +646,7 @@ TEST_F(Pipeline, TheAssCommandWritesWhatARunWrites) {
     ASSERT_EQ(cli.exit_code, 0) << cli.err.toStdString();
     const QByteArray by_run = test::read_file(at(u"tmp/TS_001.ass"_s));
     EXPECT_TRUE(by_run.contains("星期一 2024-05-13 23:59:58 机位 A 机位 A"));
+    EXPECT_FALSE(by_run.contains("\\pos(7,50)")) << "placed by the preset";
     EXPECT_EQ(test::read_file(written), by_run);
 }
 

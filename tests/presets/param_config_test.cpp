@@ -75,7 +75,9 @@ TEST(CollectParamConfig, DefaultSettingsGiveTheFullRecordInOrder) {
     "jagged": false,
     "jagged_strength": 2,
     "spacing_en": false,
-    "spacing": 0
+    "spacing": 0,
+    "ref_w": 0,
+    "ref_h": 0
   },
   "custom": {
     "enable": false,
@@ -134,6 +136,8 @@ TEST(ApplyParamConfig, ARecordReadBackGivesTheSameSettings) {
     source.var_time_spacing.set(u"6"_s);
     source.var_time_spacing_en.set_bool(false);
     source.pos_time.set(u"自定义"_s);
+    source.var_pos_ref_w.set(u"1280"_s);
+    source.var_pos_ref_h.set(u"720"_s);
     const json record = collect_param_config(source, u"2024-06-01 12:00:00"_s);
     for (Platform platform : {Platform::Other, Platform::Windows}) {
         Settings target;
@@ -169,12 +173,31 @@ TEST(ApplyParamConfig, AnEmptyObjectWritesEverySettingBackAndRunsTheRefresh) {
     int applied = 0;
     apply_param_config(json::object(), settings, [&] { ++applied; });
     EXPECT_EQ(applied, 1);
-    EXPECT_EQ(log.total(), 28);
+    EXPECT_EQ(log.total(), 30);
     for (const auto& [name, count] : log.writes)
         EXPECT_EQ(count, 1) << name.toStdString();
     EXPECT_EQ(settings.var_time_size.text(), u"12"_s);
     EXPECT_EQ(settings.var_custom_text.text(), u" 留白 "_s);
     EXPECT_TRUE(settings.var_time_spacing_en.get_bool());
+}
+
+// A custom place is kept relative to the video it was set on, so a preset stores that video's size;
+// an older record, without it, leaves the size unknown rather than taking the current one.
+TEST(ApplyParamConfig, TheReferenceSizeOfTheCustomPlaceIsTakenOrLeftUnknown) {
+    Settings settings;
+    settings.var_pos_ref_w.set(u"640"_s);
+    settings.var_pos_ref_h.set(u"480"_s);
+    apply_param_config(
+        parse(R"({"time_style": {"pos_mode": "自定义", "x": 1600, "y": 1000, "ref_w": 1920,
+                 "ref_h": "1080"}})"),
+        settings);
+    EXPECT_EQ(settings.var_pos_ref_w.text(), u"1920"_s);
+    EXPECT_EQ(settings.var_pos_ref_h.text(), u"1080"_s);
+    apply_param_config(parse(R"({"time_style": {"pos_mode": "自定义", "x": 1600, "y": 1000}})"),
+                       settings);
+    EXPECT_EQ(settings.var_pos_ref_w.text(), u"0"_s);
+    EXPECT_EQ(settings.var_pos_ref_h.text(), u"0"_s);
+    EXPECT_EQ(settings.var_time_x.text(), u"1600"_s);
 }
 
 struct SpacingCase {

@@ -1,5 +1,6 @@
 #include "preview/ass_stamp.h"
 #include "preview/positioning.h"
+#include "preview/stamp_placer.h"
 
 #include "base/settings.h"
 #include "cli/settings_options.h"
@@ -149,6 +150,7 @@ TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
             u"time_spacing=%1"_s.arg(c.spacing),
             u"custom_enable=%1"_s.arg(c.custom_text.isEmpty() ? u"false"_s : u"true"_s),
             u"custom_text="_s + c.custom_text,
+            u"pos_time=自定义"_s,
             u"time_x=%1"_s.arg(c.x),
             u"time_y=%1"_s.arg(c.y),
             u"time_opacity=%1"_s.arg(c.opacity),
@@ -165,11 +167,17 @@ TEST(OutputStamp, PreviewBoxMatchesTheBurnedFrame) {
         const QRect burned_box = stamp_box(burned, background);
         ASSERT_FALSE(burned_box.isEmpty());
 
-        // The preview reads the same settings as the run.
+        // The preview reads the same settings as the run, and places the stamp as it does (a
+        // stamp that leaves the picture is pulled inside).
         Settings settings;
         QStringList preview_args = args;
         cli::take_settings_options(preview_args, settings);
-        const PreviewStamp stamp = read_preview_stamp(settings.snapshot());
+        PreviewStamp stamp = read_preview_stamp(settings.snapshot());
+        const Placement placed =
+            place_preview_stamp(painter, stamp, read_stamp_place(settings.snapshot()), flat.size(),
+                                all_fonts, Instant{});
+        stamp.style.x_px = placed.at.x();
+        stamp.style.y_px = placed.at.y();
         QImage preview = flat.copy();
         composite_layer(preview, painter.layer(stamp, flat.size(), all_fonts, Instant{}));
         const QRect preview_box = stamp_box(preview, background);

@@ -32,8 +32,10 @@ QColor colour_at(const QImage& image, int x, int y) {
 
 TEST_F(PreviewCommand, WritesTheCanvasWithTheFittedFrame) {
     const QString png = dir->filePath(u"out.png"_s);
-    const auto result = run_cli({u"preview"_s, u"--set"_s, u"time_size=8"_s, clip, u"-o"_s, png,
-                                 u"--canvas"_s, u"200x150"_s});
+    // An invisible stamp: it stands inside the picture wherever it is placed.
+    const auto result =
+        run_cli({u"preview"_s, u"--set"_s, u"time_size=8"_s, u"--set"_s, u"time_opacity=0"_s, clip,
+                 u"-o"_s, png, u"--canvas"_s, u"200x150"_s});
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_EQ(result.err, QByteArray()); // none of ffmpeg's log
     EXPECT_EQ(result.out, QByteArray());

@@ -8,6 +8,9 @@
 #include "media/probe.h"
 #include "preview/positioning.h"
 #include "preview/preview_canvas.h"
+#include "preview/stamp_placer.h"
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <climits>
@@ -26,6 +29,19 @@ const QString MESSAGE_COLOUR = u"#AAAAAA"_s;
 // Where a press grabs the stamp: any pixel the preview shows of it, pixelation included.
 QRect hit_box(const PlacedStamp& placed) {
     return placed.shown_box.united(placed.output_box);
+}
+
+// Positions refer to this picture while there is no file: the size a run assumes for a video
+// whose size it cannot read.
+const QSize NO_FILE_PICTURE(1920, 1080);
+
+// Writes only a change, so that settling the position does not ask for another redraw.
+bool set_if_changed(SettingVar& var, long long value) {
+    const QString text = QString::number(value);
+    if (var.text() == text)
+        return false;
+    var.set(text);
+    return true;
 }
 
 std::optional<QSize> probed_size(const QString& ffprobe, const QString& video) {
@@ -54,6 +70,8 @@ PreviewSession::PreviewSession(QWidget* owner, Settings& settings, const InputLi
         deb_preview_.call();
     });
     connect(&inputs_, &InputListModel::rows_removed, this, [this] { deb_preview_.call(); });
+    // X and Y show the preset's place from the start.
+    sync_position();
 }
 
 PreviewSession::~PreviewSession() {
@@ -89,6 +107,7 @@ const Font& PreviewSession::canvas_text_font() {
 
 void PreviewSession::update_preview() {
     ++preview_redraws_;
+    sync_position();
     if (!preview_win_)
         return;
     const QSize size = preview_win_->canvas_size();
@@ -105,7 +124,11 @@ void PreviewSession::update_preview() {
             reading = !frame;
             return frame;
         },
-        [this] { return read_preview_stamp(settings_.snapshot()); }, services_.fonts(), size, font);
+        [this] {
+            return preview_base_img_ ? stamp_as_run_places_it(preview_base_img_->size())
+                                     : read_preview_stamp(settings_.snapshot());
+        },
+        services_.fonts(), size, font);
     if (reading) {
         emit canvas_painted(paint_canvas_message(size, READING_TEXT, MESSAGE_COLOUR, font));
         return;
@@ -182,8 +205,6 @@ void PreviewSession::take_first_frame(const FirstFrameReader::Result& result) {
     } else {
         frame_failure_ = FrameWork{result.video, result.ticket, result.error};
     }
-    if (std::exchange(pending_preset_, false))
-        apply_position_preset();
     update_preview();
 }
 
@@ -200,112 +221,136 @@ std::pair<std::optional<int>, std::optional<int>> PreviewSession::first_video_si
 
 // ---- The stamp's position ----
 
+std::optional<QSize> PreviewSession::preview_video_size() const {
+    if (inputs_.entries().isEmpty())
+        return NO_FILE_PICTURE;
+    const auto [width, height] = first_video_size();
+    if (!width || !height || *width <= 0 || *height <= 0)
+        return std::nullopt;
+    return QSize(*width, *height);
+}
+
+void PreviewSession::take_reference_size() {
+    if (const std::optional<QSize> video = preview_video_size()) {
+        set_if_changed(settings_.var_pos_ref_w, video->width());
+        set_if_changed(settings_.var_pos_ref_h, video->height());
+    }
+}
+
 void PreviewSession::on_pos_preset_change() {
     if (!video_size_known()) {
-        pending_preset_ = true;
+        // The place follows once the reading under way brings the size.
         request_frame(inputs_.entries().first());
         return;
     }
-    if (apply_position_preset())
-        update_preview();
-}
-
-bool PreviewSession::apply_position_preset() {
-    const auto [width, height] = first_video_size();
-    if (!width || !height || *width == 0 || *height == 0)
-        return false;
-    const QSize video(*width, *height);
-    try {
-        PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
-        // A label that is none of the presets keeps the place, as the custom one does.
-        const PositionPreset preset =
-            ChoiceVar<PositionPreset>(settings_.pos_time).value_or(PositionPreset::Custom);
-        const FontChoices all_fonts = services_.fonts();
-        // The box as the output draws the stamp at a place; a stamp that shows nothing
-        // counts as a pixel there.
-        const auto box_at = [&](QPoint at) {
-            stamp.style.x_px = at.x();
-            stamp.style.y_px = at.y();
-            try {
-                const QRect drawn =
-                    stamp_painter_.place(stamp, video, all_fonts, local_now()).output_box;
-                if (!drawn.isEmpty())
-                    return drawn;
-            } catch (const AssRenderError&) {
-            } catch (const ImageSizeError&) {
-            }
-            return QRect(at, QSize(1, 1));
-        };
-        const QPoint at =
-            place_by_preset(preset, video,
-                            {static_cast<int>(std::clamp<long long>(stamp.style.x_px, 0, INT_MAX)),
-                             static_cast<int>(std::clamp<long long>(stamp.style.y_px, 0, INT_MAX))},
-                            box_at);
-        settings_.var_time_x.set(QString::number(at.x()));
-        settings_.var_time_y.set(QString::number(at.y()));
-    } catch (const std::exception&) {
-        return false; // a setting that cannot be read ends the command, silently
-    }
-    return true;
-}
-
-void PreviewSession::on_pos_spin_time() {
-    pending_preset_ = false; // the numbers typed win over a preset still waiting for the size
-    ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
+    sync_position();
     update_preview();
 }
 
-std::optional<PlacedStamp> PreviewSession::placed_stamp() {
+bool PreviewSession::sync_position() {
+    const std::optional<QSize> video = preview_video_size();
+    if (!video)
+        return false;
+    try {
+        const StampPlace place = current_place();
+        const QSize reference(static_cast<int>(place.reference_width),
+                              static_cast<int>(place.reference_height));
+        // A custom place set on no known video stays as given.
+        if (place.preset == PositionPreset::Custom && (reference.isEmpty() || reference == *video))
+            return false;
+        const Placement placed =
+            place_preview_stamp(stamp_painter_, read_preview_stamp(settings_.snapshot()), place,
+                                *video, services_.fonts(), local_now());
+        const QScopedValueRollback<bool> settling(settling_, true);
+        bool changed = set_if_changed(settings_.var_time_x, placed.at.x());
+        changed = set_if_changed(settings_.var_time_y, placed.at.y()) || changed;
+        take_reference_size();
+        return changed;
+    } catch (const std::exception&) {
+        return false; // a setting that cannot be read ends the command, silently
+    }
+}
+
+void PreviewSession::on_pos_spin_time() {
+    ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
+    take_reference_size();
+    update_preview();
+}
+
+StampPlace PreviewSession::current_place() const {
+    StampPlace place;
+    // A label that is none of the presets keeps the place, as the custom one does.
+    place.preset = ChoiceVar<PositionPreset>(settings_.pos_time).value_or(PositionPreset::Custom);
+    place.reference_width = std::clamp<long long>(settings_.var_pos_ref_w.get_int(), 0, INT_MAX);
+    place.reference_height = std::clamp<long long>(settings_.var_pos_ref_h.get_int(), 0, INT_MAX);
+    return place;
+}
+
+PreviewStamp PreviewSession::stamp_as_run_places_it(QSize video) {
+    PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
+    StampPlace place;
+    try {
+        place = current_place();
+    } catch (const SettingReadError&) {
+        return stamp; // drawn as the numbers say
+    }
+    // A preset's place is in X and Y already; a custom one may leave the picture.
+    if (place.preset != PositionPreset::Custom)
+        return stamp;
+    const Placement placed =
+        place_preview_stamp(stamp_painter_, stamp, place, video, services_.fonts(), local_now());
+    stamp.style.x_px = placed.at.x();
+    stamp.style.y_px = placed.at.y();
+    return stamp;
+}
+
+std::optional<PreviewSession::Drawn> PreviewSession::placed_stamp() {
     const QStringList& files = inputs_.entries();
     if (!preview_base_img_ || files.isEmpty() || preview_base_src_ != files.first())
         return std::nullopt;
     try {
-        const PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
-        PlacedStamp placed =
-            stamp_painter_.place(stamp, preview_base_img_->size(), services_.fonts(), local_now());
+        const QSize video = preview_base_img_->size();
+        const PreviewStamp stamp = stamp_as_run_places_it(video);
+        PlacedStamp placed = stamp_painter_.place(stamp, video, services_.fonts(), local_now());
         if (placed.output_box.isEmpty())
             return std::nullopt;
-        return placed;
+        return Drawn{
+            placed, QPoint(static_cast<int>(stamp.style.x_px), static_cast<int>(stamp.style.y_px))};
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
 std::optional<QRect> PreviewSession::current_text_bbox() {
-    const std::optional<PlacedStamp> placed = placed_stamp();
-    if (!placed)
+    const std::optional<Drawn> drawn = placed_stamp();
+    if (!drawn)
         return std::nullopt;
-    return hit_box(*placed);
+    return hit_box(drawn->stamp);
 }
 
 void PreviewSession::pv_down(QPoint canvas_point) {
     if (!preview_win_)
         return;
     const QPoint at = pointer_to_video(last_disp_, canvas_point);
-    const std::optional<PlacedStamp> placed = placed_stamp();
-    if (!placed || !hits_box(hit_box(*placed), at))
+    const std::optional<Drawn> drawn = placed_stamp();
+    if (!drawn || !hits_box(hit_box(drawn->stamp), at))
         return;
     dragging_ts_ = true;
-    drag_offset_ = at - placed->output_box.topLeft();
+    drag_offset_ = at - drawn->stamp.output_box.topLeft();
 }
 
 void PreviewSession::pv_drag(QPoint canvas_point) {
     if (!dragging_ts_)
         return;
-    const std::optional<PlacedStamp> placed = placed_stamp();
-    if (!placed)
+    const std::optional<Drawn> drawn = placed_stamp();
+    if (!drawn)
         return;
-    try {
-        const QPoint current(static_cast<int>(settings_.var_time_x.get_int()),
-                             static_cast<int>(settings_.var_time_y.get_int()));
-        const QPoint to = drag_position(pointer_to_video(last_disp_, canvas_point), drag_offset_,
-                                        placed->output_box, current, last_disp_);
-        settings_.var_time_x.set(QString::number(to.x()));
-        settings_.var_time_y.set(QString::number(to.y()));
-    } catch (const SettingReadError&) {
-        return;
-    }
+    const QPoint to = drag_position(pointer_to_video(last_disp_, canvas_point), drag_offset_,
+                                    drawn->stamp.output_box, drawn->at, last_disp_);
+    settings_.var_time_x.set(QString::number(to.x()));
+    settings_.var_time_y.set(QString::number(to.y()));
     ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
+    take_reference_size();
     deb_preview_fast_.call();
 }
 

@@ -41,6 +41,12 @@ struct PreviewServices {
 // and kept until the list changes, the redraws, and placing the stamp by presets, numbers and
 // drags. The video's size comes from the probe made with the frame, never on the interface
 // thread.
+//
+// X and Y always show the stamp's place in the preview's video, and the reference size says
+// which size that is: while a preset is chosen they show what the preset gives there (the preset
+// decides, so they follow the stamp's size and the video); a custom place set on another video is
+// carried over to this one as a run carries it. With no file in the list the preview's video
+// counts as 1920 x 1080, the size a run assumes for a video whose size cannot be read.
 class PreviewSession : public QObject {
     Q_OBJECT
 public:
@@ -75,15 +81,22 @@ public:
     void open_preview();
     // Redraws the preview; nothing to do while no preview window is open.
     void update_preview();
-    // Redraws once a burst of changes has ended.
-    void request_update() { deb_preview_.call(); }
+    // Redraws once a burst of changes has ended. The session's own settling of X and Y asks
+    // for nothing: a redraw follows it anyway.
+    void request_update() {
+        if (!settling_)
+            deb_preview_.call();
+    }
     // Empties the first-frame cache.
     void invalidate_preview_cache();
     // A position preset was chosen: the stamp moves there in the first video. While that
     // video's size is not yet known, the move waits for it.
     void on_pos_preset_change();
-    // The position was stepped or typed.
+    // The position was edited or stepped: it becomes a custom place in the preview's video.
     void on_pos_spin_time();
+    // Makes X, Y and the reference size show the place in the preview's video, as described
+    // above; gives whether X or Y changed.
+    bool sync_position();
 
 signals:
     void canvas_painted(const QImage& image);
@@ -98,10 +111,21 @@ private:
     bool video_size_known() const;
     // The first file's picture size, each absent when it cannot be told.
     std::pair<std::optional<int>, std::optional<int>> first_video_size() const;
-    // Gives whether the preview should be redrawn.
-    bool apply_position_preset();
-    // The stamp as the settings describe it, drawn for a video of the first frame's size.
-    std::optional<PlacedStamp> placed_stamp();
+    // The size positions refer to: the first file's, 1920 x 1080 without a file; none while it
+    // is not known or cannot be told.
+    std::optional<QSize> preview_video_size() const;
+    // Marks the place as set on the preview's video.
+    void take_reference_size();
+    // The place as the settings describe it. Throws SettingReadError.
+    StampPlace current_place() const;
+    // The stamp where a run puts it in a video of this size. Throws as read_preview_stamp.
+    PreviewStamp stamp_as_run_places_it(QSize video);
+    // The stamp drawn for a video of the first frame's size, and its position there.
+    struct Drawn {
+        PlacedStamp stamp;
+        QPoint at;
+    };
+    std::optional<Drawn> placed_stamp();
     const Font& canvas_text_font();
 
     QWidget* owner_;
@@ -130,7 +154,7 @@ private:
         std::optional<QSize> size;
     };
     std::optional<ProbedSize> probed_; // taken with the frame
-    bool pending_preset_ = false;      // chosen before the size was known
+    bool settling_ = false;            // while sync_position writes X and Y
     PreviewRenderer preview_renderer_;
     OutputStampPainter stamp_painter_;
     std::optional<Font> canvas_font_;
