@@ -178,6 +178,10 @@ void App::connect_commands() {
     QObject::connect(list, &InputListBlock::add_folder_requested, inputs, [this] {
         inputs_->add_folder(dialogs_.pick_folder(root_, u"添加视频文件夹"_s));
     });
+    QObject::connect(inputs, &InputListModel::skipped, root_, [this](const QStringList& lines) {
+        dialogs_.warning(root_, u"警告"_s,
+                         u"以下 %1 个输入未添加：\n"_s.arg(lines.size()) + lines.join(u'\n'));
+    });
     QObject::connect(list, &InputListBlock::clear_requested, inputs, &InputListModel::clear);
     QObject::connect(list, &InputListBlock::paths_dropped, inputs, &InputListModel::add_dropped);
     QObject::connect(list, &InputListBlock::remove_rows_requested, inputs,

@@ -6,8 +6,10 @@
 #include "gui/font_panel.h"
 #include "gui/input_list_block.h"
 #include "gui/input_list_model.h"
+#include "gui/lower_blocks.h"
 #include "gui/main_view.h"
 #include "gui/run/window_run.h"
+#include "gui/setting_binding.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -49,6 +51,7 @@ void App::start_window_run(const AppStartup& startup) {
     services.fonts = [this] { return fonts_->catalogue().all; };
     services.family_name = font_family_name;
     services.folder_opener = startup.folder_opener;
+    bind_check_box(view_->run->chk_continue, settings_.var_continue_on_error);
     run_ = std::make_unique<WindowRun>(parts, dialogs_, std::move(services));
     close_guard_ = std::make_unique<CloseGuard>(*run_);
     root_->installEventFilter(close_guard_.get());

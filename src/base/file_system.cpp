@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#ifndef Q_OS_WIN
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +217,67 @@ QString replace_file(const QString& finished, const QString& target) {
     std::error_code ec;
     std::filesystem::rename(fs_path(finished), fs_path(target), ec);
     return ec ? QString::fromLocal8Bit(ec.message()) : QString();
+}
+
+namespace {
+
+#if defined(Q_OS_WIN)
+
+QString move_no_replace_native(const QString& finished, const QString& target) {
+    const auto wide = [](const QString& path) {
+        return reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16());
+    };
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
+    if (MoveFileExW(wide(finished), wide(target), MOVEFILE_WRITE_THROUGH))
+        return {};
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return QString::fromUtf16(TARGET_TAKEN);
+    return QString::fromLocal8Bit(std::system_category().message(static_cast<int>(error)));
+}
+
+#else
+
+QString errno_text(int error) {
+    return error == EEXIST ? QString::fromUtf16(TARGET_TAKEN)
+                           : QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString move_no_replace_native(const QString& finished, const QString& target) {
+    const QByteArray from = QFile::encodeName(finished);
+    const QByteArray to = QFile::encodeName(target);
+#if defined(Q_OS_MACOS)
+    if (renamex_np(from.constData(), to.constData(), RENAME_EXCL) == 0)
+        return {};
+    if (errno != ENOTSUP)
+        return errno_text(errno);
+#else
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno_text(errno);
+#endif
+    // A second name for the file fails when the target exists; the first name then goes.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return {};
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno_text(errno);
+    // FAT and the like know neither: only a look before the rename is left.
+    if (QFileInfo::exists(target))
+        return QString::fromUtf16(TARGET_TAKEN);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return errno_text(errno);
+    return {};
+}
+
+#endif
+
+} // namespace
+
+QString move_file_no_replace(const QString& finished, const QString& target) {
+    return move_no_replace_native(finished, target);
 }
 
 QString folder_write_failure(const QString& folder, qint64 needed_bytes) {

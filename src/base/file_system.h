@@ -110,6 +110,13 @@ void safe_mkdir(const QString& path);
 // else the system's reason.
 QString replace_file(const QString& finished, const QString& target);
 
+// Moves a finished file to the target name in one step only while no file has that name, so that
+// of two writers of one name exactly one wins and the other's file is never lost unseen. Gives ""
+// on success, else the reason (TARGET_TAKEN when the name is taken). File systems that can
+// neither rename without replacing nor link fall back to a look before the rename.
+QString move_file_no_replace(const QString& finished, const QString& target);
+inline constexpr char16_t TARGET_TAKEN[] = u"同名文件已存在";
+
 // Why files cannot be written into the folder: a small file is written there and removed again,
 // and the disk must have `needed_bytes` free. "" when both hold, else the reason (the system's
 // text, or the free space).

@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "batch/task_source.h"
 #include "batch/worker_pool.h"
+#include "input/file_names.h"
 
 #include <QFileInfo>
 
@@ -40,17 +41,26 @@ void report_complete(MessageQueue& queue) {
     emit_message(queue, MessageKind::Done);
 }
 
-// How the run ended, once every worker has: cancelled; failed (its error is out already), with
-// the files it never started; or complete.
-void report_outcome(MessageQueue& queue, const Flag& stop, const Flag& failed,
+// How the run ended, once every worker has: cancelled; with failed files, and the files it
+// never started; or complete.
+void report_outcome(MessageQueue& queue, const Flag& stop, bool failed,
                     const QStringList& untouched) {
     if (stop.is_set()) {
         emit_message(queue, MessageKind::Canceled);
-    } else if (failed.is_set()) {
+    } else if (failed) {
         if (!untouched.isEmpty())
             emit_message(queue, MessageKind::NotStarted, untouched);
+        emit_message(queue, MessageKind::Failed);
     } else {
         report_complete(queue);
+    }
+}
+
+bool keeps_going(const JobSettings& settings) {
+    try {
+        return read_bool(settings.var_continue_on_error);
+    } catch (const SettingReadError&) {
+        return false;
     }
 }
 
@@ -83,33 +93,40 @@ void BatchController::wait() {
         thread_.join();
 }
 
-void BatchController::run(const RunInputs& inputs) {
+void BatchController::run(const RunInputs& given) {
     MessageQueue& queue = *services_.queue;
     try {
         const JobSettings settings = services_.settings->job_settings();
-        const int parallel =
-            worker_count(settings.var_parallel, static_cast<int>(inputs.files.size()));
-        const TaskSource source(inputs, read_chain_mode(settings));
+        // The run's subtitle files and font copies live in a folder of its own, so that two runs
+        // at once never read each other's files; it goes when the run ends, however it ends.
+        const PrivateTempFolder temp(services_.temp_dir);
+        RunInputs inputs = given;
+        inputs.files = openable_paths(given.files, temp.path());
+        TaskSource source(inputs, read_chain_mode(settings));
         const int file_count = static_cast<int>(source.files().size());
         if (file_count == 0) {
             report_complete(queue);
             return;
         }
+        const int parallel = worker_count(settings.var_parallel, file_count);
         announce(queue, source.files());
 
-        // The run's subtitle files and font copies live in a folder of its own, so that two runs
-        // at once never read each other's files; it goes when the run ends, however it ends.
-        const PrivateTempFolder temp(services_.temp_dir);
-        const RunContext context{services_.tools,      temp.path(),           inputs.outdir,
-                                 inputs.files,         services_.settings,    services_.queue,
-                                 services_.stop,       services_.family_name, services_.warn,
-                                 services_.place_stamp};
+        RunContext context{services_.tools,      temp.path(),           inputs.outdir,
+                           inputs.files,         services_.settings,    services_.queue,
+                           services_.stop,       services_.family_name, services_.warn,
+                           services_.place_stamp};
+        context.overwrite = inputs.overwrite;
         TaskQueue tasks;
-        Flag failed;
-        WorkerPool pool(std::min(parallel, file_count), file_count, tasks, context, failed);
-        source.fill(tasks, services_.tools, services_.probe, *services_.stop, failed, queue);
+        Flag halt;
+        WorkerPool pool(std::min(parallel, file_count), file_count, tasks, context, halt,
+                        keeps_going(settings));
+        source.fill(tasks, services_.tools, services_.probe, *services_.stop, halt, queue);
         pool.join();
-        report_outcome(queue, *services_.stop, failed, source.untouched(tasks));
+        // The files as the user gave them, not as the run opened them.
+        QStringList untouched = source.untouched(tasks);
+        for (QString& file : untouched)
+            file = given.files.value(inputs.files.indexOf(file), file);
+        report_outcome(queue, *services_.stop, halt.is_set() || pool.any_failed(), untouched);
     } catch (const std::exception& e) {
         emit_message(queue, MessageKind::Error, QString::fromUtf8(e.what()));
     }

@@ -44,7 +44,7 @@ public:
 private:
     // One run on the controller thread: its tasks come from the task source, the worker pool
     // processes them, and the outcome is reported when every worker has ended.
-    void run(const RunInputs& inputs);
+    void run(const RunInputs& given);
 
     BatchServices services_;
     std::thread thread_;

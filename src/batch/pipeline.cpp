@@ -59,15 +59,20 @@ QString temporary_output_path(const QString& final_path) {
 
 namespace {
 
-// Moves a finished temporary file over the final name, replacing an older output.
-void move_into_place(const QString& temp, const QString& final_path) {
-    const QString reason = replace_file(temp, final_path);
-    if (!reason.isEmpty()) {
-        QFile::remove(temp);
-        throw FileError(
-            u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), reason)
-                .toStdString());
-    }
+// Moves a finished temporary file to the final name. Without `overwrite` a name that is taken
+// stays as it is, whoever took it (another run into the same folder, say), and the file fails.
+void move_into_place(const QString& temp, const QString& final_path, bool overwrite) {
+    const QString reason =
+        overwrite ? replace_file(temp, final_path) : move_file_no_replace(temp, final_path);
+    if (reason.isEmpty())
+        return;
+    QFile::remove(temp);
+    if (reason == QString::fromUtf16(TARGET_TAKEN))
+        throw FileError(u"输出文件已存在，未覆盖：%1（可能是另一个处理同时写入的）"_s
+                            .arg(QDir::toNativeSeparators(final_path))
+                            .toStdString());
+    throw FileError(u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), reason)
+                        .toStdString());
 }
 
 struct Attempt {
@@ -138,7 +143,7 @@ private:
             return {false, result.tail, false, std::move(problem)};
         if (check && !check(temp.path()))
             return {false, result.tail, true, {}};
-        move_into_place(temp.path(), final_path);
+        move_into_place(temp.path(), final_path, run_.overwrite);
         return {true, result.tail, false, {}};
     }
 

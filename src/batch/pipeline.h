@@ -43,6 +43,7 @@ struct RunContext {
     WarnFn warn;
     // Where each video's stamp stands; without it the position is taken as the settings give it.
     PlaceStampFn place_stamp;
+    bool overwrite = false; // an output may replace a file of its name
 };
 
 struct FileTask {

@@ -14,8 +14,10 @@
 namespace korvel {
 
 // What a run tells its front end. Workers and the controller never touch a window.
-// `FileDone` that a file is complete, `FileFailed` that it failed (its `Error` follows);
-// `NotStarted`, after a failure, which files the run left untouched.
+// `FileDone` that a file is complete, `FileFailed` that it failed and why; `NotStarted`, after a
+// failure, which files the run left untouched. A run ends with exactly one of `Done` (every file
+// complete), `Failed` (files failed: the front end sums up what its tally holds), `Canceled`, or
+// `Error` (the run itself could not go on).
 enum class MessageKind {
     InitTotal,
     Total,
@@ -25,7 +27,8 @@ enum class MessageKind {
     Canceled,
     FileDone,
     FileFailed,
-    NotStarted
+    NotStarted,
+    Failed
 };
 
 struct RunAnnouncement {
@@ -38,7 +41,11 @@ struct TotalProgress {
 };
 
 struct FileFinished {
-    int index = 0; // from 1
+    FileFinished() = default;
+    explicit FileFinished(int file_index, QString failure = {})
+        : index(file_index), reason(std::move(failure)) {}
+    int index = 0;  // from 1; 0 for a file that was no task of the run (read only for its clock)
+    QString reason; // of a failure: the text the user sees
 };
 
 struct FileProgress {

@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "base/job_options.h"
 #include "batch/output_plan.h"
+#include "input/file_names.h"
 #include "timetext/dtparse.h"
 #include "timetext/gap.h"
 #include "timetext/start_times.h"
@@ -22,7 +23,63 @@ namespace {
     throw RunRefused(text.toStdString());
 }
 
+constexpr int LISTED_OUTPUTS = 10;
+
 } // namespace
+
+TxtListShort::TxtListShort(int times, int videos)
+    : RunRefused(u"TXT 只有 %1 个时间，但有 %2 个视频。"_s.arg(times).arg(videos).toStdString()),
+      times_(times), videos_(videos) {}
+
+QList<int> picked_positions(const RunInputs& inputs) {
+    if (!inputs.picked.isEmpty())
+        return inputs.picked;
+    QList<int> all;
+    for (int i = 0; i < inputs.files.size(); ++i)
+        all << i;
+    return all;
+}
+
+void check_txt_count(const RunInputs& inputs, const JobSettings& settings) {
+    try {
+        if (read_chain_mode(settings) != ChainMode::TxtList)
+            return;
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+    const int times = static_cast<int>(inputs.txt_instants.size());
+    const QList<int> picked = picked_positions(inputs);
+    if (!picked.isEmpty() && picked.back() >= times)
+        throw TxtListShort(times, static_cast<int>(picked.size()));
+}
+
+std::vector<ExistingOutput> existing_outputs(const RunInputs& inputs, const JobSettings& settings) {
+    OutputOptions output;
+    try {
+        output = read_output_options(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+    std::vector<ExistingOutput> existing;
+    for (const int position : picked_positions(inputs)) {
+        const QString out =
+            plan_output_paths(inputs.files[position], inputs.outdir, inputs.files, output).primary;
+        const QFileInfo info(out);
+        // A link to nothing takes the name too.
+        if (info.exists() || info.isSymLink())
+            existing.push_back({position, out});
+    }
+    return existing;
+}
+
+QString existing_outputs_text(const std::vector<ExistingOutput>& existing) {
+    QString text = u"%1 个输出文件已存在："_s.arg(existing.size());
+    for (std::size_t i = 0; i < existing.size() && i < LISTED_OUTPUTS; ++i)
+        text += u"\n"_s + QDir::toNativeSeparators(existing[i].path);
+    if (existing.size() > LISTED_OUTPUTS)
+        text += u"\n……"_s;
+    return text;
+}
 
 RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings) {
     RunInputs inputs;
@@ -33,6 +90,9 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
     inputs.outdir = settings.var_outdir.trimmed();
     if (inputs.outdir.isEmpty())
         refuse(u"请先指定输出文件夹。"_s);
+    if (has_raw_bytes(inputs.outdir))
+        refuse(u"输出文件夹的名称不是 UTF-8 编码，请选择其他输出文件夹：%1"_s.arg(
+            display_path(inputs.outdir)));
     try {
         safe_mkdir(inputs.outdir);
     } catch (const FileError& e) {
@@ -74,18 +134,19 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
 }
 
 void check_output_paths(const RunInputs& inputs, const JobSettings& settings) {
-    qsizetype count = inputs.files.size();
+    QList<int> picked = picked_positions(inputs);
     OutputOptions output;
     try {
         if (read_chain_mode(settings) == ChainMode::TxtList)
-            count = std::min<qsizetype>(count, static_cast<qsizetype>(inputs.txt_instants.size()));
+            picked.removeIf(
+                [&](int i) { return i >= static_cast<int>(inputs.txt_instants.size()); });
         output = read_output_options(settings);
     } catch (const SettingReadError& e) {
         refuse(QString::fromUtf8(e.what()));
     }
 
     QHash<QString, QString> writer_of; // output path as compared -> source
-    for (qsizetype i = 0; i < count; ++i) {
+    for (const int i : picked) {
         const QString& source = inputs.files[i];
         const OutputPaths paths = plan_output_paths(source, inputs.outdir, inputs.files, output);
         QStringList outputs{paths.primary};
@@ -98,16 +159,14 @@ void check_output_paths(const RunInputs& inputs, const JobSettings& settings) {
                 continue;
             if (same_file_path(out, source))
                 refuse(u"输出文件会覆盖源文件：\n%1\n\n请选择其他输出文件夹。"_s.arg(
-                    QDir::toNativeSeparators(source)));
+                    display_path(source)));
             const QString key = path_identity(out);
             const auto earlier = writer_of.constFind(key);
             if (earlier != writer_of.constEnd() && *earlier != source)
                 refuse(u"以下两个文件的输出路径相同，会互相覆盖：\n%1\n%2\n\n输出：%3"_s.arg(
-                    QDir::toNativeSeparators(*earlier), QDir::toNativeSeparators(source),
-                    QDir::toNativeSeparators(out)));
+                    display_path(*earlier), display_path(source), QDir::toNativeSeparators(out)));
             if (earlier != writer_of.constEnd())
-                refuse(
-                    u"同一个文件在列表中出现了两次：\n%1"_s.arg(QDir::toNativeSeparators(source)));
+                refuse(u"同一个文件在列表中出现了两次：\n%1"_s.arg(display_path(source)));
             writer_of.insert(key, source);
         }
     }

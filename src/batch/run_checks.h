@@ -17,19 +17,54 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A TXT list with fewer times than there are videos to stamp: the videos past its end would
+// have no time.
+class TxtListShort : public RunRefused {
+public:
+    TxtListShort(int times, int videos);
+    int times() const { return times_; }
+    int videos() const { return videos_; }
+
+private:
+    int times_;
+    int videos_;
+};
+
 // What a run works on, read and checked before it starts.
 struct RunInputs {
-    QStringList files;
+    QStringList files; // every file of the list: their order sets the clocks and the folders
     QString outdir;
     Instant base;
     long long gap_seconds = 0;
     std::vector<Instant> txt_instants; // empty unless the mode is the TXT list
+    // The positions in `files` the run processes, rising; empty for all of them. The others
+    // only count for the clocks (a chain still reads their durations) and the folders.
+    QList<int> picked;
+    bool overwrite = false; // an output may replace a file of its name
 };
+
+// The positions a run processes: `picked`, or every position.
+QList<int> picked_positions(const RunInputs& inputs);
 
 // Checks the user's inputs in order: videos listed, an output folder named (and created), a
 // readable start time, a gap of hours:minutes:seconds, and in the TXT mode a readable TXT file.
 // Throws RunRefused with the first failure's text.
 RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings);
+
+// In the TXT mode, throws TxtListShort when a processed video has no time in the list.
+void check_txt_count(const RunInputs& inputs, const JobSettings& settings);
+
+// A file to process whose output exists already.
+struct ExistingOutput {
+    int position = 0; // in RunInputs::files
+    QString path;
+};
+
+// The processed files whose output (its primary form) exists already, in order.
+std::vector<ExistingOutput> existing_outputs(const RunInputs& inputs, const JobSettings& settings);
+
+// The text that refuses a run because of those outputs, naming them (the first ten at most).
+QString existing_outputs_text(const std::vector<ExistingOutput>& existing);
 
 // Refuses a run in which a file would overwrite its own source, or two files would write one
 // output, naming the files. A soft-subtitle output beside its source is allowed even when the

@@ -1,8 +1,12 @@
 #include "batch/run_tally.h"
 
+#include "input/file_names.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+
+using namespace Qt::StringLiterals;
 
 namespace korvel {
 
@@ -22,13 +26,18 @@ void RunTally::add(const ProgressMessage& message, Clock::time_point now) {
         follow(std::get<FileProgress>(message.payload));
         break;
     case MessageKind::FileDone:
-        finish(std::get<FileFinished>(message.payload).index, FileState::Done);
+        finish(std::get<FileFinished>(message.payload), FileState::Done);
         break;
     case MessageKind::FileFailed:
-        finish(std::get<FileFinished>(message.payload).index, FileState::Failed);
+        finish(std::get<FileFinished>(message.payload), FileState::Failed);
         break;
     case MessageKind::NotStarted:
+        not_started_ = std::get<QStringList>(message.payload);
         restate(FileState::Waiting, FileState::NotStarted);
+        break;
+    case MessageKind::Failed:
+        restate(FileState::Waiting, FileState::NotStarted);
+        running_ = false;
         break;
     case MessageKind::Canceled:
         restate(FileState::Running, FileState::Cancelled);
@@ -47,6 +56,8 @@ void RunTally::start(const RunAnnouncement& run, Clock::time_point now) {
     for (const auto& [index, name] : run.names)
         if (File* named = file(index))
             named->name = name;
+    run_failures_.clear();
+    not_started_.clear();
     total_percent_ = 0;
     running_ = true;
     started_ = now;
@@ -62,11 +73,15 @@ void RunTally::follow(const FileProgress& progress) {
     total_percent_ = mean_percent();
 }
 
-void RunTally::finish(int index, FileState state) {
-    File* finished = file(index);
-    if (!finished)
+void RunTally::finish(const FileFinished& message, FileState state) {
+    File* finished = file(message.index);
+    if (!finished) {
+        if (state == FileState::Failed && !message.reason.isEmpty())
+            run_failures_ << message.reason;
         return;
+    }
     finished->state = state;
+    finished->reason = message.reason;
     if (state == FileState::Done) {
         finished->percent = 100;
         total_percent_ = mean_percent();
@@ -101,6 +116,76 @@ FileState RunTally::file_state(int index) const {
 
 int RunTally::file_percent(int index) const {
     return known(index) ? file(index)->percent : 0;
+}
+
+QString RunTally::file_reason(int index) const {
+    return known(index) ? file(index)->reason : QString();
+}
+
+std::vector<int> RunTally::unfinished() const {
+    std::vector<int> indices;
+    for (int index = 1; index <= file_count(); ++index)
+        if (file_state(index) == FileState::Failed || file_state(index) == FileState::NotStarted ||
+            file_state(index) == FileState::Cancelled)
+            indices.push_back(index);
+    return indices;
+}
+
+RunCounts RunTally::counts() const {
+    RunCounts counts;
+    for (const File& each : files_) {
+        switch (each.state) {
+        case FileState::Done:
+            ++counts.done;
+            break;
+        case FileState::Failed:
+            ++counts.failed;
+            break;
+        case FileState::Cancelled:
+            ++counts.cancelled;
+            break;
+        case FileState::Waiting:
+        case FileState::Running:
+        case FileState::NotStarted:
+            ++counts.not_started;
+            break;
+        }
+    }
+    return counts;
+}
+
+QString RunTally::label(int index) const {
+    return u"[%1/%2] %3"_s.arg(QString::number(index), QString::number(file_count()),
+                               file_name(index));
+}
+
+QString RunTally::summary_line() const {
+    const RunCounts n = counts();
+    QString line = u"完成 %1 个，失败 %2 个"_s.arg(n.done).arg(n.failed);
+    if (n.cancelled > 0)
+        line += u"，已取消 %1 个"_s.arg(n.cancelled);
+    return line + u"，未开始 %1 个（共 %2 个）"_s.arg(n.not_started).arg(file_count());
+}
+
+QString RunTally::summary_text() const {
+    QString text = summary_line() + u'\n';
+    QStringList failures = run_failures_;
+    for (int index = 1; index <= file_count(); ++index)
+        if (file_state(index) == FileState::Failed)
+            failures << label(index) + u"："_s + file_reason(index);
+    if (!failures.isEmpty())
+        text += u"\n失败的文件：\n"_s + failures.join(u'\n') + u'\n';
+    QStringList waiting = not_started_;
+    if (waiting.isEmpty())
+        for (int index = 1; index <= file_count(); ++index)
+            if (file_state(index) == FileState::NotStarted)
+                waiting << label(index);
+    if (!waiting.isEmpty()) {
+        text += u"\n未开始处理的文件：\n"_s;
+        for (const QString& each : waiting)
+            text += u"  "_s + display_path(each) + u'\n';
+    }
+    return text;
 }
 
 long long RunTally::percent_sum() const {

@@ -13,9 +13,18 @@ namespace korvel {
 // Where a file of the run stands.
 enum class FileState { Waiting, Running, Done, Failed, Cancelled, NotStarted };
 
+// How many files of a run came to each end.
+struct RunCounts {
+    int done = 0;
+    int failed = 0;
+    int cancelled = 0;
+    int not_started = 0; // also those waiting when the run ended
+    friend bool operator==(const RunCounts&, const RunCounts&) = default;
+};
+
 // A run as its messages tell it, for any front end to show: every file's state and percentage,
-// the total and the time left. Kept from one run to the next until the next announcement
-// replaces it.
+// the total, the time left and, once it is over, its summary. Kept from one run to the next until
+// the next announcement replaces it.
 class RunTally {
 public:
     using Clock = std::chrono::steady_clock;
@@ -28,6 +37,16 @@ public:
     QString file_name(int index) const;
     FileState file_state(int index) const;
     int file_percent(int index) const;
+    // Why the file failed; "" unless it did.
+    QString file_reason(int index) const;
+    // The indices of the files that failed or never started, rising: what a retry runs.
+    std::vector<int> unfinished() const;
+
+    RunCounts counts() const;
+    // "完成 3 个，失败 1 个，未开始 1 个（共 5 个）".
+    QString summary_line() const;
+    // The line, then each failed file with its reason and the files not started.
+    QString summary_text() const;
 
     // The mean of the files' percentages (a finished file counts 100), rounded down; the
     // controller's closing 100, or its figure when the run has no files.
@@ -44,11 +63,13 @@ private:
         QString name;
         FileState state = FileState::Waiting;
         int percent = 0;
+        QString reason;
     };
 
     void start(const RunAnnouncement& run, Clock::time_point now);
     void follow(const FileProgress& progress);
-    void finish(int index, FileState state);
+    void finish(const FileFinished& finished, FileState state);
+    QString label(int index) const;
     void restate(FileState from, FileState to);
 
     bool known(int index) const;
@@ -59,6 +80,8 @@ private:
     int mean_percent() const; // of a run with files
 
     std::vector<File> files_;
+    QStringList run_failures_; // failures of files that were no task of the run
+    QStringList not_started_;  // the paths the run named as not started
     int total_percent_ = 0;
     bool running_ = false;
     Clock::time_point started_;

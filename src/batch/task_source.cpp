@@ -1,5 +1,6 @@
 #include "batch/task_source.h"
 
+#include "input/file_names.h"
 #include "media/probe.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 using namespace Qt::StringLiterals;
 
@@ -53,65 +56,84 @@ QStringList TaskQueue::waiting() const {
 }
 
 TaskSource::TaskSource(const RunInputs& inputs, ChainMode mode)
-    : chained_(mode == ChainMode::Chain), base_(inputs.base), gap_seconds_(inputs.gap_seconds) {
+    : chained_(mode == ChainMode::Chain), base_(inputs.base), gap_seconds_(inputs.gap_seconds),
+      all_(inputs.files), picked_(picked_positions(inputs)) {
     if (chained_) {
-        for (const QString& video : inputs.files)
-            files_.push_back({video, inputs.base});
-    } else {
-        files_ = align_times(mode, inputs.files, inputs.base, inputs.gap_seconds,
-                             inputs.txt_instants, {});
+        for (const int position : picked_)
+            files_.push_back({all_[position], inputs.base});
+        return;
     }
+    const std::vector<TimedFile> timed =
+        align_times(mode, inputs.files, inputs.base, inputs.gap_seconds, inputs.txt_instants, {});
+    if (!picked_.isEmpty() && picked_.back() >= static_cast<int>(timed.size()))
+        throw TxtListShort(static_cast<int>(timed.size()), static_cast<int>(picked_.size()));
+    for (const int position : picked_)
+        files_.push_back(timed[static_cast<std::size_t>(position)]);
 }
 
 void TaskSource::fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& probe,
-                      const Flag& stop, Flag& failed, MessageQueue& messages) const {
-    if (!chained_) {
-        // The files keep their order; only the TXT list can leave files out at the end.
+                      const Flag& stop, Flag& halt, MessageQueue& messages) {
+    if (chained_) {
+        fill_chain(tasks, tools.ffprobe, probe, stop, halt, messages);
+    } else {
         for (std::size_t i = 0; i < files_.size(); ++i)
             tasks.push({static_cast<int>(i) + 1, files_[i].video, files_[i].start, nullptr});
-        tasks.close();
-        return;
-    }
-    try {
-        fill_chain(tasks, tools.ffprobe, probe, stop, failed);
-    } catch (const std::exception& e) {
-        // Files already under way finish; no further file starts.
-        messages.post({MessageKind::Error, QString::fromUtf8(e.what())});
-        failed.set();
     }
     tasks.close();
 }
 
 void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
-                            const Flag& stop, const Flag& failed) const {
+                            const Flag& stop, Flag& halt, MessageQueue& messages) {
     // The first file starts as soon as it is probed, while the next ones are probed.
     ChainStarts chain(base_, gap_seconds_);
-    const int count = static_cast<int>(files_.size());
-    for (int i = 0; i < count; ++i) {
-        if (stop.is_set() || failed.is_set())
+    const int last = picked_.isEmpty() ? -1 : picked_.back();
+    std::optional<double> previous_clock_s; // how long the previous file's clock ran
+    int task = 0;
+    for (int position = 0; position <= last; ++position) {
+        if (stop.is_set() || halt.is_set())
             return;
-        const QString& video = files_[static_cast<std::size_t>(i)].video;
-        auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
-                                                            : probe_media(ffprobe, video));
-        // Without this video's length no later start is known.
-        if (i + 1 < count && !info->codec.isEmpty() && info->duration.value_or(0.0) <= 0)
-            throw std::runtime_error(
-                u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：%1"_s
-                    .arg(QDir::toNativeSeparators(video))
-                    .toStdString());
-        const Instant start = chain.current();
-        // A clock runs from the first picture: the next one starts where it ends.
-        if (i + 1 < count)
-            chain.advance(info->duration ? std::optional<double>(std::max(
-                                               0.0, *info->duration - info->first_picture_s))
-                                         : std::nullopt);
-        tasks.push({i + 1, video, start, std::move(info)});
+        const QString& video = all_[position];
+        const bool is_task = picked_.contains(position);
+        try {
+            // A start past the calendar is this file's failure, not the previous one's.
+            if (position > 0)
+                chain.advance(previous_clock_s);
+            auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
+                                                                : probe_media(ffprobe, video));
+            // Without this video's length no later start is known.
+            if (position < last && !info->codec.isEmpty() && info->duration.value_or(0.0) <= 0)
+                throw std::runtime_error(
+                    u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：%1"_s
+                        .arg(display_path(video))
+                        .toStdString());
+            // A clock runs from the first picture: the next one starts where it ends.
+            previous_clock_s =
+                info->duration
+                    ? std::optional<double>(std::max(0.0, *info->duration - info->first_picture_s))
+                    : std::nullopt;
+            if (is_task)
+                tasks.push({++task, video, chain.current(), std::move(info)});
+        } catch (const std::exception& e) {
+            // Files already under way finish; no later start can be known. A file read only
+            // for its clock is no task: its failure goes without an index.
+            QString reason = QString::fromUtf8(e.what());
+            if (!is_task)
+                reason = u"无法读取 %1 的时长，之后的文件无法计算起始时间：%2"_s.arg(
+                    display_path(video), reason);
+            if (is_task)
+                probe_failed_ = true;
+            messages.post({MessageKind::FileFailed, FileFinished{is_task ? task + 1 : 0, reason}});
+            halt.set();
+            return;
+        }
     }
 }
 
 QStringList TaskSource::untouched(const TaskQueue& tasks) const {
     QStringList videos = tasks.waiting();
-    for (std::size_t i = static_cast<std::size_t>(tasks.queued()); i < files_.size(); ++i)
+    // A file whose probe failed was never queued, yet it failed.
+    const int first = tasks.queued() + (probe_failed_ ? 1 : 0);
+    for (std::size_t i = static_cast<std::size_t>(first); i < files_.size(); ++i)
         videos << files_[i].video;
     return videos;
 }

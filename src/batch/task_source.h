@@ -38,20 +38,22 @@ private:
 using ProbeFn = std::function<ProbeInfo(const QString& ffprobe, const QString& video)>;
 
 // Where a run's tasks come from. A chain's starts are known one after the other, as the files are
-// probed; the other modes know them all at once.
+// probed; the other modes know them all at once. Only the picked files become tasks, numbered
+// from 1 in order; the others count for the clocks only.
 class TaskSource {
 public:
-    // Throws what the start times' rules throw (a TXT list that cannot be aligned).
+    // Throws TxtListShort when a picked file has no time in the TXT list.
     TaskSource(const RunInputs& inputs, ChainMode mode);
 
-    // The videos the run will take, in order: every file, or in the TXT mode those with a time.
+    // The videos the run will take, in task order.
     const std::vector<TimedFile>& files() const { return files_; }
 
     // Puts the tasks into the queue and closes it. A chain probes each file here, once (its worker
-    // reuses what was read), and stops at the stop request or a failure; a probe that fails is
-    // posted as the run's error and marks the run failed, while the files under way finish.
+    // reuses what was read), up to the last picked one, and stops at the stop request or at
+    // `halt`; a probe that fails is posted as that file's failure and sets `halt`, since no later
+    // start can be known, while the files under way finish.
     void fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& probe, const Flag& stop,
-              Flag& failed, MessageQueue& messages) const;
+              Flag& halt, MessageQueue& messages);
 
     // The files no worker took, once the workers have ended: those left in the queue, then those
     // never put in.
@@ -59,12 +61,15 @@ public:
 
 private:
     void fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
-                    const Flag& stop, const Flag& failed) const;
+                    const Flag& stop, Flag& halt, MessageQueue& messages);
 
     bool chained_ = false;
     Instant base_;
     long long gap_seconds_ = 0;
+    QStringList all_;   // every file of the list
+    QList<int> picked_; // the positions in all_ that become tasks
     std::vector<TimedFile> files_;
+    bool probe_failed_ = false; // a task's probe failed while filling
 };
 
 } // namespace korvel

@@ -1,10 +1,13 @@
 #include "batch/worker_pool.h"
 
+using namespace Qt::StringLiterals;
+
 namespace korvel {
 
 WorkerPool::WorkerPool(int workers, int file_count, TaskQueue& tasks, const RunContext& context,
-                       Flag& failed)
-    : tasks_(tasks), context_(context), failed_(failed), file_count_(file_count) {
+                       Flag& halt, bool keep_going)
+    : tasks_(tasks), context_(context), halt_(halt), keep_going_(keep_going),
+      file_count_(file_count) {
     threads_.reserve(static_cast<std::size_t>(workers));
     for (int i = 0; i < workers; ++i)
         threads_.emplace_back([this] { work(); });
@@ -26,7 +29,7 @@ void WorkerPool::post(MessageKind kind, decltype(ProgressMessage::payload) paylo
 }
 
 void WorkerPool::work() {
-    while (!context_.stop->is_set() && !failed_.is_set()) {
+    while (!context_.stop->is_set() && !halt_.is_set()) {
         const std::optional<FileTask> task = tasks_.next_task();
         if (!task)
             return;
@@ -41,10 +44,14 @@ void WorkerPool::work() {
             break;
         }
         case FileOutcome::Failed:
-            post(MessageKind::FileFailed, FileFinished{task->index});
-            post(MessageKind::Error, result.error);
-            failed_.set();
-            return;
+            post(MessageKind::FileFailed,
+                 FileFinished{task->index, result.error.isEmpty() ? u"处理失败"_s : result.error});
+            failed_any_.set();
+            if (!keep_going_) {
+                halt_.set();
+                return;
+            }
+            break;
         case FileOutcome::Stopped:
             return;
         }

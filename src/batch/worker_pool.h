@@ -10,20 +10,23 @@
 namespace korvel {
 
 // The threads that take a run's tasks and process them, each file on its own: every finished
-// file is posted with the run's total; the first failure is posted, marks the run failed and lets
-// no worker take a further file, while the files under way finish. The stop request ends them
-// too.
+// file is posted with the run's total, every failed one with its reason. A failure halts the run
+// (no worker takes a further file, the files under way finish) unless the run keeps going after
+// errors. The stop request ends them too.
 class WorkerPool {
 public:
-    // Starts `workers` threads at once; they wait for tasks until the queue is closed.
-    WorkerPool(int workers, int file_count, TaskQueue& tasks, const RunContext& context,
-               Flag& failed);
+    // Starts `workers` threads at once; they wait for tasks until the queue is closed. `halt`
+    // stops them taking files; they set it at a failure unless `keep_going`.
+    WorkerPool(int workers, int file_count, TaskQueue& tasks, const RunContext& context, Flag& halt,
+               bool keep_going = false);
     ~WorkerPool(); // closes the queue and waits for the workers
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Waits until every worker has ended.
     void join();
+    // Whether a file has failed.
+    bool any_failed() const { return failed_any_.is_set(); }
 
 private:
     void work();
@@ -31,7 +34,9 @@ private:
 
     TaskQueue& tasks_;
     const RunContext& context_;
-    Flag& failed_;
+    Flag& halt_;
+    const bool keep_going_;
+    Flag failed_any_;
     const int file_count_;
     std::mutex completed_lock_;
     int completed_ = 0;

@@ -25,7 +25,7 @@ const std::vector<Command>& commands() {
          u"list the fonts on offer (Chinese ones; --all for every font)"_s, cmd_fonts},
         {u"preview"_s, u"[SETTINGS] VIDEO -o FILE.png [--canvas WxH]"_s,
          u"draw the preview of a video's first frame with the stamp"_s, cmd_preview},
-        {u"run"_s, u"[SETTINGS] [-o OUTDIR] INPUT..."_s,
+        {u"run"_s, u"[SETTINGS] [-o OUTDIR] [--retry-failed] INPUT..."_s,
          u"stamp videos and folders of videos (the batch run)"_s, cmd_run},
     };
     return list;

@@ -142,6 +142,7 @@ public:
     }
 
     int exit_code() const { return exit_code_; }
+    const RunTally& tally() const { return progress_.tally(); }
 
 private:
     QString take_warnings() {
@@ -159,15 +160,16 @@ private:
             const QString text = std::get<QString>(message.payload);
             errors += (text.isEmpty() ? u"处理失败"_s : text) + u'\n';
             exit_code_ = EXIT_FAILED;
+        } else if (message.kind == MessageKind::Failed) {
+            // The run's summary: what was done, what failed and why, what never started.
+            errors += progress_.tally().summary_text();
+            exit_code_ = EXIT_FAILED;
         } else if (message.kind == MessageKind::Canceled) {
             exit_code_ = 130;
-        } else if (message.kind == MessageKind::NotStarted) {
-            errors += u"未开始处理的文件：\n"_s;
-            for (const QString& file : std::get<QStringList>(message.payload))
-                errors += u"  "_s + QDir::toNativeSeparators(file) + u'\n';
         }
-        ended_ =
-            ended_ || message.kind == MessageKind::Done || message.kind == MessageKind::Canceled;
+        ended_ = ended_ || message.kind == MessageKind::Done ||
+                 message.kind == MessageKind::Canceled || message.kind == MessageKind::Failed ||
+                 message.kind == MessageKind::Error;
     }
 
     RunProgress progress_;
@@ -178,41 +180,86 @@ private:
     bool ended_ = false;
 };
 
-// The checked inputs of a run and the settings every video gets.
+// The checked inputs of a run, the settings every video gets, and the inputs left out.
 struct RunRequest {
     RunInputs inputs;
     JobSettings job;
+    QStringList skipped;
 };
 
+// Refuses a run whose outputs exist already, unless they may be replaced; a retry leaves the
+// files with an output out instead. Gives false when nothing is left to do.
+bool settle_existing_outputs(Context& context, RunRequest& request, bool retry) {
+    const std::vector<ExistingOutput> existing = existing_outputs(request.inputs, request.job);
+    if (retry) {
+        QList<int> picked = picked_positions(request.inputs);
+        for (const ExistingOutput& output : existing)
+            picked.removeOne(output.position);
+        if (picked.isEmpty()) {
+            context.out << u"没有需要重试的文件：每个文件的输出都已存在。"_s << u'\n';
+            return false;
+        }
+        if (!existing.empty())
+            context.out << u"跳过 %1 个已有输出的文件。"_s.arg(existing.size()) << u'\n';
+        request.inputs.picked = picked;
+        return true;
+    }
+    if (!existing.empty() && !request.inputs.overwrite)
+        throw RunRefused(
+            (existing_outputs_text(existing) +
+             u"\n\n要覆盖它们，请加 --set overwrite=1；只处理还没有输出的文件，请加 --retry-failed。"_s)
+                .toStdString());
+    return true;
+}
+
 // Reads the settings, the output folder and the inputs from the command line and checks them;
-// nothing when they are refused, the reason written to standard error.
-std::optional<RunRequest> read_run_request(Context& context, const QStringList& arguments) {
+// nothing when they are refused, the reason written to standard error, or when a retry finds
+// nothing to do (`nothing_to_do`).
+std::optional<RunRequest> read_run_request(Context& context, const QStringList& arguments,
+                                           bool& nothing_to_do) {
     QStringList options = arguments;
     Settings settings;
     take_settings_options(options, settings);
     const std::optional<QString> outdir = take_option(options, u"-o"_s);
+    const bool retry = take_flag(options, u"--retry-failed"_s);
     const QStringList args = positional_args(options);
     if (args.isEmpty())
         throw UsageError("run needs at least one video file or folder");
 
-    QStringList files;
+    RunRequest request;
+    CollectedInputs collected;
     try {
-        files = normalize_files(args);
+        collected = collect_inputs(args);
     } catch (const FolderListError& e) {
         context.err << QString::fromUtf8(e.what()) << u'\n';
         return std::nullopt;
+    }
+    request.skipped = collected.skipped;
+    if (!request.skipped.isEmpty()) {
+        context.err << u"以下 %1 个输入不会被处理：\n"_s.arg(request.skipped.size());
+        for (const QString& line : request.skipped)
+            context.err << u"  "_s << line << u'\n';
+        context.err.flush();
     }
     if (outdir)
         settings.var_outdir.set(*outdir);
     else if (const auto automatic = auto_outdir_for_source(args.first()))
         settings.var_outdir.set(*automatic);
 
-    RunRequest request;
     request.job = settings.snapshot();
     try {
-        request.inputs = check_run_inputs(files, request.job);
+        request.inputs = check_run_inputs(collected.files, request.job);
+        request.inputs.overwrite = read_bool(request.job.var_overwrite);
+        check_txt_count(request.inputs, request.job);
         check_output_paths(request.inputs, request.job);
+        if (!settle_existing_outputs(context, request, retry)) {
+            nothing_to_do = true;
+            return std::nullopt;
+        }
     } catch (const RunRefused& e) {
+        context.err << QString::fromUtf8(e.what()) << u'\n';
+        return std::nullopt;
+    } catch (const SettingReadError& e) {
         context.err << QString::fromUtf8(e.what()) << u'\n';
         return std::nullopt;
     }
@@ -238,9 +285,10 @@ BatchServices run_services(const ToolPair& tools, SettingsSource& settings, Mess
 } // namespace
 
 int cmd_run(Context& context, const QStringList& arguments) {
-    const std::optional<RunRequest> request = read_run_request(context, arguments);
+    bool nothing_to_do = false;
+    const std::optional<RunRequest> request = read_run_request(context, arguments, nothing_to_do);
     if (!request)
-        return EXIT_USAGE;
+        return nothing_to_do ? EXIT_OK : EXIT_USAGE;
 
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
     FixedSettings source(request->job, context.location);
@@ -258,11 +306,22 @@ int cmd_run(Context& context, const QStringList& arguments) {
     }
 
     const int exit_code = monitor.exit_code();
-    if (exit_code == EXIT_OK)
-        context.out << u"全部处理完成！输出文件夹："_s
-                    << QDir::toNativeSeparators(request->inputs.outdir) << u'\n';
-    else if (exit_code == 130)
-        context.err << u"处理已被用户取消。"_s << u'\n';
+    const QString outdir = QDir::toNativeSeparators(request->inputs.outdir);
+    if (exit_code == 130) {
+        context.err << u"处理已被用户取消。"_s << monitor.tally().summary_line() << u'\n';
+        return exit_code;
+    }
+    if (exit_code != EXIT_OK)
+        return exit_code;
+    if (!request->skipped.isEmpty()) {
+        // Every video given was written, but not every input given was a video.
+        context.err << monitor.tally().summary_line()
+                    << u"。另有 %1 个输入未处理（见开头的列表）。"_s.arg(request->skipped.size())
+                    << u'\n';
+        return EXIT_FAILED;
+    }
+    context.out << monitor.tally().summary_line() << u'\n';
+    context.out << u"全部处理完成！输出文件夹："_s << outdir << u'\n';
     return exit_code;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include "input/file_names.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -11,7 +13,8 @@ int main(int argc, char* argv[]) {
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
     korvel::cli::Context context{out, err, korvel::current_program_location()};
-    const int code = korvel::cli::run(QCoreApplication::arguments().mid(1), context);
+    // The arguments with their bytes: file names need not be UTF-8.
+    const int code = korvel::cli::run(korvel::raw_arguments(argc, argv).mid(1), context);
     out.flush();
     err.flush();
     return code;

@@ -25,9 +25,13 @@ QString RunProgress::file_label(int index) const {
 
 QString RunProgress::handle(const ProgressMessage& message, Clock::time_point now) {
     tally_.add(message, now);
-    if (message.kind != MessageKind::FileDone)
-        return {};
-    return u"完成 "_s + file_label(std::get<FileFinished>(message.payload).index) + u'\n';
+    if (message.kind == MessageKind::FileDone)
+        return u"完成 "_s + file_label(std::get<FileFinished>(message.payload).index) + u'\n';
+    // Why it failed comes with the run's summary.
+    if (message.kind == MessageKind::FileFailed &&
+        std::get<FileFinished>(message.payload).index > 0)
+        return u"失败 "_s + file_label(std::get<FileFinished>(message.payload).index) + u'\n';
+    return {};
 }
 
 QString RunProgress::block(Clock::time_point now) const {

@@ -2,6 +2,7 @@
 
 #include "gui/drop_targets.h"
 #include "gui/input_list_model.h"
+#include "input/file_names.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -59,7 +60,7 @@ void InputListBlock::follow(const InputListModel& model) {
     connect(&model, &InputListModel::added, list_files, [this, &model] {
         const QStringList& entries = model.entries();
         for (qsizetype row = list_files->count(); row < entries.size(); ++row)
-            list_files->addItem(entries[row]);
+            list_files->addItem(display_path(entries[row])); // bytes not UTF-8 as U+FFFD
     });
     connect(&model, &InputListModel::rows_removed, list_files, [this](const QList<int>& rows) {
         for (const int row : rows)

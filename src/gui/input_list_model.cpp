@@ -57,12 +57,13 @@ QStringList InputListModel::unreadable_entries() const {
 }
 
 bool InputListModel::add(const QStringList& paths) {
-    QStringList found;
+    CollectedInputs collected;
     try {
-        found = normalize_files(paths);
+        collected = collect_inputs(paths);
     } catch (const FolderListError&) {
         return false; // a folder that cannot be listed drops the whole addition
     }
+    const QStringList& found = collected.files;
     QSet<QString> listed;
     for (const QString& entry : entries_)
         listed.insert(file_key(entry));
@@ -74,6 +75,8 @@ bool InputListModel::add(const QStringList& paths) {
     entries_ << fresh;
     emit added();
     probe(fresh);
+    if (!collected.skipped.isEmpty())
+        emit skipped(collected.skipped);
     return true;
 }
 

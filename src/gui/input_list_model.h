@@ -75,6 +75,8 @@ signals:
     // After each addition, also one that listed nothing new; the new entries are at the end.
     void added();
     void rows_removed(const QList<int>& rows); // from the last row to the first
+    // The inputs of an addition that were not added, each a line naming it and why.
+    void skipped(const QStringList& lines);
     void cleared();
     // The probe found the listed file no readable video.
     void marked_unreadable(const QString& entry);

@@ -67,10 +67,15 @@ RunBlock::RunBlock(QWidget* parent) : QFrame(parent) {
     row->setContentsMargins(6, 2, 6, 2);
     // Parented at once, so that the focus order is the order of creation, not of placing.
     btn_run = new QPushButton(u"开始处理"_s, this);
+    chk_continue = new QCheckBox(u"出错后继续"_s, this);
+    btn_retry = new QPushButton(u"重试失败项"_s, this);
+    btn_retry->setEnabled(false);
     btn_cancel = new QPushButton(u"取消"_s, this);
     btn_cancel->setEnabled(false);
     btn_notice = new QPushButton(u"合规与使用声明"_s, this);
     row->addWidget(btn_run);
+    row->addWidget(chk_continue);
+    row->addWidget(btn_retry);
     row->addStretch(1);
     row->addWidget(btn_notice);
     row->addSpacing(6);
@@ -90,6 +95,9 @@ ProgressBlock::ProgressBlock(QWidget* parent) : QGroupBox(u"进度"_s, parent) {
     grid->addWidget(prog_file, 1, 0, STRETCHED);
     lbl_file = new QLabel(u"当前文件：0%"_s);
     grid->addWidget(lbl_file, 1, 1, RIGHT);
+    lbl_summary = new QLabel;
+    lbl_summary->setWordWrap(true);
+    grid->addWidget(lbl_summary, 2, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(2, 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,6 +29,8 @@ public:
     explicit RunBlock(QWidget* parent = nullptr);
 
     QPushButton* btn_run;
+    QCheckBox* chk_continue; // go on with the other files after a file fails
+    QPushButton* btn_retry;  // runs the files of the last run that failed or never started
     QPushButton* btn_cancel;
     QPushButton* btn_notice;
 
@@ -46,6 +49,7 @@ public:
     QLabel* lbl_time_left; // the estimated time left of a run under way; empty otherwise
     QProgressBar* prog_file;
     QLabel* lbl_file;
+    QLabel* lbl_summary; // what the last run came to; empty before the first run ends
 };
 
 } // namespace korvel

@@ -1,6 +1,8 @@
 #include "input/input_rules.h"
 
 #include "base/platform.h"
+#include "input/file_kind.h"
+#include "input/file_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,39 +81,99 @@ bool natural_less(const QString& a, const QString& b) {
     return order != 0 ? order < 0 : a < b;
 }
 
-QStringList normalize_files(const QStringList& paths) {
-    QStringList found;
-    QSet<QString> seen;
-    // One file however it is spelt ("d/a.mp4", "./d//a.mp4"); the first spelling stays.
-    auto take = [&](const QString& path) {
-        const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            found << path;
-        }
-    };
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QDir dir(path);
-            if (!dir.isReadable())
-                throw FolderListError(
-                    u"无法读取文件夹：%1"_s.arg(QDir::toNativeSeparators(path)).toStdString());
-            QStringList names =
-                dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                              QDir::Unsorted);
-            // The order a person reads the names in, whatever order the file system keeps.
-            std::sort(names.begin(), names.end(), natural_less);
-            for (const QString& name : names) {
-                const QString entry = path_join(host_platform(), path, name);
-                if (QFileInfo(entry).isFile() && is_video_name(name))
-                    take(entry);
-            }
-        } else if (info.isFile() && is_video_name(path)) {
+namespace {
+
+// Why an input of that kind is not processed; "" for a file or folder.
+QString skip_reason(FileKind kind) {
+    switch (kind) {
+    case FileKind::Regular:
+    case FileKind::Folder:
+        return {};
+    case FileKind::Missing:
+        return u"文件不存在"_s;
+    case FileKind::LinkLoop:
+        return u"符号链接循环"_s;
+    case FileKind::Special:
+        return u"不是普通文件（管道或设备）"_s;
+    case FileKind::Denied:
+        return u"无权访问"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+namespace {
+
+class InputCollector {
+public:
+    void add(const QString& path) {
+        const FileKind kind = file_kind(path);
+        if (kind == FileKind::Folder)
+            add_folder(path);
+        else if (kind != FileKind::Regular)
+            skip(skip_reason(kind), path);
+        else if (is_video_name(path))
             take(path);
+        else
+            skip(u"不是支持的视频文件（%1）"_s.arg(VIDEO_EXTS.join(u' ')), path);
+    }
+
+    CollectedInputs collected;
+
+private:
+    // Its videos, one level deep; entries with a video's name that are no files are named.
+    void add_folder(const QString& path) {
+        std::optional<QStringList> names = folder_names(path);
+        if (!names)
+            throw FolderListError(u"无法读取文件夹：%1"_s.arg(display_path(path)).toStdString());
+        // The order a person reads the names in, whatever order the file system keeps.
+        std::sort(names->begin(), names->end(), natural_less);
+        bool any_video = false;
+        for (const QString& name : *names) {
+            if (!is_video_name(name))
+                continue;
+            any_video = true;
+            const QString entry = path_join(host_platform(), path, name);
+            const FileKind kind = file_kind(entry);
+            if (kind == FileKind::Regular)
+                take(entry);
+            else if (kind == FileKind::Folder)
+                skip(u"是文件夹，不是视频文件"_s, entry);
+            else
+                skip(skip_reason(kind), entry);
+        }
+        if (!any_video)
+            skip(u"文件夹中没有视频文件"_s, path);
+    }
+
+    // One file however it is spelt ("d/a.mp4", "./d//a.mp4"); the first spelling stays.
+    void take(const QString& path) {
+        const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (!seen_.contains(key)) {
+            seen_.insert(key);
+            collected.files << path;
         }
     }
-    return found;
+
+    void skip(const QString& reason, const QString& path) {
+        collected.skipped << reason + u"："_s + display_path(path);
+    }
+
+    QSet<QString> seen_;
+};
+
+} // namespace
+
+CollectedInputs collect_inputs(const QStringList& paths) {
+    InputCollector collector;
+    for (const QString& path : paths)
+        collector.add(path);
+    return collector.collected;
+}
+
+QStringList normalize_files(const QStringList& paths) {
+    return collect_inputs(paths).files;
 }
 
 std::optional<QString> auto_outdir_for_source(const QString& source) {
@@ -120,13 +182,15 @@ std::optional<QString> auto_outdir_for_source(const QString& source) {
     QString trimmed = source;
     while (!trimmed.isEmpty() && (trimmed.back() == u'/' || trimmed.back() == u'\\'))
         trimmed.chop(1);
-    const QFileInfo info(trimmed.isEmpty() ? source : trimmed);
+    const QString given = trimmed.isEmpty() ? source : trimmed;
+    const QFileInfo info(given);
+    const FileKind kind = file_kind(given);
     QString parent;
     QString base;
-    if (info.isFile()) {
+    if (kind == FileKind::Regular) {
         parent = info.absolutePath();
         base = QFileInfo(parent).fileName();
-    } else if (info.isDir()) {
+    } else if (kind == FileKind::Folder) {
         const QDir dir(info.absoluteFilePath());
         base = dir.dirName();
         if (dir.isRoot()) {
@@ -141,7 +205,11 @@ std::optional<QString> auto_outdir_for_source(const QString& source) {
     }
     if (base.isEmpty())
         base = u"output"_s;
-    return QDir::toNativeSeparators(QDir(parent).filePath(base + u"_TS"_s));
+    const QString outdir = QDir(parent).filePath(base + u"_TS"_s);
+    // Folders are made and written by names in UTF-8; the user names such a folder.
+    if (has_raw_bytes(outdir))
+        return std::nullopt;
+    return QDir::toNativeSeparators(outdir);
 }
 
 } // namespace korvel

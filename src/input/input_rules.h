@@ -24,15 +24,25 @@ public:
 // runs of digits by their value, other text without letter case ("clip2" before "Clip10").
 bool natural_less(const QString& a, const QString& b);
 
-// The video files named by an addition: files in their given order, folders expanded one level
-// in natural name order; missing paths and other files are skipped; repeats (however spelt) are
-// dropped.
+// What an addition names: the video files, in their given order with folders expanded one level
+// in natural name order and repeats (however spelt) dropped; and every input that will not be
+// processed, as a line that names it and says why. Inside a folder, only entries with a video's
+// name count as inputs. Names keep their bytes (see file_names.h). Throws FolderListError for a
+// folder that cannot be listed.
+struct CollectedInputs {
+    QStringList files;
+    QStringList skipped;
+};
+
+CollectedInputs collect_inputs(const QStringList& paths);
+
+// The video files of collect_inputs.
 QStringList normalize_files(const QStringList& paths);
 
 // The automatic output folder for an addition whose first source is `source`: beside a folder
 // ("D:/clips" gives "D:/clips_TS"), inside a file's folder ("D:/clips/a.mp4" gives
 // "D:/clips/clips_TS"); "output_TS" when that folder has no name (a drive's root). Nothing for an
-// empty or missing source.
+// empty or missing source, or when the folder's name would not be UTF-8.
 std::optional<QString> auto_outdir_for_source(const QString& source);
 
 } // namespace korvel

@@ -4,6 +4,7 @@
 #include "gui/input_list_block.h"
 #include "gui/main_view.h"
 #include "gui/output_block.h"
+#include "input/file_names.h"
 
 #include "support/media_clips.h"
 #include "support/test_support.h"
@@ -15,6 +16,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -72,8 +76,12 @@ TEST_F(InputList, AddFilesTakesVideosOnlySetsTheOutputFolderInsideTheirFolder) {
     EXPECT_EQ(outdir(), data(u"clips/clips_TS"_s));
     EXPECT_EQ(shown_text(labelled(u"输出路径："_s)), outdir());
     EXPECT_FALSE(QFileInfo::exists(outdir())) << "the folder is made when a run starts";
+    // The text file given is named, not dropped in silence.
     EXPECT_EQ(dialogs.take_shown(),
-              QStringList({u"files|添加视频文件|Video (*.mp4 *.mov *.mkv *.avi);;All (*)"_s}));
+              QStringList({u"files|添加视频文件|Video (*.mp4 *.mov *.mkv *.avi);;All (*)"_s,
+                           u"warning|警告|以下 1 个输入未添加：\n"
+                           u"不是支持的视频文件（.avi .mkv .mov .mp4）："_s +
+                               notes}));
     click(u"添加文件"_s); // cancelled
     EXPECT_EQ(list()->count(), 2);
 }
@@ -251,6 +259,30 @@ TEST(InputListModel, RemovesTheRowsItHasFromTheLastToTheFirstAndTheListFollows) 
     EXPECT_TRUE(model.entries().isEmpty());
     EXPECT_EQ(block.list_files->count(), 0);
     EXPECT_TRUE(model.outdir_auto());
+}
+
+// Inputs that are not added are named in one warning; a name that is not UTF-8 is added and
+// shown with replacement characters.
+TEST_F(InputList, InputsLeftOutAreNamedAndRawNamesAreKept) {
+    start();
+    const QString a = touch(u"clips/a.mp4"_s);
+    const QByteArray raw_name = QFile::encodeName(data(u"clips/"_s)) + "\xb6\xce.mp4";
+    QFile made(data(u"clips/raw.mp4"_s));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    ASSERT_EQ(::rename(QFile::encodeName(made.fileName()).constData(), raw_name.constData()), 0);
+    const QString missing = data(u"clips/missing.mp4"_s);
+    dialogs.files_answers = {{a, missing}};
+    click(u"添加文件"_s);
+    EXPECT_EQ(dialogs.take_shown(),
+              (QStringList{u"files|添加视频文件|Video (*.mp4 *.mov *.mkv *.avi);;All (*)"_s,
+                           u"warning|警告|以下 1 个输入未添加：\n文件不存在："_s + missing}));
+    dialogs.folder_answers = {data(u"clips"_s)};
+    click(u"添加文件夹"_s);
+    ASSERT_EQ(app->inputs().entries().size(), 2);
+    EXPECT_EQ(encode_file_name(app->inputs().entries()[1]), raw_name);
+    EXPECT_EQ(list()->item(1)->text(), data(u"clips/\uFFFD\uFFFD.mp4"_s));
+    ::unlink(raw_name.constData());
 }
 
 } // namespace

@@ -117,8 +117,10 @@ TEST_F(MainWindow, TheChineseOnlyBoxFollowsTheFontBoxInTheFocusOrder) {
     EXPECT_EQ(order.value(font + 2), labelled(u"字号："_s));
     // The run buttons in their order of creation, not of placing.
     const qsizetype run = order.indexOf(button(u"开始处理"_s));
-    EXPECT_EQ(order.value(run + 1), button(u"取消"_s));
-    EXPECT_EQ(order.value(run + 2), button(u"合规与使用声明"_s));
+    EXPECT_EQ(order.value(run + 1), button(u"出错后继续"_s));
+    EXPECT_EQ(order.value(run + 2), button(u"重试失败项"_s));
+    EXPECT_EQ(order.value(run + 3), button(u"取消"_s));
+    EXPECT_EQ(order.value(run + 4), button(u"合规与使用声明"_s));
 }
 
 struct SpinCase {

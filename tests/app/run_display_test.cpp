@@ -153,6 +153,25 @@ INSTANTIATE_TEST_SUITE_P(
                             {RunBox::Kind::Information, u"已取消"_s, u"处理已被用户取消。"_s},
                             false}));
 
+// A run with failures ends with its summary: in a box, and in a line for the progress area.
+TEST(RunDisplay, AFailedRunEndsWithItsSummary) {
+    RunDisplay display;
+    display.handle(announce(3, {{1, u"a.mp4"_s}, {2, u"b.mp4"_s}, {3, u"c.mp4"_s}}), t0);
+    EXPECT_EQ(display.summary(), QString());
+    display.handle({MessageKind::FileDone, FileFinished{1}}, t0);
+    display.handle({MessageKind::FileFailed, FileFinished{2, u"坏了"_s}}, t0);
+    display.handle({MessageKind::NotStarted, QStringList{u"/v/c.mp4"_s}}, t0);
+    const RunDisplayStep step = display.handle({MessageKind::Failed, {}}, t0);
+    EXPECT_TRUE(step.run_ended);
+    EXPECT_FALSE(step.open_output_folder);
+    EXPECT_EQ(step.box, (RunBox{RunBox::Kind::Error, u"处理未全部完成"_s,
+                                u"完成 1 个，失败 1 个，未开始 1 个（共 3 个）\n\n"
+                                u"失败的文件：\n[2/3] b.mp4：坏了\n\n"
+                                u"未开始处理的文件：\n  /v/c.mp4\n"_s}));
+    EXPECT_EQ(display.summary(), u"上次处理：完成 1 个，失败 1 个，未开始 1 个（共 3 个）"_s);
+    EXPECT_EQ(display.tally().unfinished(), (std::vector<int>{2, 3}));
+}
+
 TEST(RunDisplay, ProgressMessagesChangeNoButtonsAndShowNoBox) {
     RunDisplay display;
     for (const ProgressMessage& message :
@@ -175,8 +194,7 @@ TEST(RunDisplay, EveryFileShowsWhereItStands) {
     EXPECT_EQ(display.file_state_text(1), u"37%"_s);
     display.handle(file(2, 100), t0);
     display.handle({MessageKind::FileDone, FileFinished{2}}, t0);
-    display.handle({MessageKind::FileFailed, FileFinished{3}}, t0);
-    display.handle({MessageKind::Error, u"x"_s}, t0);
+    display.handle({MessageKind::FileFailed, FileFinished{3, u"x"_s}}, t0);
     display.handle({MessageKind::NotStarted, QStringList{u"/v/d.mp4"_s}}, t0);
     EXPECT_EQ(display.file_state_text(1), u"37%"_s); // still under way after the failure
     EXPECT_EQ(display.file_state_text(2), u"完成"_s);

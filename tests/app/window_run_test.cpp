@@ -7,8 +7,12 @@
 #include "gui/run/window_run.h"
 #include "support/media_clips.h"
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -218,7 +222,9 @@ TEST_F(WindowRunTest, CancelInTheMiddleOfASlowBurnIn) {
     EXPECT_FALSE(QFile::exists(opened_log));
 }
 
-TEST_F(WindowRunTest, AFailingFileShowsItsErrorWhileTheOtherFinishes) {
+// A failure stops new files; the run ends with its summary, in a box and in the progress area,
+// and 重试失败项 runs only the failed and unstarted files.
+TEST_F(WindowRunTest, AFailedRunEndsWithItsSummaryAndRetriesWhatFailed) {
     start_with_tools();
     set_mode(OutputMode::BurnIn);
     app->settings().var_parallel.set(u"2"_s);
@@ -228,20 +234,115 @@ TEST_F(WindowRunTest, AFailingFileShowsItsErrorWhileTheOtherFinishes) {
     const QString never = clip(u"3 never.mp4"_s);
     ASSERT_TRUE(app->inputs().add({good, broken, never}));
     app->settings().var_outdir.set(out());
+    QPushButton* retry = window.findChild<RunBlock*>()->btn_retry;
+    EXPECT_FALSE(retry->isEnabled());
     run_button()->click();
     ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].title, u"错误"_s);
+    // The box comes when the file under way has ended, not at the failure.
+    EXPECT_FALSE(app->run().busy());
+    EXPECT_EQ(dialogs.shown[0].title, u"处理未全部完成"_s);
     EXPECT_THAT(dialogs.shown[0].text.toStdString(),
-                testing::StartsWith("硬字幕失败：2 broken\n--- ffmpeg 输出尾部 ---\n"));
-    EXPECT_TRUE(run_button()->isEnabled()); // at once, while the good file still encodes
+                testing::StartsWith("完成 1 个，失败 1 个，未开始 1 个（共 3 个）\n\n失败的文件：\n"
+                                    "[2/3] 2 broken.mp4：硬字幕失败：2 broken\n"
+                                    "--- ffmpeg 输出尾部 ---\n"));
+    EXPECT_THAT(dialogs.shown[0].text.toStdString(),
+                testing::EndsWith("未开始处理的文件：\n  " + never.toStdString() + "\n"));
+    EXPECT_EQ(window.findChild<ProgressBlock*>()->lbl_summary->text(),
+              u"上次处理：完成 1 个，失败 1 个，未开始 1 个（共 3 个）"_s);
+    EXPECT_TRUE(run_button()->isEnabled());
+    EXPECT_EQ(state_of(good), u"完成"_s);
     EXPECT_EQ(state_of(broken), u"失败"_s);
-    // The file under way runs to its end; the third never starts.
-    ASSERT_TRUE(wait_for([&] { return !app->run().busy(); }));
-    ASSERT_TRUE(wait_for([&] { return state_of(good) == u"完成"_s; }, 5000));
-    EXPECT_EQ(files_in(out()), QStringList{u"1 good.mp4"_s});
     EXPECT_EQ(state_of(never), u"未开始"_s);
-    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(files_in(out()), QStringList{u"1 good.mp4"_s});
+    ASSERT_TRUE(retry->isEnabled());
+
+    // Mended, the two files run again and the one that was done is left alone.
+    dialogs.shown.clear();
+    ASSERT_EQ(make_blue_clip(broken, 1, true, {u"-c:v"_s, u"libx264"_s}), QString());
+    const QDateTime good_written = QFileInfo(out() + u"/1 good.mp4"_s).lastModified();
+    retry->click();
+    EXPECT_FALSE(retry->isEnabled());
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_EQ(files_in(out()), (QStringList{u"1 good.mp4"_s, u"2 broken.mp4"_s, u"3 never.mp4"_s}));
+    EXPECT_EQ(QFileInfo(out() + u"/1 good.mp4"_s).lastModified(), good_written);
+    EXPECT_EQ(state_of(good), u"完成"_s);
+    EXPECT_EQ(state_of(broken), u"完成"_s);
+    EXPECT_EQ(window.findChild<ProgressBlock*>()->lbl_summary->text(),
+              u"上次处理：完成 2 个，失败 0 个，未开始 0 个（共 2 个）"_s);
+    EXPECT_FALSE(retry->isEnabled());
+}
+
+// With 出错后继续 checked, the files after a broken one are processed too.
+TEST_F(WindowRunTest, KeepGoingAfterAFailureProcessesTheRest) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    app->settings().var_parallel.set(u"1"_s);
+    const QString broken = work.filePath(u"src/1 broken.mp4"_s);
+    write_file(broken, QByteArray(2048, 'x'));
+    ASSERT_TRUE(app->inputs().add({broken, clip(u"2.mp4"_s), clip(u"3.mp4"_s)}));
+    app->settings().var_outdir.set(out());
+    window.findChild<RunBlock*>()->chk_continue->click();
+    EXPECT_EQ(app->settings().var_continue_on_error.text(), bool_text(true));
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_TRUE(box_shown(u"error|处理未全部完成|完成 2 个，失败 1 个，未开始 0 个（共 3 个）"_s));
+    EXPECT_EQ(files_in(out()), (QStringList{u"2.mp4"_s, u"3.mp4"_s}));
+}
+
+// Outputs that exist are asked about once, before any file starts: "no" leaves them and starts
+// nothing, "yes" replaces them.
+TEST_F(WindowRunTest, ExistingOutputsAreAskedAboutOnce) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
+    ASSERT_TRUE(app->inputs().add(files));
+    app->settings().var_outdir.set(out());
+    write_file(out() + u"/a.mp4"_s, "earlier a");
+    write_file(out() + u"/c.mp4"_s, "earlier c");
+    const QString question = u"ask|确认|2 个输出文件已存在，是否覆盖？\n\n"_s +
+                             QDir::toNativeSeparators(out() + u"/a.mp4\n"_s) +
+                             QDir::toNativeSeparators(out() + u"/c.mp4"_s);
+    dialogs.yes = false;
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{question});
+    EXPECT_FALSE(app->run().busy());
+    EXPECT_EQ(read_file(out() + u"/a.mp4"_s), QByteArray("earlier a"));
+    EXPECT_EQ(files_in(out()), (QStringList{u"a.mp4"_s, u"c.mp4"_s}));
+
+    dialogs.yes = true;
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{question});
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_GT(QFileInfo(out() + u"/a.mp4"_s).size(), 1000);
+    EXPECT_GT(QFileInfo(out() + u"/c.mp4"_s).size(), 1000);
+}
+
+// A TXT list with fewer times than videos is asked about: only the first videos, or nothing.
+TEST_F(WindowRunTest, AShortTxtListIsAskedAbout) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    const QString txt = work.filePath(u"times.txt"_s);
+    write_file(txt, "2024-01-02 03:04:05\n");
+    app->settings().var_mode.set(choice_label(ChainMode::TxtList));
+    app->settings().var_txt.set(txt);
+    ASSERT_TRUE(app->inputs().add({clip(u"a.mp4"_s), clip(u"b.mp4"_s)}));
+    app->settings().var_outdir.set(out());
+    const QString question =
+        u"ask|确认|TXT 只有 1 个时间，但有 2 个视频。\n\n只处理前 1 个视频吗？选择“否”则不开始处理。"_s;
+    dialogs.yes = false;
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{question});
+    EXPECT_FALSE(app->run().busy());
+
+    dialogs.yes = true;
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{question});
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_EQ(files_in(out()), QStringList{u"a.mp4"_s});
 }
 
 TEST_F(WindowRunTest, ClosingDuringARunAsksFirst) {

@@ -160,6 +160,28 @@ TEST(ReplaceFile, MovesOverAnOlderFileAndReportsAFailure) {
     EXPECT_EQ(test::read_file(target), QByteArray("new"));
 }
 
+// Of two writers of one name only the first wins; the second file stays where it was, so that
+// nothing is lost unseen. A link to nothing takes the name too.
+TEST(MoveFileNoReplace, TakesAFreeNameOnlyAndLeavesATakenOne) {
+    QTemporaryDir root;
+    const QString first = root.filePath(u"first.part"_s);
+    const QString second = root.filePath(u"second.part"_s);
+    const QString target = root.filePath(u"out 文件.mp4"_s);
+    test::write_file(first, "first");
+    test::write_file(second, "second");
+    EXPECT_EQ(move_file_no_replace(first, target), QString());
+    EXPECT_EQ(move_file_no_replace(second, target), QString::fromUtf16(TARGET_TAKEN));
+    EXPECT_EQ(test::read_file(target), QByteArray("first"));
+    EXPECT_EQ(test::read_file(second), QByteArray("second"));
+    EXPECT_FALSE(QFileInfo::exists(first));
+
+    const QString dangling = root.filePath(u"dangling.mp4"_s);
+    ASSERT_TRUE(QFile::link(root.filePath(u"nowhere"_s), dangling));
+    EXPECT_EQ(move_file_no_replace(second, dangling), QString::fromUtf16(TARGET_TAKEN));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_FALSE(move_file_no_replace(root.filePath(u"gone"_s), root.filePath(u"x"_s)).isEmpty());
+}
+
 TEST(PrivateTempFolder, IsItsOwnPrivateFolderAndGoesWithEverythingInIt) {
     QString kept;
     {

@@ -119,6 +119,8 @@ TEST(Settings, AllSettingsInCreationOrder) {
                                   u"var_keep_ext"_s,
                                   u"var_keep_structure"_s,
                                   u"var_parallel"_s,
+                                  u"var_overwrite"_s,
+                                  u"var_continue_on_error"_s,
                                   u"var_time_font"_s,
                                   u"var_font_cn_only"_s,
                                   u"var_time_size"_s,

@@ -3,6 +3,7 @@
 #include "batch/output_plan.h"
 
 #include "fonts/font_family.h"
+#include "input/file_names.h"
 #include "support/media_clips.h"
 #include "support/test_support.h"
 #include "timetext/dtparse.h"
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <future>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -208,31 +213,91 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
                             clip(u"5.mp4"_s)};
     const auto messages = run(files);
     const auto kinds = kinds_except_file(messages);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Error), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Error), 0);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Done), 0);
-    // The failed file is named by its index right before its error.
+    // The failed file is named by its index, with its reason.
     const auto failed = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
         return m.kind == MessageKind::FileFailed;
     });
     ASSERT_NE(failed, messages.end());
     EXPECT_EQ(std::get<FileFinished>(failed->payload).index, 2);
-    const auto after = std::find_if(std::next(failed), messages.end(), [](const auto& m) {
-        return m.kind != MessageKind::File; // the other worker's progress may come between
-    });
-    ASSERT_NE(after, messages.end());
-    EXPECT_EQ(after->kind, MessageKind::Error);
-    for (const ProgressMessage& m : messages) {
-        if (m.kind == MessageKind::Error) {
-            EXPECT_THAT(std::get<QString>(m.payload).toStdString(),
-                        testing::StartsWith("硬字幕失败：2 broken\n"));
-        }
-    }
+    EXPECT_THAT(std::get<FileFinished>(failed->payload).reason.toStdString(),
+                testing::StartsWith("硬字幕失败：2 broken\n"));
     EXPECT_TRUE(QFileInfo::exists(at(u"out/1 slow.mp4"_s))); // ran to its end
     EXPECT_EQ(totals(messages), std::vector<int>{20});
     for (const QString& name : {u"3.mp4"_s, u"4.mp4"_s, u"5.mp4"_s})
         EXPECT_FALSE(QFileInfo::exists(at(u"out/"_s + name))) << name.toStdString();
-    ASSERT_EQ(messages.back().kind, MessageKind::NotStarted);
-    EXPECT_EQ(std::get<QStringList>(messages.back().payload), files.mid(2));
+    // The run ends with the files it never started, then its end with failures.
+    ASSERT_GE(messages.size(), 2U);
+    const ProgressMessage& not_started = messages[messages.size() - 2];
+    ASSERT_EQ(not_started.kind, MessageKind::NotStarted);
+    EXPECT_EQ(std::get<QStringList>(not_started.payload), files.mid(2));
+    EXPECT_EQ(messages.back().kind, MessageKind::Failed);
+}
+
+// With 出错后继续 a broken file fails alone: every other file is written, and the run still ends
+// with failures.
+TEST_F(Controller, KeepingOnAfterAFailureProcessesTheOtherFiles) {
+    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
+    source.settings.var_parallel = u"1"_s;
+    source.settings.var_continue_on_error = bool_text(true);
+    test::write_file(at(u"src/2 broken.mp4"_s), QByteArray(2048, 'x'));
+    const QStringList files{clip(u"1.mp4"_s), at(u"src/2 broken.mp4"_s), clip(u"3.mp4"_s)};
+    const auto messages = run(files);
+    const auto kinds = kinds_except_file(messages);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::FileDone), 2);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::FileFailed), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::NotStarted), 0);
+    EXPECT_EQ(kinds.back(), MessageKind::Failed);
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/1.mp4"_s)));
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/3.mp4"_s)));
+}
+
+// An output name taken when the file is done (by another run into the folder, say) stays as it
+// is, and the file fails with a word why; a run that may overwrite replaces it.
+TEST_F(Controller, AnOutputNameTakenMeanwhileIsNeverReplacedUnasked) {
+    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
+    const QStringList files{clip(u"a.mp4"_s)};
+    test::write_file(at(u"out/a.mp4"_s), "the other run's output");
+    const auto refused = run(files);
+    ASSERT_EQ(refused.back().kind, MessageKind::Failed);
+    const auto failed = std::find_if(refused.begin(), refused.end(), [](const auto& m) {
+        return m.kind == MessageKind::FileFailed;
+    });
+    ASSERT_NE(failed, refused.end());
+    EXPECT_THAT(std::get<FileFinished>(failed->payload).reason.toStdString(),
+                testing::HasSubstr("输出文件已存在，未覆盖"));
+    EXPECT_EQ(test::read_file(at(u"out/a.mp4"_s)), QByteArray("the other run's output"));
+    EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList{u"a.mp4"_s});
+
+    const auto replaced = run(files, [](RunInputs& in) { in.overwrite = true; });
+    EXPECT_EQ(replaced.back().kind, MessageKind::Done);
+    EXPECT_GT(QFileInfo(at(u"out/a.mp4"_s)).size(), 1000);
+}
+
+// A name that is not UTF-8 (GBK, from a Windows archive) is processed, not dropped: its output
+// is named as the list shows it, with replacement characters.
+TEST_F(Controller, NamesThatAreNotUtf8AreProcessed) {
+    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
+    source.settings.var_keep_structure = bool_text(true);
+    const QString made = clip(u"plain.mp4"_s);
+    const QByteArray gbk = QByteArray("\xc6\xac\xb6\xce"); // "片段" in GBK
+    const QString raw_folder = at(u"src/"_s) + decode_file_name(gbk);
+    const QString raw = raw_folder + u"/"_s + decode_file_name(gbk + ".mp4");
+    ASSERT_EQ(::mkdir(encode_file_name(raw_folder).constData(), 0700), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), encode_file_name(raw).constData()), 0);
+    const QStringList files{raw, clip(u"b.mp4"_s)};
+    const auto messages = run(files);
+    ASSERT_EQ(messages.back().kind, MessageKind::Done);
+    const QString shown = display_path(decode_file_name(gbk));
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/"_s) + shown + u"/"_s + shown + u".mp4"_s));
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/b.mp4"_s)));
+    EXPECT_EQ(std::get<RunAnnouncement>(messages.front().payload).names.at(1), shown + u".mp4"_s);
+    // The links the run opened the file by went with its private folder.
+    EXPECT_EQ(QDir(at(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // Qt cannot remove what it cannot name.
+    ::unlink(encode_file_name(raw).constData());
+    ::rmdir(encode_file_name(raw_folder).constData());
 }
 
 TEST_F(Controller, CancelEndsWithCanceledOnly) {
@@ -259,38 +324,45 @@ TEST_F(Controller, CancelEndsWithCanceledOnly) {
     EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList());
 }
 
-TEST_F(Controller, TxtModeWithoutTimesFinishesAtOnce) {
+// A TXT list without a time for every file is no run: the files past its end are never
+// skipped in silence.
+TEST_F(Controller, TxtModeWithoutTimesIsRefused) {
     source.settings.var_mode = choice_label(ChainMode::TxtList);
     const auto messages = run({at(u"src/never-read.mp4"_s)});
-    EXPECT_EQ(kinds_except_file(messages),
-              (std::vector<MessageKind>{MessageKind::Total, MessageKind::Done}));
-    EXPECT_EQ(totals(messages), std::vector<int>{100});
+    ASSERT_EQ(kinds_except_file(messages), (std::vector<MessageKind>{MessageKind::Error}));
+    EXPECT_EQ(std::get<QString>(messages[0].payload), u"TXT 只有 0 个时间，但有 1 个视频。"_s);
 }
 
-TEST_F(Controller, TxtModeProcessesOnlyTheFilesWithATime) {
+TEST_F(Controller, TxtModeProcessesOnlyThePickedFiles) {
     source.settings.var_mode = choice_label(ChainMode::TxtList);
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
     const auto messages = run(files, [](RunInputs& in) {
         in.txt_instants = {dtparse(u"2023-01-02 03:04:05"_s), dtparse(u"2023-01-02 04:00:00"_s)};
+        in.picked = {0, 1};
     });
     EXPECT_EQ(std::get<RunAnnouncement>(messages.front().payload).count, 2);
     EXPECT_EQ(first_event_text(at(u"out/b.mkv"_s)), u"2023-01-02 04:00:00"_s);
     EXPECT_FALSE(QFileInfo::exists(at(u"out/c.mkv"_s)));
 }
 
-TEST_F(Controller, ControllerFailureIsReported) {
+TEST_F(Controller, AStartPastTheCalendarFailsItsFile) {
     source.settings.var_mode = choice_label(ChainMode::Chain);
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s)};
     const auto messages = run(files, [](RunInputs& in) {
-        in.base = dtparse(u"9999-12-31 23:59:59"_s); // the second start leaves the calendar
+        in.base = dtparse(u"9999-12-31 23:58:00"_s); // the second start leaves the calendar
     });
-    // Found before the first file starts: nothing is written, and the run names both files.
+    // The first file keeps its clock; the second fails with the reason, and the run says so.
     const auto kinds = kinds_except_file(messages);
-    EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::InitTotal, MessageKind::Error,
-                                               MessageKind::NotStarted}));
-    EXPECT_FALSE(std::get<QString>(messages[1].payload).isEmpty());
-    EXPECT_EQ(std::get<QStringList>(messages.back().payload), files);
-    EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(kinds.back(), MessageKind::Failed);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::FileDone), 1);
+    const auto failed = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
+        return m.kind == MessageKind::FileFailed;
+    });
+    ASSERT_NE(failed, messages.end());
+    EXPECT_EQ(std::get<FileFinished>(failed->payload).index, 2);
+    EXPECT_FALSE(std::get<FileFinished>(failed->payload).reason.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/a.mkv"_s)));
+    EXPECT_FALSE(QFileInfo::exists(at(u"out/b.mkv"_s)));
 }
 
 TEST_F(Controller, RefusesANewRunWhileTheLastOneWorks) {

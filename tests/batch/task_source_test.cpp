@@ -51,7 +51,7 @@ protected:
     }
 
     void fill(ChainMode mode, const RunInputs& in) {
-        const TaskSource source(in, mode);
+        TaskSource source(in, mode);
         source.fill(tasks, tools, probe(), stop, failed, messages);
     }
 };
@@ -63,7 +63,7 @@ TEST_F(TaskSourceTest, ChainProbesInOrderAndChainsTheStarts) {
     info[files[1]].duration = 4.5;
     info[files[1]].first_picture_s = 1.5;
     const RunInputs in = inputs();
-    const TaskSource source(in, ChainMode::Chain);
+    TaskSource source(in, ChainMode::Chain);
     source.fill(tasks, tools, probe(), stop, failed, messages);
     EXPECT_EQ(probed, files);
     const std::vector<FileTask> taken = take_all(tasks);
@@ -96,7 +96,7 @@ TEST_F(TaskSourceTest, ChainStopsBeforeTheNextFile) {
                 flag->set();
         };
         const RunInputs in = inputs();
-        const TaskSource source(in, ChainMode::Chain);
+        TaskSource source(in, ChainMode::Chain);
         source.fill(queue, tools, probe(), stop, failed, messages);
         EXPECT_EQ(probed, files.mid(0, 2));
         EXPECT_EQ(source.untouched(queue), files);
@@ -109,20 +109,43 @@ TEST_F(TaskSourceTest, ChainStopsBeforeTheNextFile) {
     }
 }
 
-TEST_F(TaskSourceTest, ChainThatFailsPostsTheErrorAndCloses) {
+TEST_F(TaskSourceTest, ChainThatFailsPostsTheFilesFailureAndCloses) {
     on_probe = [&](const QString& video) {
         if (video == files[1])
             throw std::runtime_error("读不了");
     };
-    fill(ChainMode::Chain, inputs());
+    TaskSource source(inputs(), ChainMode::Chain);
+    source.fill(tasks, tools, probe(), stop, failed, messages);
     EXPECT_TRUE(failed.is_set());
-    const std::optional<ProgressMessage> error = messages.try_take();
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind, MessageKind::Error);
-    EXPECT_EQ(std::get<QString>(error->payload), u"读不了"_s);
+    const std::optional<ProgressMessage> failure = messages.try_take();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, MessageKind::FileFailed);
+    EXPECT_EQ(std::get<FileFinished>(failure->payload).index, 2);
+    EXPECT_EQ(std::get<FileFinished>(failure->payload).reason, u"读不了"_s);
     const std::vector<FileTask> taken = take_all(tasks);
     ASSERT_EQ(taken.size(), 1U);
     EXPECT_EQ(taken[0].source, files[0]);
+    // The failed file is no file left untouched.
+    EXPECT_EQ(source.untouched(tasks), files.mid(2));
+}
+
+// A retry in the chain mode reads the durations of every file before the last one it runs, so
+// that each keeps the start it had in the whole list; only the picked files become tasks.
+TEST_F(TaskSourceTest, PickedFilesKeepTheStartsOfTheWholeChain) {
+    RunInputs in = inputs();
+    in.picked = {0, 2};
+    TaskSource source(in, ChainMode::Chain);
+    source.fill(tasks, tools, probe(), stop, failed, messages);
+    EXPECT_EQ(probed, files);
+    const std::vector<FileTask> taken = take_all(tasks);
+    ASSERT_EQ(taken.size(), 2U);
+    EXPECT_EQ(taken[0].index, 1);
+    EXPECT_EQ(taken[1].index, 2);
+    EXPECT_EQ(taken[1].source, files[2]);
+    TaskQueue whole;
+    TaskSource all(inputs(), ChainMode::Chain);
+    all.fill(whole, tools, probe(), stop, failed, messages);
+    EXPECT_EQ(take_all(whole)[2].start, taken[1].start);
 }
 
 // A video whose length nothing tells (no header, no packets) ends the chain before it: no later
@@ -132,22 +155,23 @@ TEST_F(TaskSourceTest, ChainStopsAtAVideoOfUnknownLength) {
     info[files[0]].codec = u"h264"_s;
     info[files[1]].codec = u"h264"_s;
     const RunInputs in = inputs();
-    const TaskSource source(in, ChainMode::Chain);
+    TaskSource source(in, ChainMode::Chain);
     source.fill(tasks, tools, probe(), stop, failed, messages);
     EXPECT_TRUE(failed.is_set());
-    const std::optional<ProgressMessage> error = messages.try_take();
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind, MessageKind::Error);
-    EXPECT_EQ(std::get<QString>(error->payload),
+    const std::optional<ProgressMessage> failure = messages.try_take();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, MessageKind::FileFailed);
+    EXPECT_EQ(std::get<FileFinished>(failure->payload).index, 2);
+    EXPECT_EQ(std::get<FileFinished>(failure->payload).reason,
               u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：/v/b.mp4"_s);
     const std::vector<FileTask> taken = take_all(tasks);
     ASSERT_EQ(taken.size(), 1U);
     EXPECT_EQ(taken[0].source, files[0]);
-    EXPECT_EQ(source.untouched(tasks), files.mid(1));
+    EXPECT_EQ(source.untouched(tasks), files.mid(2));
 }
 
-// The other modes know every start at once: nothing is probed, and the TXT list leaves the files
-// without a time out of the run.
+// The other modes know every start at once: nothing is probed; a TXT list shorter than the files
+// runs only the files picked for it, and refuses the run otherwise.
 TEST_F(TaskSourceTest, OtherModesQueueEveryFileAtOnce) {
     const Instant first = dtparse(u"2023-01-02 03:04:05"_s);
     const Instant second = dtparse(u"2023-01-02 04:00:00"_s);
@@ -159,12 +183,17 @@ TEST_F(TaskSourceTest, OtherModesQueueEveryFileAtOnce) {
         {ChainMode::FixedStart, {}, {inputs().base, inputs().base, inputs().base}},
         {ChainMode::TxtList, {first, second}, {first, second}},
     };
+    RunInputs short_list = inputs();
+    short_list.txt_instants = {first, second};
+    EXPECT_THROW(TaskSource(short_list, ChainMode::TxtList), TxtListShort);
     for (const auto& c : cases) {
         SCOPED_TRACE(choice_label(c.mode).toStdString());
         TaskQueue queue;
         RunInputs in = inputs();
         in.txt_instants = c.txt;
-        const TaskSource source(in, c.mode);
+        if (!c.txt.empty())
+            in.picked = {0, 1};
+        TaskSource source(in, c.mode);
         EXPECT_EQ(source.files().size(), c.starts.size());
         source.fill(queue, tools, probe(), stop, failed, messages);
         const std::vector<FileTask> taken = take_all(queue);

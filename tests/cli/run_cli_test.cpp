@@ -13,9 +13,12 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using korvel::test::run_cli;
@@ -87,6 +90,24 @@ TEST_F(RunCommand, RefusedInputsExitWithTwo) {
         {{u"run"_s, u"--frames"_s, a}, "unknown option"},
         {{u"run"_s}, "needs at least one"},
     };
+    korvel::test::write_file(at(u"one time.txt"_s), "2024-01-02 03:04:05\n");
+    const QString b = clip(u"b.mp4"_s);
+    korvel::test::write_file(at(u"taken/a.mp4"_s), "an earlier output");
+    const Case new_cases[] = {
+        // A TXT list short of times, and outputs that exist, are refused before any file.
+        {{u"run"_s, u"--set"_s, u"mode=txt"_s, u"--set"_s, u"txt="_s + at(u"one time.txt"_s),
+          u"-o"_s, at(u"out"_s), a, b},
+         "TXT 只有 1 个时间，但有 2 个视频。"},
+        {{u"run"_s, u"-o"_s, at(u"taken"_s), a, b}, "1 个输出文件已存在：\n"},
+    };
+    for (const Case& c : new_cases) {
+        const auto result = run_cli(c.args);
+        EXPECT_EQ(result.exit_code, 2) << c.error;
+        EXPECT_THAT(result.err.toStdString(), testing::HasSubstr(c.error));
+    }
+    EXPECT_EQ(files_in(u"out"_s), QStringList());
+    EXPECT_EQ(files_in(u"taken"_s), QStringList{u"a.mp4"_s});
+    EXPECT_EQ(korvel::test::read_file(at(u"taken/a.mp4"_s)), QByteArray("an earlier output"));
     for (const Case& c : cases) {
         const auto result = run_cli(c.args);
         EXPECT_EQ(result.exit_code, 2) << c.error;
@@ -98,8 +119,10 @@ TEST_F(RunCommand, FailedFileExitsWithOneAndItsText) {
     korvel::test::write_file(at(u"in/bad.mp4"_s), QByteArray(1024, 'x'));
     const auto result = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), at(u"in/bad.mp4"_s)});
     EXPECT_EQ(result.exit_code, 1);
+    // The summary, then each failure with its reason.
     EXPECT_THAT(result.err.toStdString(),
-                testing::StartsWith("硬字幕失败：bad\n--- ffmpeg 输出尾部 ---"));
+                testing::StartsWith("完成 0 个，失败 1 个，未开始 0 个（共 1 个）\n\n失败的文件：\n"
+                                    "[1/1] bad.mp4：硬字幕失败：bad\n--- ffmpeg 输出尾部 ---"));
     EXPECT_EQ(files_in(u"out"_s), QStringList());
 
     // With one video at a time, the one after the failure is never started, and named.
@@ -214,9 +237,9 @@ TEST_F(RunCommand, TheFallbackWarningIsAlwaysShown) {
     korvel::test::write_ffmpeg_without_matroska(ffmpeg);
     const QString src = clip(u"in/a.mp4"_s);
     for (int i = 0; i < 3; ++i) {
-        const auto result =
-            run_cli({u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"-o"_s, at(u"out"_s), src},
-                    {u"FFMPEG_EXE="_s + ffmpeg});
+        const auto result = run_cli({u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"--set"_s,
+                                     u"overwrite=1"_s, u"-o"_s, at(u"out"_s), src},
+                                    {u"FFMPEG_EXE="_s + ffmpeg});
         EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
         EXPECT_EQ(QString::fromUtf8(result.err),
                   u"警告：文件 a MKV 内封失败，已自动回退为硬字幕输出。\n"_s);
@@ -228,7 +251,8 @@ TEST_F(RunCommand, TerminationStopsTheChildrenAndLeavesNoTemporaryFile) {
     ASSERT_EQ(korvel::test::make_slow_clip(src, 60), QString());
     korvel::test::write_file(at(u"out/long.mp4"_s), "earlier output");
     QProcess cli;
-    cli.start(QStringLiteral(KORVEL_CLI_PATH), {u"run"_s, u"-o"_s, at(u"out"_s), src});
+    cli.start(QStringLiteral(KORVEL_CLI_PATH),
+              {u"run"_s, u"--set"_s, u"overwrite=1"_s, u"-o"_s, at(u"out"_s), src});
     ASSERT_TRUE(cli.waitForStarted());
     // Wait until ffmpeg writes its temporary output (beside its lock), then ask the program to
     // stop.
@@ -243,6 +267,62 @@ TEST_F(RunCommand, TerminationStopsTheChildrenAndLeavesNoTemporaryFile) {
     EXPECT_THAT(cli.readAllStandardError().toStdString(), testing::HasSubstr("处理已被用户取消。"));
     EXPECT_EQ(files_in(u"out"_s), QStringList{u"long.mp4"_s});
     EXPECT_EQ(korvel::test::read_file(at(u"out/long.mp4"_s)), QByteArray("earlier output"));
+}
+
+// Inputs that cannot be processed are named, and the run does not report success: a missing
+// file, a FIFO, a folder and a link loop with a video's name, a file of another type. A name that
+// is not UTF-8 is processed.
+TEST_F(RunCommand, EveryInputIsProcessedOrNamed) {
+    clip(u"in/a.mp4"_s);
+    const QByteArray gbk_name = QByteArray("\xc6\xac\xb6\xce.mp4"); // "片段.mp4" in GBK
+    ASSERT_TRUE(QFile::copy(at(u"in/a.mp4"_s), at(u"tmp.mp4"_s)));
+    ASSERT_EQ(::rename(QFile::encodeName(at(u"tmp.mp4"_s)).constData(),
+                       QFile::encodeName(at(u"in/"_s)) + "/" + gbk_name),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(u"in/pipe.mp4"_s)).constData(), 0600), 0);
+    QDir().mkpath(at(u"in/folder.mp4"_s));
+    ASSERT_TRUE(QFile::link(at(u"in/loop.mp4"_s), at(u"in/loop.mp4"_s)));
+    korvel::test::write_file(at(u"notes.txt"_s), "not a video");
+    const auto result = run_cli(
+        {u"run"_s, u"-o"_s, at(u"out"_s), at(u"in"_s), at(u"missing.mp4"_s), at(u"notes.txt"_s)});
+    EXPECT_EQ(result.exit_code, 1);
+    const QString err = QString::fromUtf8(result.err);
+    for (const QString& line :
+         {u"是文件夹，不是视频文件："_s + at(u"in/folder.mp4"_s),
+          u"不是普通文件（管道或设备）："_s + at(u"in/pipe.mp4"_s),
+          u"符号链接循环："_s + at(u"in/loop.mp4"_s), u"文件不存在："_s + at(u"missing.mp4"_s),
+          u"不是支持的视频文件（.avi .mkv .mov .mp4）："_s + at(u"notes.txt"_s)})
+        EXPECT_TRUE(err.contains(line)) << line.toStdString() << "\n" << err.toStdString();
+    EXPECT_TRUE(err.contains(u"另有 5 个输入未处理"_s)) << err.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(result.out).contains(u"全部处理完成"_s));
+    EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"Ƭ\uFFFD\uFFFD.mp4"_s}));
+    // Qt cannot remove what it cannot name.
+    ::unlink((QFile::encodeName(at(u"in/"_s)) + "/" + gbk_name).constData());
+}
+
+// After a failed run, --retry-failed runs again only the files without an output; the others are
+// left as they are.
+TEST_F(RunCommand, RetryRunsOnlyTheFilesWithoutOutput) {
+    const QString a = clip(u"in/a.mp4"_s);
+    korvel::test::write_file(at(u"in/b.mp4"_s), QByteArray(1024, 'x'));
+    const QString c = clip(u"in/c.mp4"_s);
+    const QStringList args{
+        u"run"_s, u"--set"_s,  u"mode=chain"_s, u"--set"_s, u"continue_on_error=1"_s,
+        u"-o"_s,  at(u"out"_s)};
+    const auto first = run_cli(args + QStringList{a, at(u"in/b.mp4"_s), c});
+    EXPECT_EQ(first.exit_code, 1);
+    EXPECT_THAT(first.err.toStdString(), testing::HasSubstr("完成 2 个，失败 1 个"));
+    EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"c.mp4"_s}));
+    const QDateTime c_written = QFileInfo(at(u"out/c.mp4"_s)).lastModified();
+
+    clip(u"in/b.mp4"_s); // mended
+    const auto retry = run_cli(args + QStringList{u"--retry-failed"_s, a, at(u"in/b.mp4"_s), c});
+    EXPECT_EQ(retry.exit_code, 0) << retry.err.toStdString();
+    EXPECT_THAT(retry.out.toStdString(), testing::HasSubstr("跳过 2 个已有输出的文件。"));
+    EXPECT_THAT(retry.out.toStdString(),
+                testing::HasSubstr("完成 1 个，失败 0 个，未开始 0 个（共 1 个）"));
+    EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s}));
+    EXPECT_EQ(QFileInfo(at(u"out/c.mp4"_s)).lastModified(), c_written);
 }
 
 // Whether the process lives (a zombie that nobody reaped yet counts as gone).

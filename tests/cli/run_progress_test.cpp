@@ -36,14 +36,16 @@ TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
     EXPECT_EQ(progress.block(t0).count(u'\n'), 1); // the finished file's bar is gone
 }
 
-// After a failure the files under way go on, but the waiting ones never start: no estimate.
+// A failed file gets a line and loses its bar; once the run has ended with failures there is no
+// estimate.
 TEST(RunProgress, AFailedFileLosesItsBarAndTheRunItsEstimate) {
     RunProgress progress(true);
     progress.handle(announce(2), t0);
     progress.handle(file(1, 50), t0);
     progress.handle(file(2, 50), t0);
-    EXPECT_EQ(progress.handle({MessageKind::FileFailed, FileFinished{2}}, t0), QString());
-    progress.handle({MessageKind::Error, u"x"_s}, t0);
+    EXPECT_EQ(progress.handle({MessageKind::FileFailed, FileFinished{2, u"x"_s}}, t0),
+              u"失败 [2/2] clip2.mp4\n"_s);
+    progress.handle({MessageKind::Failed, {}}, t0);
     EXPECT_EQ(progress.block(t0 + std::chrono::seconds(30)),
               u"总进度 [###############...............]  50%  已用 00:30\n"
               "  [##########..........]  50% [1/2] clip1.mp4\n"_s);

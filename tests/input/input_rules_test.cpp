@@ -1,3 +1,5 @@
+#include "input/file_kind.h"
+#include "input/file_names.h"
 #include "input/input_rules.h"
 
 #include "support/test_support.h"
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -97,6 +101,75 @@ TEST_F(InputRules, OutputFolderFollowsTheFirstSource) {
     EXPECT_EQ(auto_outdir_for_source(at(u"missing.mp4"_s)), std::nullopt);
     EXPECT_EQ(auto_outdir_for_source(QString()), std::nullopt);
     EXPECT_EQ(auto_outdir_for_source(u"/"_s), u"/output_TS"_s);
+}
+
+// Every byte string comes back as it was, UTF-8 or not, and shows with U+FFFD for each byte that
+// is not UTF-8.
+TEST(FileNames, KeepTheirBytesAndShowReplacementCharacters) {
+    const struct {
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {"plain.mp4", u"plain.mp4"_s},
+        {"\xe7\x89\x87\xe6\xae\xb5.mp4", u"片段.mp4"_s},           // UTF-8
+        {"\xc6\xac\xb6\xce.mp4", u"\u01AC\uFFFD\uFFFD.mp4"_s},     // GBK
+        {"\xed\xb2\x80", u"\uFFFD\uFFFD\uFFFD"_s},                 // an encoded surrogate
+        {"\xc0\xaf", u"\uFFFD\uFFFD"_s},                           // an overlong slash
+        {"\xf0\x9f\x8e\xac\xf0\x9f", u"\U0001F3AC\uFFFD\uFFFD"_s}, // a cut-off sequence
+        {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"_s},       // past U+10FFFF
+    };
+    for (const auto& c : cases) {
+        const QString name = decode_file_name(c.bytes);
+        EXPECT_EQ(encode_file_name(name), c.bytes) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(display_path(name), c.shown) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(has_raw_bytes(name), c.shown.contains(QChar::ReplacementCharacter));
+    }
+}
+
+// Each input is a video taken or a line naming it and why, whatever it is.
+TEST_F(InputRules, EveryInputIsTakenOrNamed) {
+    touch(u"d/a.mp4"_s);
+    touch(u"d/notes.txt"_s); // not a video's name: inside a folder, no input
+    QDir().mkpath(at(u"d/folder.mp4"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(u"d/pipe.mkv"_s)).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(at(u"d/loop.mov"_s), at(u"d/loop.mov"_s)));
+    ASSERT_TRUE(QFile::link(at(u"nowhere"_s), at(u"d/dangling.avi"_s)));
+    const QByteArray raw = QFile::encodeName(at(u"d/"_s)) + "\xc6\xac\xb6\xce.mp4";
+    test::write_file(at(u"raw"_s), "x");
+    ASSERT_EQ(::rename(QFile::encodeName(at(u"raw"_s)).constData(), raw.constData()), 0);
+    QDir().mkpath(at(u"empty"_s));
+    touch(u"notes.txt"_s);
+
+    const CollectedInputs collected =
+        collect_inputs({at(u"d"_s), at(u"missing.mp4"_s), at(u"notes.txt"_s), at(u"empty"_s)});
+    EXPECT_EQ(collected.files, (QStringList{at(u"d/a.mp4"_s), decode_file_name(raw)}));
+    EXPECT_EQ(file_kind(collected.files[1]), FileKind::Regular);
+    EXPECT_EQ(collected.skipped,
+              (QStringList{u"文件不存在："_s + at(u"d/dangling.avi"_s),
+                           u"是文件夹，不是视频文件："_s + at(u"d/folder.mp4"_s),
+                           u"符号链接循环："_s + at(u"d/loop.mov"_s),
+                           u"不是普通文件（管道或设备）："_s + at(u"d/pipe.mkv"_s),
+                           u"文件不存在："_s + at(u"missing.mp4"_s),
+                           u"不是支持的视频文件（.avi .mkv .mov .mp4）："_s + at(u"notes.txt"_s),
+                           u"文件夹中没有视频文件："_s + at(u"empty"_s)}));
+    ::unlink(raw.constData());
+}
+
+// A run opens a file whose name is not UTF-8 through a link in its own folder, placed at the
+// name the user sees; lists of UTF-8 names stay as they are.
+TEST_F(InputRules, OpenablePathsLinkNamesThatAreNotUtf8) {
+    const QStringList plain{at(u"a.mp4"_s), at(u"b.mp4"_s)};
+    EXPECT_EQ(openable_paths(plain, at(u"links"_s)), plain);
+    const QByteArray raw = QFile::encodeName(at(u"src/"_s)) + "\xb6\xce.mp4";
+    QDir().mkpath(at(u"src"_s));
+    test::write_file(at(u"made"_s), "video bytes");
+    ASSERT_EQ(::rename(QFile::encodeName(at(u"made"_s)).constData(), raw.constData()), 0);
+    const QStringList files{at(u"a.mp4"_s), decode_file_name(raw)};
+    const QStringList opened = openable_paths(files, at(u"links"_s));
+    EXPECT_EQ(opened, (QStringList{at(u"links/names"_s) + at(u"a.mp4"_s),
+                                   at(u"links/names"_s) + at(u"src/\uFFFD\uFFFD.mp4"_s)}));
+    EXPECT_EQ(test::read_file(opened[1]), QByteArray("video bytes"));
+    ::unlink(raw.constData());
 }
 
 } // namespace

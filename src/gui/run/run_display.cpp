@@ -28,6 +28,10 @@ RunDisplayStep RunDisplay::handle(const ProgressMessage& message, Clock::time_po
         step.box = RunBox{RunBox::Kind::Error, u"错误"_s, text.isEmpty() ? u"处理失败"_s : text};
         break;
     }
+    case MessageKind::Failed:
+        step.run_ended = true;
+        step.box = RunBox{RunBox::Kind::Error, u"处理未全部完成"_s, tally_.summary_text()};
+        break;
     case MessageKind::Canceled:
         step.run_ended = true;
         step.box = RunBox{RunBox::Kind::Information, u"已取消"_s, u"处理已被用户取消。"_s};
@@ -51,6 +55,12 @@ void RunDisplay::show_file(const FileProgress& file) {
                                                 QString::number(file.percent));
     if (!name.isEmpty())
         file_label_ += u' ' + name;
+}
+
+QString RunDisplay::summary() const {
+    if (tally_.running() || tally_.file_count() == 0)
+        return {};
+    return u"上次处理："_s + tally_.summary_line();
 }
 
 QString RunDisplay::total_label() const {

@@ -45,6 +45,9 @@ public:
     // "未开始".
     QString file_state_text(int index) const;
 
+    // What the last run came to ("上次处理：完成 3 个，失败 1 个，……"), once it is over; "" before.
+    QString summary() const;
+
     // "剩余约 3 分 20 秒" while a run is under way and has made progress; "" otherwise.
     QString time_left(Clock::time_point now) const;
     bool running() const { return tally_.running(); }

@@ -3,8 +3,10 @@
 #include "gui/dialogs.h"
 #include "gui/lower_blocks.h"
 #include "gui/open_folder.h"
+#include "input/file_names.h"
 #include "preview/stamp_placer.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -60,6 +62,7 @@ WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunSer
     parts_.list->setItemDelegate(new FileStateDelegate(parts_.list));
     lbl_time_left_ = parts_.progress->lbl_time_left;
     connect(parts_.run->btn_run, &QPushButton::clicked, this, [this] { on_run(); });
+    connect(parts_.run->btn_retry, &QPushButton::clicked, this, [this] { on_retry(); });
     connect(parts_.run->btn_cancel, &QPushButton::clicked, this, [this] { on_cancel(); });
     // The poll runs for the program's whole life; each poll schedules the next one.
     poll_.setSingleShot(true);
@@ -74,27 +77,86 @@ WindowRun::~WindowRun() {
 }
 
 void WindowRun::on_run() {
+    const JobSettings settings = services_.read_settings();
     RunInputs inputs;
     try {
-        const JobSettings settings = services_.read_settings();
         inputs = check_run_inputs(services_.files(), settings);
-        check_output_paths(inputs, settings);
+        check_txt_count(inputs, settings);
+    } catch (const TxtListShort& e) {
+        if (e.times() == 0) {
+            dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+            return;
+        }
+        if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s,
+                                 u"TXT 只有 %1 个时间，但有 %2 个视频。\n\n只处理前 %1 个视频吗？"
+                                 u"选择“否”则不开始处理。"_s.arg(e.times())
+                                     .arg(e.videos())))
+            return;
+        inputs.picked.clear();
+        for (int i = 0; i < e.times(); ++i)
+            inputs.picked << i;
     } catch (const RunRefused& e) {
         dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
         return;
     }
-    const QStringList files = inputs.files;
-    try {
-        controller_.start(std::move(inputs));
-    } catch (const RunRefused& e) {
-        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+    if (!start(std::move(inputs), settings))
         return;
-    }
-    run_files_ = files;
     for (int row = 0; row < parts_.list->count(); ++row)
         parts_.list->item(row)->setData(FILE_STATE_ROLE, QVariant());
+}
+
+void WindowRun::on_retry() {
+    if (!last_inputs_ || busy())
+        return;
+    RunInputs inputs = *last_inputs_;
+    const QList<int> last = picked_positions(inputs);
+    inputs.picked.clear();
+    for (const int index : display_.tally().unfinished())
+        if (index >= 1 && index <= last.size())
+            inputs.picked << last[index - 1];
+    if (inputs.picked.isEmpty())
+        return;
+    inputs.overwrite = false;
+    start(std::move(inputs), services_.read_settings());
+}
+
+bool WindowRun::start(RunInputs inputs, const JobSettings& settings) {
+    try {
+        check_output_paths(inputs, settings);
+        inputs.overwrite = inputs.overwrite || read_bool(settings.var_overwrite);
+        if (!inputs.overwrite) {
+            const std::vector<ExistingOutput> existing = existing_outputs(inputs, settings);
+            if (!existing.empty()) {
+                if (!dialogs_.ask_yes_no(
+                        parts_.window, u"确认"_s,
+                        u"%1 个输出文件已存在，是否覆盖？\n\n"_s.arg(existing.size()) +
+                            existing_outputs_text(existing).section(u'\n', 1)))
+                    return false;
+                inputs.overwrite = true;
+            }
+        }
+        const RunInputs started = inputs;
+        controller_.start(std::move(inputs));
+        last_inputs_ = started;
+    } catch (const RunRefused& e) {
+        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+        return false;
+    } catch (const SettingReadError& e) {
+        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+        return false;
+    }
+    run_files_.clear();
+    for (const int position : picked_positions(*last_inputs_))
+        run_files_ << last_inputs_->files[position];
+    // Only the files of this run lose their state of the last run.
+    for (const QString& file : std::as_const(run_files_))
+        for (QListWidgetItem* item : parts_.list->findItems(display_path(file), Qt::MatchExactly))
+            item->setData(FILE_STATE_ROLE, QVariant());
     parts_.run->btn_run->setEnabled(false);
+    parts_.run->btn_retry->setEnabled(false);
     parts_.run->btn_cancel->setEnabled(true);
+    parts_.progress->lbl_summary->clear();
+    return true;
 }
 
 void WindowRun::on_cancel() {
@@ -152,7 +214,7 @@ void WindowRun::show_file_states() {
     for (int index = 1; index <= display_.file_count() && index <= run_files_.size(); ++index) {
         const QString text = display_.file_state_text(index);
         for (QListWidgetItem* item :
-             parts_.list->findItems(run_files_[index - 1], Qt::MatchExactly))
+             parts_.list->findItems(display_path(run_files_[index - 1]), Qt::MatchExactly))
             if (item->data(FILE_STATE_ROLE).toString() != text)
                 item->setData(FILE_STATE_ROLE, text);
     }
@@ -161,6 +223,8 @@ void WindowRun::show_file_states() {
 void WindowRun::run_ended() {
     parts_.run->btn_run->setEnabled(true);
     parts_.run->btn_cancel->setEnabled(false);
+    parts_.run->btn_retry->setEnabled(!display_.tally().unfinished().empty());
+    parts_.progress->lbl_summary->setText(display_.summary());
     if (lbl_time_left_)
         lbl_time_left_->clear();
 }

@@ -65,6 +65,8 @@ public:
     ~WindowRun() override; // stops a run under way and waits for it
 
     void on_run();
+    // Runs again the files of the last run that failed or never started, with its clocks.
+    void on_retry();
     void on_cancel();
     // Whether threads of a run are still at work (also after a failure, while other files end).
     bool busy() const { return controller_.busy(); }
@@ -77,6 +79,9 @@ public:
     static constexpr int POLL_MS = 100;
 
 private:
+    // Asks about outputs that exist, checks the outputs and starts the run; false when the
+    // run does not start (the user was told why).
+    bool start(RunInputs inputs, const JobSettings& settings);
     void drain_msg_q();
     void show(const RunDisplayStep& step);
     void show_file_states();
@@ -92,6 +97,7 @@ private:
     BatchController controller_;
     RunDisplay display_;
     QStringList run_files_; // the run's videos by index - 1
+    std::optional<RunInputs> last_inputs_;
     QTimer poll_;
     QPointer<QLabel> lbl_time_left_;
 };

@@ -1,0 +1,147 @@
+#include "input/file_names.h"
+
+#include "base/file_system.h"
+#include "input/file_kind.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+constexpr char16_t RAW_BYTE_BASE = 0xDC00;
+
+bool is_raw_byte(QChar c) {
+    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+}
+
+bool continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0; overlong forms, surrogates and code
+// points past U+10FFFF are not valid.
+qsizetype utf8_sequence(const QByteArray& bytes, qsizetype at, char32_t& code) {
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const unsigned char lead = byte(0);
+    qsizetype length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        if (!continuation(byte(i)))
+            return 0;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+QString decode_file_name(const QByteArray& bytes) {
+    QString name;
+    name.reserve(bytes.size());
+    for (qsizetype at = 0; at < bytes.size();) {
+        char32_t code = 0;
+        const qsizetype length = utf8_sequence(bytes, at, code);
+        if (length == 0) {
+            name +=
+                QChar(static_cast<char16_t>(RAW_BYTE_BASE + static_cast<unsigned char>(bytes[at])));
+            ++at;
+            continue;
+        }
+        name += QString::fromUcs4(&code, 1);
+        at += length;
+    }
+    return name;
+}
+
+QByteArray encode_file_name(const QString& name) {
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    qsizetype run_start = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !is_raw_byte(name[i]))
+            continue;
+        bytes += QStringView(name).mid(run_start, i - run_start).toUtf8();
+        if (i < name.size())
+            bytes += static_cast<char>(name[i].unicode() - RAW_BYTE_BASE);
+        run_start = i + 1;
+    }
+    return bytes;
+}
+
+bool has_raw_bytes(const QString& name) {
+    return std::any_of(name.begin(), name.end(), is_raw_byte);
+}
+
+QString display_path(const QString& path) {
+    QString shown = QDir::toNativeSeparators(path);
+    for (QChar& c : shown)
+        if (is_raw_byte(c))
+            c = QChar::ReplacementCharacter;
+    return shown;
+}
+
+QStringList openable_paths(const QStringList& files, const QString& folder) {
+    if (std::none_of(files.begin(), files.end(), has_raw_bytes))
+        return files;
+    QStringList links;
+    for (const QString& file : files) {
+        const QString absolute =
+            QDir::cleanPath(QDir::isAbsolutePath(file) ? file : QDir::currentPath() + u'/' + file);
+        const QString link = QDir::cleanPath(folder + u"/names/"_s + display_path(absolute));
+        QString reason;
+        if (!QDir().mkpath(QFileInfo(link).absolutePath()))
+            reason = u"无法创建文件夹"_s;
+        else
+            reason = link_alias(absolute, link);
+        if (!reason.isEmpty())
+            throw FileError(u"无法打开文件 %1：%2"_s.arg(display_path(file), reason).toStdString());
+        links << QDir::toNativeSeparators(link);
+    }
+    return links;
+}
+
+QStringList raw_arguments(int argc, char* argv[]) {
+#if defined(Q_OS_WIN)
+    // Windows passes the arguments as UTF-16; Qt keeps them whole.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return QCoreApplication::arguments();
+#else
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << decode_file_name(QByteArray(argv[i]));
+    return arguments;
+#endif
+}
+
+} // namespace korvel
