@@ -1,12 +1,15 @@
 #include "gui/input_list_model.h"
 
+#include "base/file_system.h"
 #include "base/settings.h"
+#include "input/file_names.h"
 #include "input/input_rules.h"
 #include "media/probe.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -26,16 +29,27 @@ QString file_key(const QString& path) {
 
 ReadableFn video_readability(const QString& ffprobe) {
     return [ffprobe](const QString& path) {
+        // A name that is not UTF-8 is probed through a link in a private folder, as a run
+        // opens it.
+        QTemporaryDir links;
+        QString openable = path;
+        if (has_raw_bytes(path)) {
+            try {
+                openable = openable_paths({path}, links.path()).value(0);
+            } catch (const FileError&) {
+                return false;
+            }
+        }
         // A FIFO or a device would hold the probe's thread; they are no videos to stamp anyway.
-        if (!QFileInfo(path).isFile())
+        if (!QFileInfo(openable).isFile())
             return false;
-        const ProbeInfo info = probe_media(ffprobe, path);
+        const ProbeInfo info = probe_media(ffprobe, openable);
         return info.width.has_value() || !info.codec.isEmpty();
     };
 }
 
 QString unreadable_text(const QString& path) {
-    return u"不是可读的视频：%1"_s.arg(QFileInfo(path).fileName());
+    return u"不是可读的视频：%1"_s.arg(QFileInfo(display_path(path)).fileName());
 }
 
 InputListModel::InputListModel(SettingVar& outdir, ReadableFn readable, QObject* parent)

@@ -228,6 +228,17 @@ TEST_F(InputList, FilesThatAreNoReadableVideosAreMarkedAsTheyAreAdded) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->inputs().probes_pending() == 0; }, 20000));
     EXPECT_EQ(app->inputs().unreadable_entries(), QStringList({notes}));
     EXPECT_EQ(list()->item(0)->toolTip(), u"不是可读的视频：notes.mp4"_s);
+
+    // A clip whose name is not UTF-8 (a GBK name) is read as the run reads it.
+    const QByteArray raw_name = QFile::encodeName(data(u"mixed/"_s)) + "\xb6\xce.mp4";
+    ASSERT_EQ(::rename(QFile::encodeName(clip).constData(), raw_name.constData()), 0);
+    app->inputs().clear();
+    dialogs.files_answers = {{decode_file_name(raw_name)}};
+    click(u"添加文件"_s);
+    ASSERT_EQ(app->inputs().entries().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->inputs().probes_pending() == 0; }, 20000));
+    EXPECT_TRUE(app->inputs().unreadable_entries().isEmpty());
+    ::unlink(raw_name.constData());
 }
 
 // The model alone: the list widget follows it row for row.
