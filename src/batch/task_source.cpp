@@ -11,9 +11,32 @@
 
 using namespace Qt::StringLiterals;
 
-using namespace Qt::StringLiterals;
-
 namespace korvel {
+
+namespace {
+
+// A chained file's probe. Without its length no later start is known, so a file that others
+// follow fails when neither its header nor its packets give one.
+std::shared_ptr<const ProbeInfo> probe_chained(const QString& ffprobe, const ProbeFn& probe,
+                                               const QString& video, bool followed) {
+    auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
+                                                        : probe_media(ffprobe, video));
+    if (followed && !info->codec.isEmpty() && info->duration.value_or(0.0) <= 0)
+        throw std::runtime_error(
+            u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：%1"_s
+                .arg(display_path(video))
+                .toStdString());
+    return info;
+}
+
+// A clock runs from the first picture: the next file starts where it ends.
+std::optional<double> clock_length(const ProbeInfo& info) {
+    if (!info.duration)
+        return std::nullopt;
+    return std::max(0.0, *info.duration - info.first_picture_s);
+}
+
+} // namespace
 
 void TaskQueue::push(FileTask task) {
     {
@@ -98,19 +121,8 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
             // A start past the calendar is this file's failure, not the previous one's.
             if (position > 0)
                 chain.advance(previous_clock_s);
-            auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
-                                                                : probe_media(ffprobe, video));
-            // Without this video's length no later start is known.
-            if (position < last && !info->codec.isEmpty() && info->duration.value_or(0.0) <= 0)
-                throw std::runtime_error(
-                    u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：%1"_s
-                        .arg(display_path(video))
-                        .toStdString());
-            // A clock runs from the first picture: the next one starts where it ends.
-            previous_clock_s =
-                info->duration
-                    ? std::optional<double>(std::max(0.0, *info->duration - info->first_picture_s))
-                    : std::nullopt;
+            auto info = probe_chained(ffprobe, probe, video, position < last);
+            previous_clock_s = clock_length(*info);
             if (is_task)
                 tasks.push({++task, video, chain.current(), std::move(info)});
         } catch (const std::exception& e) {
