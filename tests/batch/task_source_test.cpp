@@ -54,6 +54,21 @@ protected:
         TaskSource source(in, mode);
         source.fill(tasks, tools, probe(), stop, failed, messages);
     }
+
+    // The chain ended with one file's failure, and only the first file became a task before it.
+    void expect_chain_failed(const TaskSource& source, int index, const QString& reason) {
+        EXPECT_TRUE(failed.is_set());
+        const std::optional<ProgressMessage> failure = messages.try_take();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind, MessageKind::FileFailed);
+        EXPECT_EQ(std::get<FileFinished>(failure->payload).index, index);
+        EXPECT_EQ(std::get<FileFinished>(failure->payload).reason, reason);
+        const std::vector<FileTask> taken = take_all(tasks);
+        ASSERT_EQ(taken.size(), 1U);
+        EXPECT_EQ(taken[0].source, files[0]);
+        // The failed file is no file left untouched.
+        EXPECT_EQ(source.untouched(tasks), files.mid(index));
+    }
 };
 
 // Each file is probed once, in order; its task carries what was read and starts where the
@@ -116,17 +131,7 @@ TEST_F(TaskSourceTest, ChainThatFailsPostsTheFilesFailureAndCloses) {
     };
     TaskSource source(inputs(), ChainMode::Chain);
     source.fill(tasks, tools, probe(), stop, failed, messages);
-    EXPECT_TRUE(failed.is_set());
-    const std::optional<ProgressMessage> failure = messages.try_take();
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind, MessageKind::FileFailed);
-    EXPECT_EQ(std::get<FileFinished>(failure->payload).index, 2);
-    EXPECT_EQ(std::get<FileFinished>(failure->payload).reason, u"读不了"_s);
-    const std::vector<FileTask> taken = take_all(tasks);
-    ASSERT_EQ(taken.size(), 1U);
-    EXPECT_EQ(taken[0].source, files[0]);
-    // The failed file is no file left untouched.
-    EXPECT_EQ(source.untouched(tasks), files.mid(2));
+    expect_chain_failed(source, 2, u"读不了"_s);
 }
 
 // A retry in the chain mode reads the durations of every file before the last one it runs, so
@@ -157,17 +162,9 @@ TEST_F(TaskSourceTest, ChainStopsAtAVideoOfUnknownLength) {
     const RunInputs in = inputs();
     TaskSource source(in, ChainMode::Chain);
     source.fill(tasks, tools, probe(), stop, failed, messages);
-    EXPECT_TRUE(failed.is_set());
-    const std::optional<ProgressMessage> failure = messages.try_take();
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind, MessageKind::FileFailed);
-    EXPECT_EQ(std::get<FileFinished>(failure->payload).index, 2);
-    EXPECT_EQ(std::get<FileFinished>(failure->payload).reason,
-              u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：/v/b.mp4"_s);
-    const std::vector<FileTask> taken = take_all(tasks);
-    ASSERT_EQ(taken.size(), 1U);
-    EXPECT_EQ(taken[0].source, files[0]);
-    EXPECT_EQ(source.untouched(tasks), files.mid(2));
+    expect_chain_failed(
+        source, 2,
+        u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：/v/b.mp4"_s);
 }
 
 // The other modes know every start at once: nothing is probed; a TXT list shorter than the files
