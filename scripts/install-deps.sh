@@ -19,6 +19,8 @@ packages=(
   desktop-file-utils dpkg-dev file
   # at run time: the FFmpeg programs and a Chinese font
   ffmpeg fonts-wqy-microhei
+  # the rules of the footage's time zones
+  tzdata
 )
 
 missing=()

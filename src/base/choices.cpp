@@ -12,6 +12,14 @@ constexpr ChoiceLabel<ChainMode> chain_modes[] = {
     {ChainMode::Chain, u"链式顺延", u"chain"},
     {ChainMode::FixedStart, u"固定起点", u"fixed"},
     {ChainMode::TxtList, u"TXT 指定", u"txt"},
+    {ChainMode::FileTime, u"文件时间", u"file"},
+};
+
+constexpr ChoiceLabel<CreationTimeAs> creation_time_readings[] = {
+    {CreationTimeAs::UtcStart, u"UTC，录制开始", u"utc-start"},
+    {CreationTimeAs::UtcEnd, u"UTC，录制结束", u"utc-end"},
+    {CreationTimeAs::LocalStart, u"本地时间，录制开始", u"local-start"},
+    {CreationTimeAs::LocalEnd, u"本地时间，录制结束", u"local-end"},
 };
 
 constexpr ChoiceLabel<OutputMode> output_modes[] = {
@@ -42,6 +50,9 @@ constexpr ChoiceLabel<PositionPreset> position_presets[] = {
 
 std::span<const ChoiceLabel<ChainMode>> choice_labels(ChainMode) {
     return chain_modes;
+}
+std::span<const ChoiceLabel<CreationTimeAs>> choice_labels(CreationTimeAs) {
+    return creation_time_readings;
 }
 std::span<const ChoiceLabel<OutputMode>> choice_labels(OutputMode) {
     return output_modes;

@@ -11,8 +11,12 @@ namespace korvel {
 // The settings that offer a fixed set of choices. The logic compares these values; the Chinese
 // labels are what the window shows and what presets and the state file store.
 
-// How each video gets its start instant.
-enum class ChainMode { Chain, FixedStart, TxtList };
+// How each video gets its start instant: one after the other, one start for all, the TXT list's
+// times in order, or each from the file itself (its metadata, its name, its modification time).
+enum class ChainMode { Chain, FixedStart, TxtList, FileTime };
+// How a file's `creation_time` tag is read: as UTC or as the camera's local wall time, marking
+// the recording's start or its end.
+enum class CreationTimeAs { UtcStart, UtcEnd, LocalStart, LocalEnd };
 // Where the stamp goes: a soft subtitle in an MKV, or into the picture.
 enum class OutputMode { SoftSubtitle, BurnIn };
 // A clock that runs with the video, or one stamp over the whole video.
@@ -30,6 +34,7 @@ template <typename Choice> struct ChoiceLabel {
 
 // Each choice's labels, in the order the window offers them.
 std::span<const ChoiceLabel<ChainMode>> choice_labels(ChainMode);
+std::span<const ChoiceLabel<CreationTimeAs>> choice_labels(CreationTimeAs);
 std::span<const ChoiceLabel<OutputMode>> choice_labels(OutputMode);
 std::span<const ChoiceLabel<TimeKind>> choice_labels(TimeKind);
 std::span<const ChoiceLabel<WeekdayPos>> choice_labels(WeekdayPos);

@@ -24,6 +24,11 @@ struct StartTimeNow {};
     X(var_mode, "mode", ChainMode::Chain, 1, "mode", false)                                        \
     X(var_start, "start", StartTimeNow{}, 2, "start", true)                                        \
     X(var_gap, "gap", u"00:05:00", 3, "gap", false)                                                \
+    X(var_time_zone, "time_zone", u"", 31, "file_time.zone", false)                                \
+    X(var_clock_offset, "clock_offset", u"+00:00:00", 32, "file_time.offset", false)               \
+    X(var_name_pattern, "name_pattern", u"", 33, "file_time.name_pattern", false)                  \
+    X(var_creation_time_as, "creation_time_as", CreationTimeAs::UtcStart, 34,                      \
+      "file_time.creation_time_as", false)                                                         \
     X(var_time_kind, "time_kind", TimeKind::Running, 4, "time.kind", false)                        \
     X(var_fmt, "fmt", u"%Y-%m-%d %H:%M:%S", 5, "time.fmt", true)                                   \
     X(var_weekday, "weekday", true, 6, "time.weekday", true)                                       \

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/settings.h"
+#include "timetext/file_clock.h"
 #include "timetext/instant.h"
 
 #include <QString>
@@ -41,6 +42,10 @@ struct RunInputs {
     // only count for the clocks (a chain still reads their durations) and the folders.
     QList<int> picked;
     bool overwrite = false; // an output may replace a file of its name
+    ClockRules clock;       // how the file-time mode reads each file's clocks
+    // A start typed for a file, by position in `files` (shorter: the rest have none); it wins in
+    // every mode, and in a chain the files after it chain on from it.
+    std::vector<std::optional<Instant>> manual_starts;
 };
 
 // The positions a run processes: `picked`, or every position.

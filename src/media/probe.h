@@ -18,6 +18,10 @@ struct ProbeInfo {
     QStringList subtitle_codecs; // of the subtitle tracks, in order
     double first_picture_s = 0;  // when the first picture shows, counted from the file's start
     int audio_streams = 0;
+    // The recording-time tags as FFmpeg gives them: the container's creation_time (else the first
+    // video stream's), and com.apple.quicktime.creationdate; "" when absent.
+    QString creation_time;
+    QString apple_creation_date;
     friend bool operator==(const ProbeInfo&, const ProbeInfo&) = default;
 };
 

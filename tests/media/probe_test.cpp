@@ -144,28 +144,28 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"streams":[{"codec_type":"audio","codec_name":"aac"},)"
                    R"({"codec_type":"video","codec_name":"h264","width":1920,"height":1080}],)"
                    R"("format":{"start_time":"0.000000","duration":"12.500000"}})",
-                   {12.5, 1920, 1080, u"h264"_s, 0, {}, 0.0, 1}},
+                   {12.5, 1920, 1080, u"h264"_s, 0, {}, 0.0, 1, {}, {}}},
         AnswerCase{
             "cut from a longer recording",
             R"({"streams":[{"codec_type":"video","codec_name":"h264","width":64,"height":48}],)"
             R"("format":{"start_time":"3600.000000","duration":"3603.000000"}})",
-            {3.0, 64, 48, u"h264"_s, 0, {}, 0.0}},
+            {3.0, 64, 48, u"h264"_s, 0, {}, 0.0, 0, {}, {}}},
         AnswerCase{"sound primed before zero",
                    R"({"streams":[],"format":{"start_time":"-0.023220","duration":"2.000000"}})",
-                   {2.0, std::nullopt, std::nullopt, QString(), 0, {}, 0.0}},
+                   {2.0, std::nullopt, std::nullopt, QString(), 0, {}, 0.0, 0, {}, {}}},
         AnswerCase{"phone video on its side",
                    R"({"streams":[{"codec_type":"video","codec_name":"hevc","width":1920,)"
                    R"("height":1080,"side_data_list":[{"rotation":-90}]}],)"
                    R"("format":{"duration":"5.0"}})",
-                   {5.0, 1080, 1920, u"hevc"_s, 270, {}, 0.0}},
+                   {5.0, 1080, 1920, u"hevc"_s, 270, {}, 0.0, 0, {}, {}}},
         AnswerCase{"older rotate tag",
                    R"({"streams":[{"codec_type":"video","codec_name":"h264","width":640,)"
                    R"("height":480,"tags":{"rotate":"90"}}],"format":{"duration":"1.0"}})",
-                   {1.0, 480, 640, u"h264"_s, 90, {}, 0.0}},
+                   {1.0, 480, 640, u"h264"_s, 90, {}, 0.0, 0, {}, {}}},
         AnswerCase{"upside down",
                    R"({"streams":[{"codec_type":"video","codec_name":"h264","width":640,)"
                    R"("height":480,"side_data_list":[{"rotation":180}]}],"format":{}})",
-                   {0.0, 640, 480, u"h264"_s, 180, {}, 0.0}},
+                   {0.0, 640, 480, u"h264"_s, 180, {}, 0.0, 0, {}, {}}},
         AnswerCase{"no answer", "", {}},
         AnswerCase{"not json", "[matroska] something went wrong", {}}));
 

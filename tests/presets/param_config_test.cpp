@@ -87,7 +87,13 @@ TEST(CollectParamConfig, DefaultSettingsGiveTheFullRecordInOrder) {
   },
   "output_mode": "硬字幕（烧录）",
   "keep_ext": true,
-  "keep_structure": true
+  "keep_structure": true,
+  "file_time": {
+    "zone": "",
+    "offset": "+00:00:00",
+    "name_pattern": "",
+    "creation_time_as": "UTC，录制开始"
+  }
 })";
     EXPECT_EQ(
         json_file_text(collect_param_config(settings, u"2024-06-01 12:00:00"_s), Platform::Other),
@@ -173,7 +179,7 @@ TEST(ApplyParamConfig, AnEmptyObjectWritesEverySettingBackAndRunsTheRefresh) {
     int applied = 0;
     apply_param_config(json::object(), settings, [&] { ++applied; });
     EXPECT_EQ(applied, 1);
-    EXPECT_EQ(log.total(), 30);
+    EXPECT_EQ(log.total(), 34);
     for (const auto& [name, count] : log.writes)
         EXPECT_EQ(count, 1) << name.toStdString();
     EXPECT_EQ(settings.var_time_size.text(), u"12"_s);

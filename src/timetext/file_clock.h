@@ -1,0 +1,136 @@
+#pragma once
+
+#include "base/choices.h"
+#include "base/settings.h"
+#include "timetext/instant.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+#include <vector>
+
+namespace korvel {
+
+// Where a file's start instant came from. The first five are the rungs of the file-time mode's
+// ladder (a start typed for the file, then the file's own clocks); the others are the modes that
+// do not read the file.
+enum class StartSource {
+    Manual,           // typed for this file
+    AppleCreationDate, // com.apple.quicktime.creationdate, local time with its offset
+    FileName,         // a date and time in the file's name
+    CreationTime,     // the creation_time tag
+    ModifiedTime,     // the file's modification time less its duration
+    Chain,            // where the previous file ended plus the gap
+    FixedStart,       // the one start of every file
+    TxtList,          // the TXT list's time for this position
+    None,             // no start can be given (a TXT list too short, a chain after an unknown length)
+};
+
+// The source as the table, the CLI and the notes show it: "手动", "QuickTime 创建日期", "文件名",
+// "creation_time", "修改时间", "链式顺延", "固定起点", "TXT", "无".
+QString start_source_text(StartSource source);
+// The source's short ASCII name for JSON: "manual", "quicktime", "name", "creation_time",
+// "mtime", "chain", "fixed", "txt", "none".
+QString start_source_key(StartSource source);
+
+// What is known of one file before its start is found: read once per file (a probe and a stat).
+struct FileFacts {
+    QString path;                   // as listed; the name is read from its last part
+    std::optional<double> duration; // seconds played; absent when unknown
+    double first_picture_s = 0;     // when the first picture shows (a chain's clock runs from it)
+    QString creation_time;          // the creation_time tag as FFmpeg gives it; "" for none
+    QString apple_creation_date;    // com.apple.quicktime.creationdate; "" for none
+    std::optional<QDateTime> modified; // the file's modification time (a UTC QDateTime)
+    friend bool operator==(const FileFacts&, const FileFacts&) = default;
+};
+
+// How the file-time mode reads a file's clocks, read once per run from the settings.
+struct ClockRules {
+    // The footage's zone: UTC values become the wall time of this zone at that instant.
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    long long offset_us = 0; // the clock correction added to every start found in a file
+    QString name_pattern;    // the user's pattern ("{Y}{m}{d}_{H}{M}{S}"), tried first; "" none
+    CreationTimeAs creation_time_as = CreationTimeAs::UtcStart;
+};
+
+// A settings text that is not what it should be; what() is the user's text naming the setting.
+// (SettingReadError from base/settings.h is thrown.)
+
+// The footage zone a `time_zone` text names: "" is the system's zone, otherwise an IANA id
+// ("Europe/Berlin", "Asia/Shanghai") or "UTC". Nothing for an unknown id.
+std::optional<QTimeZone> footage_zone(const QString& text);
+// A clock correction "+HH:MM:SS" or "-HH:MM:SS" (the sign may be left out for +; hours may
+// exceed 23) as signed microseconds; nothing for any other text.
+std::optional<long long> parse_clock_offset(const QString& text);
+// "" when the pattern is usable: fields {Y} {y} {m} {d} {H} {M} {S} {f} (4-digit year, 2-digit
+// year, month, day, hour, minute, second, fraction digits), other characters literal, and at
+// least year, month, day, hour and minute. Otherwise the user's text saying what is wrong.
+QString name_pattern_problem(const QString& pattern);
+// The rules the settings give. Throws SettingReadError for an unknown zone, an offset that is no
+// signed hours:minutes:seconds, a name pattern that is not usable or a creation_time reading that
+// is none of the labels.
+ClockRules read_clock_rules(const JobSettings& settings);
+
+// A date and time found in a file name, and whether it is UTC (a Pixel's PXL_ names are).
+struct NameTime {
+    Instant wall; // as written in the name, without an offset
+    bool utc = false;
+    friend bool operator==(const NameTime&, const NameTime&) = default;
+};
+// The time in the last part of `path`: the user's pattern first (when given), then the common
+// camera, dashcam, phone and screen-recorder names. Nothing when no pattern matches a real date.
+std::optional<NameTime> time_in_name(const QString& path, const QString& user_pattern = {});
+
+// One file's start by the ladder: the manual start, the QuickTime creation date, the name, the
+// creation_time tag (as the rules read it), the modification time less the duration; the first
+// that gives a real instant wins. Each found (not manual) start is moved by the rules' offset.
+// UTC values become the zone's wall time at that instant (the zone's offset is kept on the
+// instant); values with an offset keep their own wall time and offset; zone-less local values are
+// taken as they are. `note` says what a user should know ("creation_time 约等于文件名时间加时长，
+// 标记的是录制结束", "只有修改时间，可能不准", ...); "" when nothing.
+struct FoundStart {
+    std::optional<Instant> start; // absent only when even the modification time is unknown
+    StartSource source = StartSource::None;
+    QString note;
+    friend bool operator==(const FoundStart&, const FoundStart&) = default;
+};
+FoundStart find_file_start(const FileFacts& facts, const ClockRules& rules,
+                           const std::optional<Instant>& manual = std::nullopt);
+
+// Every file's start, end and gap in list order, in any mode, as the table and the `times`
+// command show them and a run uses them.
+struct StartPlanInputs {
+    ChainMode mode = ChainMode::Chain;
+    Instant base;                      // the start of a chain and of the fixed mode
+    long long gap_seconds = 0;         // between the files of a chain
+    std::vector<Instant> txt_instants; // the TXT mode's times, by position
+    ClockRules rules;                  // the file-time mode's reading
+    // A start typed for a file, by position (shorter than the list: the rest have none). In the
+    // chain mode the files after it chain on from it.
+    std::vector<std::optional<Instant>> manual;
+};
+struct StartRow {
+    std::optional<Instant> start;
+    StartSource source = StartSource::None;
+    QString note;
+    std::optional<Instant> end; // start plus the clock's length, when both are known
+    // The start less the previous file's end, in microseconds, on one time line (offsets and the
+    // footage zone taken into account); absent for the first file or when either is unknown. A
+    // negative gap is an overlap.
+    std::optional<long long> gap_us;
+    friend bool operator==(const StartRow&, const StartRow&) = default;
+};
+// Throws InstantRangeError when a start or an end leaves the years 1 to 9999.
+std::vector<StartRow> plan_starts(const std::vector<FileFacts>& files,
+                                  const StartPlanInputs& inputs);
+
+// The instant in UTC, for an output's creation_time: an instant with an offset by its offset,
+// one without by the zone's rules at that wall time. Nothing when the wall time does not exist
+// in that zone's calendar as a QDateTime can hold it.
+std::optional<QDateTime> instant_in_utc(const Instant& instant, const QTimeZone& zone);
+// "2024-05-13T00:30:00.000000Z": the creation_time text FFmpeg's muxers take.
+QString creation_time_text(const QDateTime& utc);
+
+} // namespace korvel
