@@ -24,8 +24,8 @@ struct ReadFile {
 
 // Reads every file once (probe and stat), up to `workers` at a time, in list order of the result.
 // `probe` is probe_media when empty.
-std::vector<ReadFile> read_files(const QString& ffprobe, const QStringList& files, int workers,
-                                 const std::function<ProbeInfo(const QString&, const QString&)>&
-                                     probe = {});
+std::vector<ReadFile>
+read_files(const QString& ffprobe, const QStringList& files, int workers,
+           const std::function<ProbeInfo(const QString&, const QString&)>& probe = {});
 
 } // namespace korvel

@@ -17,15 +17,15 @@ namespace korvel {
 // ladder (a start typed for the file, then the file's own clocks); the others are the modes that
 // do not read the file.
 enum class StartSource {
-    Manual,           // typed for this file
+    Manual,            // typed for this file
     AppleCreationDate, // com.apple.quicktime.creationdate, local time with its offset
-    FileName,         // a date and time in the file's name
-    CreationTime,     // the creation_time tag
-    ModifiedTime,     // the file's modification time less its duration
-    Chain,            // where the previous file ended plus the gap
-    FixedStart,       // the one start of every file
-    TxtList,          // the TXT list's time for this position
-    None,             // no start can be given (a TXT list too short, a chain after an unknown length)
+    FileName,          // a date and time in the file's name
+    CreationTime,      // the creation_time tag
+    ModifiedTime,      // the file's modification time less its duration
+    Chain,             // where the previous file ended plus the gap
+    FixedStart,        // the one start of every file
+    TxtList,           // the TXT list's time for this position
+    None, // no start can be given (a TXT list too short, a chain after an unknown length)
 };
 
 // The source as the table, the CLI and the notes show it: "手动", "QuickTime 创建日期", "文件名",

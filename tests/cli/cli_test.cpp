@@ -48,8 +48,9 @@ TEST(Cli, CommandHelpListsTheSettingsWithTheirValuesAndDefaults) {
     const QString help = QString::fromUtf8(run.out);
     for (
         const QString& line :
-        {u"  mode                链式顺延 (chain), 固定起点 (fixed), TXT 指定 (txt), 文件时间 (file) "
-           u"[\"链式顺延\"]"_s,
+        {u"  mode                链式顺延 (chain), 固定起点 (fixed), TXT 指定 (txt), 文件时间 "
+         u"(file) "
+         u"[\"链式顺延\"]"_s,
          u"  output_mode         内封 MKV（ASS） (soft), 硬字幕（烧录） (burn) [\"硬字幕（烧录）\"]"_s,
          u"  weekday             true or false [true]"_s,
          u"  time_scale          a number from 0.1 to 5 [\"1.0\"]"_s,
