@@ -15,8 +15,8 @@ template <typename Choice> void expect_round_trip(const QStringList& labels) {
 
 TEST(Choices, EveryLabelReadsBackAsItsChoice) {
     expect_round_trip<ChainMode>({u"链式顺延"_s, u"固定起点"_s, u"TXT 指定"_s, u"文件时间"_s});
-    expect_round_trip<CreationTimeAs>({u"UTC，录制开始"_s, u"UTC，录制结束"_s,
-                                       u"本地时间，录制开始"_s, u"本地时间，录制结束"_s});
+    expect_round_trip<CreationTimeAs>(
+        {u"UTC，录制开始"_s, u"UTC，录制结束"_s, u"本地时间，录制开始"_s, u"本地时间，录制结束"_s});
     expect_round_trip<OutputMode>({u"内封 MKV（ASS）"_s, u"硬字幕（烧录）"_s});
     expect_round_trip<TimeKind>({u"动态时间"_s, u"静态时间"_s});
     expect_round_trip<WeekdayPos>({u"左侧"_s, u"右侧"_s});
