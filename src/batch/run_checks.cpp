@@ -25,6 +25,18 @@ namespace {
 
 constexpr int LISTED_OUTPUTS = 10;
 
+bool has_manual_start(const RunInputs& inputs, int position) {
+    const auto at = static_cast<std::size_t>(position);
+    return at < inputs.manual_starts.size() && inputs.manual_starts[at].has_value();
+}
+
+// The processed positions that take their time from the TXT list: a typed start needs none.
+QList<int> txt_timed_positions(const RunInputs& inputs) {
+    QList<int> timed = picked_positions(inputs);
+    timed.removeIf([&](int i) { return has_manual_start(inputs, i); });
+    return timed;
+}
+
 } // namespace
 
 TxtListShort::TxtListShort(int times, int videos)
@@ -48,9 +60,9 @@ void check_txt_count(const RunInputs& inputs, const JobSettings& settings) {
         refuse(QString::fromUtf8(e.what()));
     }
     const int times = static_cast<int>(inputs.txt_instants.size());
-    const QList<int> picked = picked_positions(inputs);
-    if (!picked.isEmpty() && picked.back() >= times)
-        throw TxtListShort(times, static_cast<int>(picked.size()));
+    const QList<int> timed = txt_timed_positions(inputs);
+    if (!timed.isEmpty() && timed.back() >= times)
+        throw TxtListShort(times, static_cast<int>(picked_positions(inputs).size()));
 }
 
 std::vector<ExistingOutput> existing_outputs(const RunInputs& inputs, const JobSettings& settings) {
@@ -120,6 +132,13 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
     } catch (const SettingReadError& e) {
         refuse(QString::fromUtf8(e.what()));
     }
+    // The outputs' creation_time is read in the footage zone, so the clock settings count in
+    // every mode.
+    try {
+        inputs.clock = read_clock_rules(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
     if (mode == ChainMode::TxtList) {
         const QString txt = settings.var_txt.trimmed();
         if (txt.isEmpty() || !QFileInfo(txt).isFile())
@@ -138,8 +157,10 @@ void check_output_paths(const RunInputs& inputs, const JobSettings& settings) {
     OutputOptions output;
     try {
         if (read_chain_mode(settings) == ChainMode::TxtList)
-            picked.removeIf(
-                [&](int i) { return i >= static_cast<int>(inputs.txt_instants.size()); });
+            picked.removeIf([&](int i) {
+                return i >= static_cast<int>(inputs.txt_instants.size()) &&
+                       !has_manual_start(inputs, i);
+            });
         output = read_output_options(settings);
     } catch (const SettingReadError& e) {
         refuse(QString::fromUtf8(e.what()));
