@@ -93,6 +93,45 @@ QString existing_outputs_text(const std::vector<ExistingOutput>& existing) {
     return text;
 }
 
+StartPlanInputs read_start_plan(const JobSettings& settings) {
+    StartPlanInputs plan;
+    try {
+        plan.base = dtparse(settings.var_start.trimmed());
+    } catch (const TimeParseError&) {
+        refuse(u"起始时间格式不正确。"_s);
+    }
+
+    try {
+        plan.gap_seconds = parse_gap(settings.var_gap.trimmed());
+    } catch (const GapFormatError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+
+    try {
+        plan.mode = read_chain_mode(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+    // The outputs' creation_time is read in the footage zone, so the clock settings count in
+    // every mode.
+    try {
+        plan.rules = read_clock_rules(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+    if (plan.mode == ChainMode::TxtList) {
+        const QString txt = settings.var_txt.trimmed();
+        if (txt.isEmpty() || !QFileInfo(txt).isFile())
+            refuse(u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s);
+        try {
+            plan.txt_instants = parse_time_txt(txt);
+        } catch (const std::exception& e) {
+            refuse(u"读取 TXT 失败：%1"_s.arg(QString::fromUtf8(e.what())));
+        }
+    }
+    return plan;
+}
+
 RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings) {
     RunInputs inputs;
     if (files.isEmpty())
@@ -114,41 +153,11 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
         refuse(
             u"输出文件夹无法写入：%1（%2）"_s.arg(QDir::toNativeSeparators(inputs.outdir), reason));
 
-    try {
-        inputs.base = dtparse(settings.var_start.trimmed());
-    } catch (const TimeParseError&) {
-        refuse(u"起始时间格式不正确。"_s);
-    }
-
-    try {
-        inputs.gap_seconds = parse_gap(settings.var_gap.trimmed());
-    } catch (const GapFormatError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
-
-    ChainMode mode = ChainMode::Chain;
-    try {
-        mode = read_chain_mode(settings);
-    } catch (const SettingReadError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
-    // The outputs' creation_time is read in the footage zone, so the clock settings count in
-    // every mode.
-    try {
-        inputs.clock = read_clock_rules(settings);
-    } catch (const SettingReadError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
-    if (mode == ChainMode::TxtList) {
-        const QString txt = settings.var_txt.trimmed();
-        if (txt.isEmpty() || !QFileInfo(txt).isFile())
-            refuse(u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s);
-        try {
-            inputs.txt_instants = parse_time_txt(txt);
-        } catch (const std::exception& e) {
-            refuse(u"读取 TXT 失败：%1"_s.arg(QString::fromUtf8(e.what())));
-        }
-    }
+    const StartPlanInputs plan = read_start_plan(settings);
+    inputs.base = plan.base;
+    inputs.gap_seconds = plan.gap_seconds;
+    inputs.txt_instants = plan.txt_instants;
+    inputs.clock = plan.rules;
     return inputs;
 }
 
