@@ -37,6 +37,14 @@ std::optional<double> clock_length(const ProbeInfo& info) {
     return std::max(0.0, *info.duration - info.first_picture_s);
 }
 
+// A file read only for its clock is no task: its failure names it and what it holds up.
+QString chain_failure_text(const QString& video, const std::exception& failure, bool is_task) {
+    QString reason = QString::fromUtf8(failure.what());
+    if (is_task)
+        return reason;
+    return u"无法读取 %1 的时长，之后的文件无法计算起始时间：%2"_s.arg(display_path(video), reason);
+}
+
 } // namespace
 
 void TaskQueue::push(FileTask task) {
@@ -119,19 +127,20 @@ void TaskSource::fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& pr
     tasks.close();
 }
 
+int TaskSource::chain_origin() const {
+    // A typed start at or before the first picked file makes the lengths before it no matter.
+    for (int position = picked_.isEmpty() ? 0 : picked_.front(); position > 0; --position)
+        if (manual_start(position))
+            return position;
+    return 0;
+}
+
 void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
                             const Flag& stop, Flag& halt, MessageQueue& messages) {
     // The first file starts as soon as it is probed, while the next ones are probed.
     ChainStarts chain(base_, gap_seconds_);
     const int last = picked_.isEmpty() ? -1 : picked_.back();
-    // A typed start at or before the first picked file makes the lengths before it no matter.
-    int first = 0;
-    for (int position = picked_.isEmpty() ? -1 : picked_.front(); position > 0; --position) {
-        if (manual_start(position)) {
-            first = position;
-            break;
-        }
-    }
+    const int first = chain_origin();
     std::optional<double> previous_clock_s; // how long the previous file's clock ran
     int task = 0;
     for (int position = first; position <= last; ++position) {
@@ -156,10 +165,7 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
         } catch (const std::exception& e) {
             // Files already under way finish; no later start can be known. A file read only
             // for its clock is no task: its failure goes without an index.
-            QString reason = QString::fromUtf8(e.what());
-            if (!is_task)
-                reason = u"无法读取 %1 的时长，之后的文件无法计算起始时间：%2"_s.arg(
-                    display_path(video), reason);
+            const QString reason = chain_failure_text(video, e, is_task);
             if (is_task)
                 ++failed_;
             messages.post({MessageKind::FileFailed, FileFinished{is_task ? task + 1 : 0, reason}});
@@ -179,8 +185,8 @@ void TaskSource::fill_file_times(TaskQueue& tasks, const QString& ffprobe, const
         try {
             auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
                                                                 : probe_media(ffprobe, video));
-            const FoundStart found =
-                find_file_start(file_facts(video, *info), rules_, manual_start(picked_[i]));
+            const FoundStart found = find_file_start(
+                file_facts(video, *info), rules_, manual_start(picked_[static_cast<qsizetype>(i)]));
             if (!found.start)
                 throw std::runtime_error(
                     u"找不到起始时间：文件的元数据、文件名和修改时间都没有给出。"_s.toStdString());

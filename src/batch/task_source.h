@@ -71,6 +71,8 @@ private:
     void fill_file_times(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
                          const Flag& stop, const Flag& halt, MessageQueue& messages);
     const std::optional<Instant>& manual_start(int position) const;
+    // The position a chain is read from: the last typed start up to the first picked file.
+    int chain_origin() const;
 
     ChainMode mode_ = ChainMode::Chain;
     Instant base_;

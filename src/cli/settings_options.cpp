@@ -119,7 +119,7 @@ QString text_values_of(const QString& key) {
 }
 
 QString values_of(const SettingVar& var) {
-    if (const QString text = text_values_of(option_name(var)); !text.isEmpty())
+    if (QString text = text_values_of(option_name(var)); !text.isEmpty())
         return text;
     if (const ChoiceTable* choice = choice_setting(var))
         return choice->labels_with_aliases();
