@@ -20,7 +20,7 @@ using namespace korvel;
 namespace {
 
 // A day the clips were "copied": every file's modification time.
-const QDateTime COPIED = QDateTime(QDate(2024, 5, 13), QTime(9, 15, 30), QTimeZone::UTC);
+const QDateTime COPIED = QDateTime(QDate(2024, 5, 13), QTime(9, 15, 30), Qt::UTC);
 
 class ReadFiles : public testing::Test {
 protected:
@@ -33,7 +33,7 @@ protected:
 
     // A file whose bytes are its "duration", dated COPIED.
     QString clip(const QString& relative, const QByteArray& seconds) {
-        const QString path = at(relative);
+        QString path = at(relative);
         test::write_file(path, seconds);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));

@@ -18,7 +18,7 @@ using korvel::test::run_cli;
 namespace {
 
 // The files' modification time: they were copied off the card later in the day.
-const QDateTime COPIED = QDateTime(QDate(2024, 5, 13), QTime(10, 0, 0), QTimeZone::UTC);
+const QDateTime COPIED = QDateTime(QDate(2024, 5, 13), QTime(10, 0, 0), Qt::UTC);
 
 struct Row {
     std::string start; // "" for null
@@ -33,7 +33,7 @@ protected:
 
     // A two-second clip with the given output options (tags), dated COPIED.
     QString clip(const QString& relative, const QStringList& options = {}) {
-        const QString path = at(relative);
+        QString path = at(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         EXPECT_EQ(korvel::test::make_clip(path, 2, true, false,
                                           QStringList{u"-c:v"_s, u"libx264"_s} + options),
