@@ -89,7 +89,7 @@ TEST_F(TimesCommand, EachClipStartsByItsOwnClock) {
                    u"clock_offset=+00:01:30"_s, at(u"day"_s)});
     const std::map<QString, Row> expected{
         {u"20240513_083000_F.mp4"_s, {"2024-05-13 08:31:30.000000", "name", false}},
-        {u"PXL_20240513_003000123.mp4"_s, {"2024-05-13 02:31:30.123000+02:00", "name", false}},
+        {u"PXL_20240513_003000123.mp4"_s, {"2024-05-13 02:31:30.123000+02:00", "name", true}},
         {u"IMG_0001.MOV"_s, {"2024-05-13 08:31:30.000000+08:00", "quicktime", false}},
         {u"phone.mp4"_s, {"2024-05-13 08:31:30.000000+02:00", "creation_time", false}},
         {u"untimed.mp4"_s, {"2024-05-13 12:01:28.000000+02:00", "mtime", true}},
