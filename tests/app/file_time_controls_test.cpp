@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCompleter>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeZone>
@@ -47,13 +48,29 @@ struct Mark {
 
 Mark mark_of(QWidget* control) {
     Mark mark;
-    for (const QAction* action : field_of(control)->actions())
+    const QLineEdit* field = field_of(control);
+    if (field == nullptr)
+        return mark; // a list of fixed choices holds no text of its own
+    for (const QAction* action : field->actions())
         mark.sign = mark.sign || action->isVisible();
     mark.red = control->palette().color(QPalette::Active, QPalette::Text) == UNREADABLE &&
-               field_of(control)->palette().color(QPalette::Active, QPalette::Text) == UNREADABLE;
+               field->palette().color(QPalette::Active, QPalette::Text) == UNREADABLE;
     if (mark.sign)
         mark.reason = control->toolTip().section(u'\n', 0, 0);
     return mark;
+}
+
+// Types as a person does: Latin letters key by key, Chinese through the input method.
+void type_text(QWidget* control, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(control, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(field_of(control), &commit);
+        }
+    }
 }
 
 class FileTimeControls : public WindowTest {
@@ -67,7 +84,7 @@ protected:
         control->setFocus();
         field_of(control)->selectAll();
         QTest::keyClick(control, Qt::Key_Backspace);
-        QTest::keyClicks(control, text);
+        type_text(control, text);
         if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->completer()) {
             QWidget* popup = combo->completer()->popup();
             if (popup->isVisible())
@@ -214,8 +231,8 @@ TEST_F(FileTimeControls, ChoosingFromTheListsWritesTheSettings) {
     EXPECT_EQ(zone->currentText(), u"America/New_York"_s);
 
     // The first item stands for the empty setting: the system's zone.
-    zone->setCurrentIndex(5);
-    QTest::keyClick(zone, Qt::Key_Home);
+    zone->setCurrentIndex(1);
+    QTest::keyClick(zone, Qt::Key_Up);
     EXPECT_EQ(app->settings().var_time_zone.text(), u""_s);
     EXPECT_EQ(zone->currentText(), system_zone_item());
 }
