@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -110,6 +111,18 @@ void add_choice_radios(QGridLayout* grid, int row, int column, SettingVar& var,
                         row, column++, LEFT);
 }
 
+// A radio button for each of a choice's labels, in their order, side by side: a row that keeps
+// its own spacing whatever the widths of the grid's columns below it.
+template <typename Choice>
+QHBoxLayout* choice_radio_row(SettingVar& var, const ChangeFn& on_change) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(24);
+    for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
+        row->addWidget(make_radio(QString::fromUtf16(entry.label), entry.value, var, on_change));
+    row->addStretch(1);
+    return row;
+}
+
 } // namespace
 
 QStringList offered_time_formats() {
@@ -132,7 +145,7 @@ BatchModeFrame::BatchModeFrame(Settings& settings, const ChangeFn& on_change, QW
     : QGroupBox(literal_ampersands(u"批量模式 & 起始/间隔"_s), parent), mode_(settings.var_mode) {
     QGridLayout* grid = frame_grid(this);
     add_label(grid, u"模式："_s, 0, 0);
-    add_choice_radios<ChainMode>(grid, 0, 1, settings.var_mode, on_change);
+    grid->addLayout(choice_radio_row<ChainMode>(settings.var_mode, on_change), 0, 1, 1, 4);
 
     QLabel* start_label = add_label(grid, u"起始时间："_s, 1, 0);
     QLineEdit* start = make_entry(start_label, settings.var_start, 20, false);
