@@ -64,7 +64,7 @@ QLineEdit* make_offset_edit(SettingVar& var) {
     auto* edit = new QLineEdit;
     edit->setToolTip(
         u"相机时钟不准时用：从文件读到的每个起始时间都加上这个偏移（手动填写的不加）。\n"
-        u"格式 ±HH:MM:SS，如 +00:01:30 表示快进 1 分 30 秒，-01:00:00 表示退回 1 小时。"
+        u"格式 ±HH:MM:SS：相机慢了 1 分 30 秒就填 +00:01:30，快了 1 小时就填 -01:00:00。"
         u"\n仅用于“文件时间”模式。"_s);
     set_width_chars(edit, 12);
     bind_line_edit(edit, var);
