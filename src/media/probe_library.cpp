@@ -1,7 +1,7 @@
-// Reading a video's duration, size, rotation and codecs through libavformat, inside this process:
-// starting ffprobe costs about 0.2 CPU-seconds whatever the file, reading it here a few
-// milliseconds. The values are written into the shape of ffprobe's JSON answer, with ffprobe's
-// own number formats, so that both ways give exactly the same ProbeInfo.
+// Reading a video's duration, size, rotation, codecs and recording-time tags through libavformat,
+// inside this process: starting ffprobe costs about 0.2 CPU-seconds whatever the file, reading it
+// here a few milliseconds. The values are written into the shape of ffprobe's JSON answer, with
+// ffprobe's own number formats, so that both ways give exactly the same ProbeInfo.
 #include "media/probe_answer.h"
 
 #include <QFile>
