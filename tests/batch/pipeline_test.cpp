@@ -629,6 +629,8 @@ TEST_P(StampTime, TheOutputsCreationTimeIsTheStampsStart) {
     for (const QString& time : track_times) {
         EXPECT_EQ(time, c.expected);
     }
+    // Only the fallback is worth a word.
+    EXPECT_EQ(warnings.size(), c.writer == Writer::WithoutMatroska ? 1 : 0);
 }
 
 const QStringList tagged_2020{u"-metadata"_s, u"creation_time=2020-01-01T00:00:00Z"_s};
@@ -636,41 +638,45 @@ const Instant morning{2024, 5, 13, 8, 30, 0, 0, std::nullopt};
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, StampTime,
-    testing::Values(StampTimeCase{"soft MKV", OutputMode::SoftSubtitle, Writer::Ffmpeg, mp4_h264,
-                                  tagged_2020, morning, u"Asia/Shanghai"_s, u"cam.mkv"_s,
-                                  u"2024-05-13T00:30:00.000000Z"_s, 0},
-                    StampTimeCase{"burn-in MP4", OutputMode::BurnIn, Writer::Ffmpeg, mp4_h264,
-                                  tagged_2020, morning, u"Asia/Shanghai"_s, u"cam.mp4"_s,
-                                  u"2024-05-13T00:30:00.000000Z"_s, 2},
-                    StampTimeCase{"a start with its own offset", OutputMode::SoftSubtitle,
-                                  Writer::Ffmpeg, mp4_h264, tagged_2020,
-                                  Instant{2024, 5, 13, 8, 30, 0, 0, 2 * 3600}, u"Asia/Shanghai"_s,
-                                  u"cam.mkv"_s, u"2024-05-13T06:30:00.000000Z"_s, 0},
-                    StampTimeCase{"summer time in Berlin", OutputMode::BurnIn, Writer::Ffmpeg,
-                                  mp4_h264, tagged_2020, morning, u"Europe/Berlin"_s, u"cam.mp4"_s,
-                                  u"2024-05-13T06:30:00.000000Z"_s, 2},
-                    StampTimeCase{"phone MOV whose QuickTime key names its own time",
-                                  OutputMode::BurnIn, Writer::Ffmpeg, mov_alaw,
-                                  tagged_2020 + QStringList{u"-metadata"_s,
-                                                            u"com.apple.quicktime.creationdate="
-                                                            "2020-01-01T08:00:00+0800"_s,
-                                                            u"-movflags"_s, u"use_metadata_tags"_s},
-                                  morning, u"Asia/Shanghai"_s, u"phone.mov"_s,
-                                  u"2024-05-13T00:30:00.000000Z"_s, 2},
-                    StampTimeCase{"burn-in fallback", OutputMode::SoftSubtitle,
-                                  Writer::WithoutMatroska, mp4_h264, tagged_2020, morning,
-                                  u"Asia/Shanghai"_s, u"cam.mp4"_s,
-                                  u"2024-05-13T00:30:00.000000Z"_s, 2},
-                    StampTimeCase{"AVI re-encoded into the MKV",
-                                  OutputMode::SoftSubtitle,
-                                  Writer::WithoutCopy,
-                                  avi_mpeg4,
-                                  {},
-                                  morning,
-                                  u"Asia/Shanghai"_s,
-                                  u"old.mkv"_s,
-                                  u"2024-05-13T00:30:00.000000Z"_s,
-                                  0}));
+    testing::Values(
+        StampTimeCase{"soft MKV", OutputMode::SoftSubtitle, Writer::Ffmpeg, mp4_h264, tagged_2020,
+                      morning, u"Asia/Shanghai"_s, u"cam.mkv"_s, u"2024-05-13T00:30:00.000000Z"_s,
+                      0},
+        StampTimeCase{"burn-in MP4", OutputMode::BurnIn, Writer::Ffmpeg, mp4_h264, tagged_2020,
+                      morning, u"Asia/Shanghai"_s, u"cam.mp4"_s, u"2024-05-13T00:30:00.000000Z"_s,
+                      2},
+        StampTimeCase{"a start with its own offset", OutputMode::SoftSubtitle, Writer::Ffmpeg,
+                      mp4_h264, tagged_2020, Instant{2024, 5, 13, 8, 30, 0, 0, 2 * 3600},
+                      u"Asia/Shanghai"_s, u"cam.mkv"_s, u"2024-05-13T06:30:00.000000Z"_s, 0},
+        StampTimeCase{"summer time in Berlin", OutputMode::BurnIn, Writer::Ffmpeg, mp4_h264,
+                      tagged_2020, morning, u"Europe/Berlin"_s, u"cam.mp4"_s,
+                      u"2024-05-13T06:30:00.000000Z"_s, 2},
+        // Typed into the hour that the spring's change of clocks skips: no UTC instant, the
+        // source's time stays.
+        StampTimeCase{"a wall time the zone skips", OutputMode::BurnIn, Writer::Ffmpeg, mp4_h264,
+                      tagged_2020, Instant{2024, 3, 31, 2, 30, 0, 0, std::nullopt},
+                      u"Europe/Berlin"_s, u"cam.mp4"_s, u"2020-01-01T00:00:00.000000Z"_s, 2},
+        StampTimeCase{"phone MOV whose QuickTime key names its own time", OutputMode::BurnIn,
+                      Writer::Ffmpeg, mov_alaw,
+                      tagged_2020 + QStringList{u"-metadata"_s,
+                                                u"com.apple.quicktime.creationdate="
+                                                "2020-01-01T08:00:00+0800"_s,
+                                                u"-movflags"_s, u"use_metadata_tags"_s},
+                      morning, u"Asia/Shanghai"_s, u"phone.mov"_s, u"2024-05-13T00:30:00.000000Z"_s,
+                      2},
+        StampTimeCase{"burn-in fallback", OutputMode::SoftSubtitle, Writer::WithoutMatroska,
+                      mp4_h264, tagged_2020, morning, u"Asia/Shanghai"_s, u"cam.mp4"_s,
+                      u"2024-05-13T00:30:00.000000Z"_s, 2},
+        StampTimeCase{"AVI re-encoded into the MKV",
+                      OutputMode::SoftSubtitle,
+                      Writer::WithoutCopy,
+                      avi_mpeg4,
+                      {},
+                      morning,
+                      u"Asia/Shanghai"_s,
+                      u"old.mkv"_s,
+                      u"2024-05-13T00:30:00.000000Z"_s,
+                      0}));
 
 TEST_F(Pipeline, AnUnknownFootageZoneFailsTheFileWithTheReason) {
     source.settings.var_time_zone = u"Mars/Olympus"_s;
