@@ -22,6 +22,7 @@ namespace korvel {
 
 class ComplianceNotice;
 class Dialogs;
+class FileTableModel;
 class FontPanel;
 class InputListModel;
 class MainView;
@@ -67,6 +68,7 @@ public:
     const ToolPair& tools() const { return tools_; }
     Settings& settings() { return settings_; }
     InputListModel& inputs() { return *inputs_; }
+    FileTableModel& table() { return *table_; }
     PreviewSession& preview() { return *preview_; }
     FontPanel& fonts() { return *fonts_; }
     PresetPanel& presets() { return *presets_; }
@@ -79,6 +81,7 @@ private:
     void build_ui();
     void fit_to_screen(const std::optional<QRect>& screen_area);
     void connect_commands();
+    void connect_table();
     void wire_preview_traces();
     void on_any_change();
     void pick_col(SettingVar& target);
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<FontPanel> fonts_;
     std::unique_ptr<PresetPanel> presets_;
     std::unique_ptr<InputListModel> inputs_;
+    std::unique_ptr<FileTableModel> table_;
     std::unique_ptr<PreviewSession> preview_;
     QPointer<MainView> view_;
     std::unique_ptr<WindowRun> run_;
