@@ -69,8 +69,8 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
       fonts_(std::make_unique<FontPanel>(root_, settings_, scan_fonts_dir(startup.font_folders),
                                          dialogs)),
       presets_(std::make_unique<PresetPanel>(root_, settings_, startup.state, dialogs)),
-      inputs_(
-          std::make_unique<InputListModel>(settings_.var_outdir, video_reading(tools_.ffprobe))),
+      inputs_(std::make_unique<InputListModel>(settings_.var_outdir,
+                                               video_reading(tools_.ffprobe, startup.probe))),
       table_(std::make_unique<FileTableModel>(*inputs_, [this] { return settings_.snapshot(); })) {
     PreviewServices preview;
     preview.tools = tools_;

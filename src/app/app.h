@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "base/state_file.h"
 #include "fonts/font_catalogue.h"
+#include "gui/input_list_model.h"
 #include "gui/open_folder.h"
 #include "media/tools.h"
 #include "preview/first_frame.h"
@@ -46,6 +47,8 @@ struct AppStartup {
     int default_font_points = 9;
     // What opens the output folder after a complete run (see open_folder).
     QStringList folder_opener = korvel::folder_opener();
+    // How a file is probed as it is added (on a thread of its own); none: probe_media.
+    ProbeFn probe;
     // How the preview reads a video's first frame (on a thread of its own).
     FrameReadFn frame_reader = read_first_frame;
     // The part of the screen the window may take (the taskbar left out); none: that of the

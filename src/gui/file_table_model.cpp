@@ -235,7 +235,9 @@ bool FileTableModel::setData(const QModelIndex& index, const QVariant& value, in
     try {
         inputs_.set_manual_start(index.row(), dtparse(text));
     } catch (const TimeParseError&) {
-        emit start_refused(text);
+        // Told once the editor has closed, so that the box takes no focus from a live editor.
+        QMetaObject::invokeMethod(
+            this, [this, text] { emit start_refused(text); }, Qt::QueuedConnection);
         return false;
     }
     return true;
