@@ -159,46 +159,51 @@ QString FileTableModel::cell_text(int row, FileColumn column) const {
     return {};
 }
 
-QVariant FileTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_.size())
-        return {};
-    const int row = index.row();
-    const auto column = static_cast<FileColumn>(index.column());
+QVariant FileTableModel::tip(int row, FileColumn column) const {
     const QString& entry = rows_[row];
-    const bool unreadable = inputs_.unreadable(entry);
+    if (column == FileColumn::File)
+        return inputs_.unreadable(entry) ? unreadable_text(entry) : display_path(entry);
+    const bool noted = (column == FileColumn::Start || column == FileColumn::Source) &&
+                       row < static_cast<int>(plan_.size()) && !plan_[row].note.isEmpty();
+    return noted ? QVariant(plan_[row].note) : QVariant();
+}
+
+QVariant FileTableModel::look(int row, FileColumn column, int role) const {
+    const bool unreadable = column == FileColumn::File && inputs_.unreadable(rows_[row]);
     const StartRow* planned = row < static_cast<int>(plan_.size()) ? &plan_[row] : nullptr;
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return cell_text(row, column);
-    case Qt::ToolTipRole:
-        if (column == FileColumn::File)
-            return unreadable ? unreadable_text(entry) : display_path(entry);
-        if ((column == FileColumn::Start || column == FileColumn::Source) && planned)
-            return planned->note.isEmpty() ? QVariant() : QVariant(planned->note);
-        return {};
     case Qt::AccessibleDescriptionRole:
-        return column == FileColumn::File && unreadable ? QVariant(unreadable_text(entry))
-                                                        : QVariant();
+        return unreadable ? QVariant(unreadable_text(rows_[row])) : QVariant();
     case Qt::DecorationRole:
-        if (column == FileColumn::File && unreadable)
-            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        return {};
-    case Qt::ForegroundRole:
-        if ((column == FileColumn::File && unreadable) ||
-            (column == FileColumn::Gap && planned && planned->gap_us && *planned->gap_us < 0))
-            return QBrush(QColor(WARNING_COLOUR));
-        return {};
-    case Qt::FontRole:
-        if (column == FileColumn::Start && planned && planned->source == StartSource::Manual) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
+        return unreadable
+                   ? QVariant(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
+                   : QVariant();
+    case Qt::ForegroundRole: {
+        const bool overlap =
+            column == FileColumn::Gap && planned && planned->gap_us && *planned->gap_us < 0;
+        return unreadable || overlap ? QVariant(QBrush(QColor(WARNING_COLOUR))) : QVariant();
+    }
+    case Qt::FontRole: {
+        if (column != FileColumn::Start || !planned || planned->source != StartSource::Manual)
+            return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     default:
         return {};
     }
+}
+
+QVariant FileTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const auto column = static_cast<FileColumn>(index.column());
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cell_text(index.row(), column);
+    if (role == Qt::ToolTipRole)
+        return tip(index.row(), column);
+    return look(index.row(), column, role);
 }
 
 QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

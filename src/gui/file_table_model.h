@@ -75,6 +75,9 @@ private:
     void follow_inputs();
     void refresh_row(const QString& entry);
     QString cell_text(int row, FileColumn column) const;
+    QVariant tip(int row, FileColumn column) const;
+    // The marks: the unreadable file's icon and colour, an overlap's colour, a typed start's bold.
+    QVariant look(int row, FileColumn column, int role) const;
 
     InputListModel& inputs_;
     std::function<JobSettings()> settings_;
