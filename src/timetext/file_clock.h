@@ -66,7 +66,8 @@ std::optional<QTimeZone> footage_zone(const QString& text);
 std::optional<long long> parse_clock_offset(const QString& text);
 // "" when the pattern is usable: fields {Y} {y} {m} {d} {H} {M} {S} {f} (4-digit year, 2-digit
 // year, month, day, hour, minute, second, fraction digits), other characters literal, and at
-// least year, month, day, hour and minute. Otherwise the user's text saying what is wrong.
+// least year, month, day, hour and minute; "" too for an empty pattern (none). Otherwise the
+// user's text saying what is wrong.
 QString name_pattern_problem(const QString& pattern);
 // The rules the settings give. Throws SettingReadError for an unknown zone, an offset that is no
 // signed hours:minutes:seconds, a name pattern that is not usable or a creation_time reading that

@@ -1,0 +1,92 @@
+#include "timetext/file_clock.h"
+
+#include "base/echoed_text.h"
+#include "timetext/unicode_text.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+struct SourceNames {
+    StartSource source;
+    const char16_t* text;
+    const char16_t* key;
+};
+constexpr SourceNames SOURCE_NAMES[] = {
+    {StartSource::Manual, u"手动", u"manual"},
+    {StartSource::AppleCreationDate, u"QuickTime 创建日期", u"quicktime"},
+    {StartSource::FileName, u"文件名", u"name"},
+    {StartSource::CreationTime, u"creation_time", u"creation_time"},
+    {StartSource::ModifiedTime, u"修改时间", u"mtime"},
+    {StartSource::Chain, u"链式顺延", u"chain"},
+    {StartSource::FixedStart, u"固定起点", u"fixed"},
+    {StartSource::TxtList, u"TXT", u"txt"},
+    {StartSource::None, u"无", u"none"},
+};
+
+const SourceNames& names_of(StartSource source) {
+    for (const SourceNames& names : SOURCE_NAMES)
+        if (names.source == source)
+            return names;
+    return SOURCE_NAMES[std::size(SOURCE_NAMES) - 1];
+}
+
+constexpr long long MICROS_PER_SECOND = 1'000'000;
+
+} // namespace
+
+QString start_source_text(StartSource source) {
+    return QString::fromUtf16(names_of(source).text);
+}
+
+QString start_source_key(StartSource source) {
+    return QString::fromUtf16(names_of(source).key);
+}
+
+std::optional<long long> parse_clock_offset(const QString& text) {
+    // Six digits of hours are more than a century; the limit keeps the sum exact.
+    static const QRegularExpression form(u"^([+-]?)([0-9]{1,6}):([0-9]{1,2}):([0-9]{1,2})$"_s);
+    const QRegularExpressionMatch match = form.match(trim_white_space(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const long long minutes = match.captured(3).toLongLong();
+    const long long seconds = match.captured(4).toLongLong();
+    if (minutes > 59 || seconds > 59)
+        return std::nullopt;
+    const long long total = match.captured(2).toLongLong() * 3600 + minutes * 60 + seconds;
+    return (match.captured(1) == u"-"_s ? -total : total) * MICROS_PER_SECOND;
+}
+
+ClockRules read_clock_rules(const JobSettings& settings) {
+    ClockRules rules;
+    const std::optional<QTimeZone> zone = footage_zone(settings.var_time_zone);
+    if (!zone)
+        throw SettingReadError(
+            u"时区不认识：%1（应为 IANA 时区名，如 Asia/Shanghai；留空则用系统时区）"_s
+                .arg(echoed_text(settings.var_time_zone))
+                .toStdString());
+    rules.zone = *zone;
+    const std::optional<long long> offset = parse_clock_offset(settings.var_clock_offset);
+    if (!offset)
+        throw SettingReadError(u"时钟校正格式应为 ±HH:MM:SS（如 +00:01:30），但得到 \"%1\""_s
+                                   .arg(echoed_text(settings.var_clock_offset))
+                                   .toStdString());
+    rules.offset_us = *offset;
+    const QString problem = name_pattern_problem(settings.var_name_pattern);
+    if (!problem.isEmpty())
+        throw SettingReadError(problem.toStdString());
+    rules.name_pattern = settings.var_name_pattern;
+    try {
+        rules.creation_time_as = parse_choice<CreationTimeAs>(settings.var_creation_time_as);
+    } catch (const SettingReadError& e) {
+        throw SettingReadError(
+            (u"creation_time 的读法："_s + QString::fromUtf8(e.what())).toStdString());
+    }
+    return rules;
+}
+
+} // namespace korvel
