@@ -126,7 +126,8 @@ void BatchController::run(const RunInputs& given) {
         QStringList untouched = source.untouched(tasks);
         for (QString& file : untouched)
             file = given.files.value(inputs.files.indexOf(file), file);
-        report_outcome(queue, *services_.stop, halt.is_set() || pool.any_failed(), untouched);
+        report_outcome(queue, *services_.stop,
+                       halt.is_set() || pool.any_failed() || source.any_failed(), untouched);
     } catch (const std::exception& e) {
         emit_message(queue, MessageKind::Error, QString::fromUtf8(e.what()));
     }

@@ -25,6 +25,18 @@ namespace {
 
 constexpr int LISTED_OUTPUTS = 10;
 
+bool has_manual_start(const RunInputs& inputs, int position) {
+    const auto at = static_cast<std::size_t>(position);
+    return at < inputs.manual_starts.size() && inputs.manual_starts[at].has_value();
+}
+
+// The processed positions that take their time from the TXT list: a typed start needs none.
+QList<int> txt_timed_positions(const RunInputs& inputs) {
+    QList<int> timed = picked_positions(inputs);
+    timed.removeIf([&](int i) { return has_manual_start(inputs, i); });
+    return timed;
+}
+
 } // namespace
 
 TxtListShort::TxtListShort(int times, int videos)
@@ -48,9 +60,9 @@ void check_txt_count(const RunInputs& inputs, const JobSettings& settings) {
         refuse(QString::fromUtf8(e.what()));
     }
     const int times = static_cast<int>(inputs.txt_instants.size());
-    const QList<int> picked = picked_positions(inputs);
-    if (!picked.isEmpty() && picked.back() >= times)
-        throw TxtListShort(times, static_cast<int>(picked.size()));
+    const QList<int> timed = txt_timed_positions(inputs);
+    if (!timed.isEmpty() && timed.back() >= times)
+        throw TxtListShort(times, static_cast<int>(picked_positions(inputs).size()));
 }
 
 std::vector<ExistingOutput> existing_outputs(const RunInputs& inputs, const JobSettings& settings) {
@@ -81,6 +93,45 @@ QString existing_outputs_text(const std::vector<ExistingOutput>& existing) {
     return text;
 }
 
+StartPlanInputs read_start_plan(const JobSettings& settings) {
+    StartPlanInputs plan;
+    try {
+        plan.base = dtparse(settings.var_start.trimmed());
+    } catch (const TimeParseError&) {
+        refuse(u"起始时间格式不正确。"_s);
+    }
+
+    try {
+        plan.gap_seconds = parse_gap(settings.var_gap.trimmed());
+    } catch (const GapFormatError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+
+    try {
+        plan.mode = read_chain_mode(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+    // The outputs' creation_time is read in the footage zone, so the clock settings count in
+    // every mode.
+    try {
+        plan.rules = read_clock_rules(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+    if (plan.mode == ChainMode::TxtList) {
+        const QString txt = settings.var_txt.trimmed();
+        if (txt.isEmpty() || !QFileInfo(txt).isFile())
+            refuse(u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s);
+        try {
+            plan.txt_instants = parse_time_txt(txt);
+        } catch (const std::exception& e) {
+            refuse(u"读取 TXT 失败：%1"_s.arg(QString::fromUtf8(e.what())));
+        }
+    }
+    return plan;
+}
+
 RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings) {
     RunInputs inputs;
     if (files.isEmpty())
@@ -102,34 +153,11 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
         refuse(
             u"输出文件夹无法写入：%1（%2）"_s.arg(QDir::toNativeSeparators(inputs.outdir), reason));
 
-    try {
-        inputs.base = dtparse(settings.var_start.trimmed());
-    } catch (const TimeParseError&) {
-        refuse(u"起始时间格式不正确。"_s);
-    }
-
-    try {
-        inputs.gap_seconds = parse_gap(settings.var_gap.trimmed());
-    } catch (const GapFormatError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
-
-    ChainMode mode = ChainMode::Chain;
-    try {
-        mode = read_chain_mode(settings);
-    } catch (const SettingReadError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
-    if (mode == ChainMode::TxtList) {
-        const QString txt = settings.var_txt.trimmed();
-        if (txt.isEmpty() || !QFileInfo(txt).isFile())
-            refuse(u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s);
-        try {
-            inputs.txt_instants = parse_time_txt(txt);
-        } catch (const std::exception& e) {
-            refuse(u"读取 TXT 失败：%1"_s.arg(QString::fromUtf8(e.what())));
-        }
-    }
+    const StartPlanInputs plan = read_start_plan(settings);
+    inputs.base = plan.base;
+    inputs.gap_seconds = plan.gap_seconds;
+    inputs.txt_instants = plan.txt_instants;
+    inputs.clock = plan.rules;
     return inputs;
 }
 
@@ -138,8 +166,10 @@ void check_output_paths(const RunInputs& inputs, const JobSettings& settings) {
     OutputOptions output;
     try {
         if (read_chain_mode(settings) == ChainMode::TxtList)
-            picked.removeIf(
-                [&](int i) { return i >= static_cast<int>(inputs.txt_instants.size()); });
+            picked.removeIf([&](int i) {
+                return i >= static_cast<int>(inputs.txt_instants.size()) &&
+                       !has_manual_start(inputs, i);
+            });
         output = read_output_options(settings);
     } catch (const SettingReadError& e) {
         refuse(QString::fromUtf8(e.what()));

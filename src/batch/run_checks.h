@@ -51,9 +51,14 @@ struct RunInputs {
 // The positions a run processes: `picked`, or every position.
 QList<int> picked_positions(const RunInputs& inputs);
 
-// Checks the user's inputs in order: videos listed, an output folder named (and created), a
-// readable start time, a gap of hours:minutes:seconds, and in the TXT mode a readable TXT file.
-// Throws RunRefused with the first failure's text.
+// What the settings give for every file's start: the start time, the gap of hours:minutes:seconds,
+// the mode, the clock rules (read in every mode: an output's creation_time uses the footage zone)
+// and in the TXT mode the times of a readable TXT file, read in that order. Throws RunRefused with
+// the first failure's text.
+StartPlanInputs read_start_plan(const JobSettings& settings);
+
+// Checks the user's inputs in order: videos listed, an output folder named (and created), then
+// what read_start_plan reads. Throws RunRefused with the first failure's text.
 RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings);
 
 // In the TXT mode, throws TxtListShort when a processed video has no time in the list.

@@ -1,5 +1,6 @@
 #include "batch/task_source.h"
 
+#include "batch/file_facts.h"
 #include "input/file_names.h"
 #include "media/probe.h"
 
@@ -34,6 +35,14 @@ std::optional<double> clock_length(const ProbeInfo& info) {
     if (!info.duration)
         return std::nullopt;
     return std::max(0.0, *info.duration - info.first_picture_s);
+}
+
+// A file read only for its clock is no task: its failure names it and what it holds up.
+QString chain_failure_text(const QString& video, const std::exception& failure, bool is_task) {
+    QString reason = QString::fromUtf8(failure.what());
+    if (is_task)
+        return reason;
+    return u"无法读取 %1 的时长，之后的文件无法计算起始时间：%2"_s.arg(display_path(video), reason);
 }
 
 } // namespace
@@ -79,25 +88,38 @@ QStringList TaskQueue::waiting() const {
 }
 
 TaskSource::TaskSource(const RunInputs& inputs, ChainMode mode)
-    : chained_(mode == ChainMode::Chain), base_(inputs.base), gap_seconds_(inputs.gap_seconds),
-      all_(inputs.files), picked_(picked_positions(inputs)) {
-    if (chained_) {
+    : mode_(mode), base_(inputs.base), gap_seconds_(inputs.gap_seconds), rules_(inputs.clock),
+      manual_(inputs.manual_starts), all_(inputs.files), picked_(picked_positions(inputs)) {
+    if (mode_ == ChainMode::Chain || mode_ == ChainMode::FileTime) {
+        // Their starts are found as the files are read.
         for (const int position : picked_)
-            files_.push_back({all_[position], inputs.base});
+            files_.push_back({all_[position], manual_start(position).value_or(inputs.base)});
         return;
     }
     const std::vector<TimedFile> timed =
         align_times(mode, inputs.files, inputs.base, inputs.gap_seconds, inputs.txt_instants, {});
-    if (!picked_.isEmpty() && picked_.back() >= static_cast<int>(timed.size()))
-        throw TxtListShort(static_cast<int>(timed.size()), static_cast<int>(picked_.size()));
-    for (const int position : picked_)
-        files_.push_back(timed[static_cast<std::size_t>(position)]);
+    for (const int position : picked_) {
+        if (const std::optional<Instant>& manual = manual_start(position))
+            files_.push_back({all_[position], *manual});
+        else if (static_cast<std::size_t>(position) < timed.size())
+            files_.push_back(timed[static_cast<std::size_t>(position)]);
+        else
+            throw TxtListShort(static_cast<int>(timed.size()), static_cast<int>(picked_.size()));
+    }
+}
+
+const std::optional<Instant>& TaskSource::manual_start(int position) const {
+    static const std::optional<Instant> none;
+    const auto at = static_cast<std::size_t>(position);
+    return at < manual_.size() ? manual_[at] : none;
 }
 
 void TaskSource::fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& probe,
                       const Flag& stop, Flag& halt, MessageQueue& messages) {
-    if (chained_) {
+    if (mode_ == ChainMode::Chain) {
         fill_chain(tasks, tools.ffprobe, probe, stop, halt, messages);
+    } else if (mode_ == ChainMode::FileTime) {
+        fill_file_times(tasks, tools.ffprobe, probe, stop, halt, messages);
     } else {
         for (std::size_t i = 0; i < files_.size(); ++i)
             tasks.push({static_cast<int>(i) + 1, files_[i].video, files_[i].start, nullptr});
@@ -105,35 +127,47 @@ void TaskSource::fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& pr
     tasks.close();
 }
 
+int TaskSource::chain_origin() const {
+    // A typed start at or before the first picked file makes the lengths before it no matter.
+    for (int position = picked_.isEmpty() ? 0 : picked_.front(); position > 0; --position)
+        if (manual_start(position))
+            return position;
+    return 0;
+}
+
 void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
                             const Flag& stop, Flag& halt, MessageQueue& messages) {
     // The first file starts as soon as it is probed, while the next ones are probed.
     ChainStarts chain(base_, gap_seconds_);
     const int last = picked_.isEmpty() ? -1 : picked_.back();
+    const int first = chain_origin();
     std::optional<double> previous_clock_s; // how long the previous file's clock ran
     int task = 0;
-    for (int position = 0; position <= last; ++position) {
+    for (int position = first; position <= last; ++position) {
         if (stop.is_set() || halt.is_set())
             return;
         const QString& video = all_[position];
         const bool is_task = picked_.contains(position);
+        const bool restarts_next = position < last && manual_start(position + 1);
+        // Only its length would count, and the next file starts where it was typed.
+        if (!is_task && restarts_next)
+            continue;
         try {
             // A start past the calendar is this file's failure, not the previous one's.
-            if (position > 0)
+            if (const std::optional<Instant>& manual = manual_start(position))
+                chain = ChainStarts(*manual, gap_seconds_);
+            else if (position > first)
                 chain.advance(previous_clock_s);
-            auto info = probe_chained(ffprobe, probe, video, position < last);
+            auto info = probe_chained(ffprobe, probe, video, position < last && !restarts_next);
             previous_clock_s = clock_length(*info);
             if (is_task)
                 tasks.push({++task, video, chain.current(), std::move(info)});
         } catch (const std::exception& e) {
             // Files already under way finish; no later start can be known. A file read only
             // for its clock is no task: its failure goes without an index.
-            QString reason = QString::fromUtf8(e.what());
-            if (!is_task)
-                reason = u"无法读取 %1 的时长，之后的文件无法计算起始时间：%2"_s.arg(
-                    display_path(video), reason);
+            const QString reason = chain_failure_text(video, e, is_task);
             if (is_task)
-                probe_failed_ = true;
+                ++failed_;
             messages.post({MessageKind::FileFailed, FileFinished{is_task ? task + 1 : 0, reason}});
             halt.set();
             return;
@@ -141,10 +175,35 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
     }
 }
 
+void TaskSource::fill_file_times(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
+                                 const Flag& stop, const Flag& halt, MessageQueue& messages) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (stop.is_set() || halt.is_set())
+            return;
+        const int index = static_cast<int>(i) + 1;
+        const QString& video = files_[i].video;
+        try {
+            auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
+                                                                : probe_media(ffprobe, video));
+            const FoundStart found = find_file_start(
+                file_facts(video, *info), rules_, manual_start(picked_[static_cast<qsizetype>(i)]));
+            if (!found.start)
+                throw std::runtime_error(
+                    u"找不到起始时间：文件的元数据、文件名和修改时间都没有给出。"_s.toStdString());
+            tasks.push({index, video, *found.start, std::move(info)});
+        } catch (const std::exception& e) {
+            // Each file's start is its own: the others go on.
+            ++failed_;
+            messages.post(
+                {MessageKind::FileFailed, FileFinished{index, QString::fromUtf8(e.what())}});
+        }
+    }
+}
+
 QStringList TaskSource::untouched(const TaskQueue& tasks) const {
     QStringList videos = tasks.waiting();
-    // A file whose probe failed was never queued, yet it failed.
-    const int first = tasks.queued() + (probe_failed_ ? 1 : 0);
+    // A file that failed while filling was never queued, yet it failed.
+    const int first = tasks.queued() + failed_;
     for (std::size_t i = static_cast<std::size_t>(first); i < files_.size(); ++i)
         videos << files_[i].video;
     return videos;

@@ -38,11 +38,12 @@ private:
 using ProbeFn = std::function<ProbeInfo(const QString& ffprobe, const QString& video)>;
 
 // Where a run's tasks come from. A chain's starts are known one after the other, as the files are
-// probed; the other modes know them all at once. Only the picked files become tasks, numbered
-// from 1 in order; the others count for the clocks only.
+// probed; the file-time mode finds each file's start as it probes it; the fixed and TXT modes know
+// them all at once. A start typed for a file wins in every mode, and a chain goes on from it. Only
+// the picked files become tasks, numbered from 1 in order; the others count for the clocks only.
 class TaskSource {
 public:
-    // Throws TxtListShort when a picked file has no time in the TXT list.
+    // Throws TxtListShort when a picked file has neither a typed start nor a time in the TXT list.
     TaskSource(const RunInputs& inputs, ChainMode mode);
 
     // The videos the run will take, in task order.
@@ -51,9 +52,14 @@ public:
     // Puts the tasks into the queue and closes it. A chain probes each file here, once (its worker
     // reuses what was read), up to the last picked one, and stops at the stop request or at
     // `halt`; a probe that fails is posted as that file's failure and sets `halt`, since no later
-    // start can be known, while the files under way finish.
+    // start can be known, while the files under way finish. The file-time mode probes each picked
+    // file here, once, and finds its start from what was read; a file whose start cannot be found
+    // is posted as failed and the others go on.
     void fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& probe, const Flag& stop,
               Flag& halt, MessageQueue& messages);
+
+    // Whether a file failed while the tasks were made (its failure is posted, it is no task).
+    bool any_failed() const { return failed_ > 0; }
 
     // The files no worker took, once the workers have ended: those left in the queue, then those
     // never put in.
@@ -62,14 +68,21 @@ public:
 private:
     void fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
                     const Flag& stop, Flag& halt, MessageQueue& messages);
+    void fill_file_times(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
+                         const Flag& stop, const Flag& halt, MessageQueue& messages);
+    const std::optional<Instant>& manual_start(int position) const;
+    // The position a chain is read from: the last typed start up to the first picked file.
+    int chain_origin() const;
 
-    bool chained_ = false;
+    ChainMode mode_ = ChainMode::Chain;
     Instant base_;
     long long gap_seconds_ = 0;
-    QStringList all_;   // every file of the list
-    QList<int> picked_; // the positions in all_ that become tasks
+    ClockRules rules_;
+    std::vector<std::optional<Instant>> manual_; // a typed start by position in all_
+    QStringList all_;                            // every file of the list
+    QList<int> picked_;                          // the positions in all_ that become tasks
     std::vector<TimedFile> files_;
-    bool probe_failed_ = false; // a task's probe failed while filling
+    int failed_ = 0; // tasks that failed while filling
 };
 
 } // namespace korvel

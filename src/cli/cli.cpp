@@ -27,6 +27,9 @@ const std::vector<Command>& commands() {
          u"draw the preview of a video's first frame with the stamp"_s, cmd_preview},
         {u"run"_s, u"[SETTINGS] [-o OUTDIR] [--retry-failed] INPUT..."_s,
          u"stamp videos and folders of videos (the batch run)"_s, cmd_run},
+        {u"times"_s, u"[SETTINGS] [--json] INPUT..."_s,
+         u"print each video's duration, start, source, end and gap as a run would stamp them"_s,
+         cmd_times},
     };
     return list;
 }
@@ -127,6 +130,13 @@ QStringList positional_args(QStringList args) {
     reject_unknown_options(args);
     args.removeOne(u"--"_s);
     return args;
+}
+
+QString json_line(const nlohmann::ordered_json& object) {
+    QStringList members;
+    for (const auto& [key, value] : object.items())
+        members << QString::fromStdString(nlohmann::json(key).dump() + ": " + value.dump());
+    return u'{' + members.join(u", "_s) + u'}';
 }
 
 int report_failure(Context& context, const QString& text) {

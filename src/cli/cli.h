@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -53,6 +55,7 @@ int cmd_presets(Context& context, const QStringList& args);
 int cmd_fonts(Context& context, const QStringList& args);
 int cmd_preview(Context& context, const QStringList& args);
 int cmd_run(Context& context, const QStringList& args);
+int cmd_times(Context& context, const QStringList& args);
 
 // Option reading shared by the subcommands: takes "--name VALUE" or "--name=VALUE" out of args.
 bool take_flag(QStringList& args, const QString& name);
@@ -61,6 +64,8 @@ void reject_unknown_options(const QStringList& args);
 // The arguments left once the options are taken, without the "--" that may end the options.
 // Throws UsageError for an option that is left.
 QStringList positional_args(QStringList args);
+// One JSON object on one line with ", " and ": " between the members, keys in their given order.
+QString json_line(const nlohmann::ordered_json& object);
 // Prints "korvel-stamp-cli: " and the text on the error stream; gives EXIT_FAILED.
 int report_failure(Context& context, const QString& text);
 

@@ -51,14 +51,6 @@ double seconds_option(QStringList& args, const QString& name) {
     return value;
 }
 
-// One line with ", " and ": " between the members, keys in their given order.
-QString json_line(const nlohmann::ordered_json& object) {
-    QStringList members;
-    for (const auto& [key, value] : object.items())
-        members << QString::fromStdString(nlohmann::json(key).dump() + ": " + value.dump());
-    return u'{' + members.join(u", "_s) + u'}';
-}
-
 } // namespace
 
 int cmd_probe(Context& context, const QStringList& args) {

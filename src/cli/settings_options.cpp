@@ -102,7 +102,25 @@ QStringList take_presets(QStringList& args) {
 
 namespace {
 
+// What the free-text settings of the file-time mode take.
+QString text_values_of(const QString& key) {
+    if (key == u"time_zone"_s)
+        return u"the footage's time zone: an IANA zone such as Asia/Shanghai or Europe/Berlin, "
+               "or UTC; empty for the system's"_s;
+    if (key == u"clock_offset"_s)
+        return u"a correction added to every start read from a file, ±HH:MM:SS "
+               "(-00:01:30 for a camera a minute and a half fast)"_s;
+    if (key == u"name_pattern"_s)
+        return u"a file-name pattern tried before the common camera names, e.g. "
+               "{Y}{m}{d}_{H}{M}{S}; fields {Y} {y} {m} {d} {H} {M} {S} {f} (year, 2-digit year, "
+               "month, day, hour, minute, second, fraction), other characters literal; empty for "
+               "none"_s;
+    return {};
+}
+
 QString values_of(const SettingVar& var) {
+    if (QString text = text_values_of(option_name(var)); !text.isEmpty())
+        return text;
     if (const ChoiceTable* choice = choice_setting(var))
         return choice->labels_with_aliases();
     if (const SettingRow* row = setting_row(var)) {

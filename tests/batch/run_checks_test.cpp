@@ -1,5 +1,6 @@
 #include "batch/output_plan.h"
 #include "batch/run_checks.h"
+#include "timetext/dtparse.h"
 #include "timetext/start_times.h"
 
 #include "support/test_support.h"
@@ -134,6 +135,58 @@ TEST_F(RunChecks, TxtModeChecksOnlyTheFilesThatGetATime) {
     settings.var_keep_structure = bool_text(false);
     test::write_file(at(u"b/1.mp4"_s), "x");
     EXPECT_EQ(refusal({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)}), QString());
+}
+
+// The clock settings are read in every mode (an output's creation_time is read in the footage
+// zone): a wrong one refuses the run with the reader's own text, and good ones reach the run.
+TEST_F(RunChecks, ClockSettingsAreCheckedInEveryMode) {
+    const struct {
+        QString JobSettings::*var;
+        QString value;
+    } bad[] = {
+        {&JobSettings::var_time_zone, u"Mars/Olympus_Mons"_s},
+        {&JobSettings::var_clock_offset, u"90 seconds"_s},
+        {&JobSettings::var_name_pattern, u"{H}{M}{S}"_s},
+    };
+    for (const ChainMode mode : {ChainMode::Chain, ChainMode::FixedStart, ChainMode::FileTime}) {
+        settings.var_mode = choice_label(mode);
+        for (const auto& c : bad) {
+            JobSettings wrong = settings;
+            wrong.*c.var = c.value;
+            QString expected;
+            try {
+                read_clock_rules(wrong);
+            } catch (const SettingReadError& e) {
+                expected = QString::fromUtf8(e.what());
+            }
+            ASSERT_FALSE(expected.isEmpty()) << c.value.toStdString();
+            std::swap(settings, wrong);
+            EXPECT_EQ(refusal(videos), expected) << c.value.toStdString();
+            std::swap(settings, wrong);
+        }
+    }
+    settings.var_time_zone = u"Europe/Berlin"_s;
+    settings.var_clock_offset = u"-00:01:30"_s;
+    const RunInputs inputs = check_run_inputs(videos, settings);
+    EXPECT_EQ(inputs.clock.zone.id(), QByteArray("Europe/Berlin"));
+    EXPECT_EQ(inputs.clock.offset_us, -90'000'000);
+}
+
+// A file with a typed start needs no time in the TXT list, for the count and for the paths.
+TEST_F(RunChecks, TypedStartsNeedNoTxtTime) {
+    test::write_file(at(u"one.txt"_s), "08:00\n");
+    test::write_file(at(u"b/1.mp4"_s), "x");
+    settings.var_mode = choice_label(ChainMode::TxtList);
+    settings.var_txt = at(u"one.txt"_s);
+    settings.var_keep_structure = bool_text(false);
+    RunInputs inputs = check_run_inputs({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)}, settings);
+    EXPECT_THROW(check_txt_count(inputs, settings), TxtListShort);
+    EXPECT_NO_THROW(check_output_paths(inputs, settings)); // the second gets no time: no output
+
+    inputs.manual_starts = {std::nullopt, dtparse(u"2024-05-13 09:00"_s)};
+    EXPECT_NO_THROW(check_txt_count(inputs, settings));
+    // Now the second one runs, and writes where the first does.
+    EXPECT_THROW(check_output_paths(inputs, settings), RunRefused);
 }
 
 } // namespace

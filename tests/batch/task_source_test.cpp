@@ -206,4 +206,124 @@ TEST_F(TaskSourceTest, OtherModesQueueEveryFileAtOnce) {
     EXPECT_EQ(probed, QStringList());
 }
 
+// A typed start restarts the chain: the files after it chain on from it, and a retry of a file
+// after it reads only the lengths from the typed start on.
+TEST_F(TaskSourceTest, ChainGoesOnFromATypedStart) {
+    info[files[0]].duration = 10;
+    info[files[1]].duration = 20;
+    const Instant typed = dtparse(u"2024-06-01 12:00:00"_s);
+    RunInputs in = inputs();
+    in.manual_starts = {std::nullopt, typed};
+    fill(ChainMode::Chain, in);
+    EXPECT_EQ(probed, files);
+    const std::vector<FileTask> taken = take_all(tasks);
+    ASSERT_EQ(taken.size(), 3U);
+    EXPECT_EQ(taken[0].start, in.base);
+    EXPECT_EQ(taken[1].start, typed);
+    EXPECT_EQ(taken[2].start, dtparse(u"2024-06-01 12:05:20"_s));
+
+    // The first file's length counts for nothing: it is not read, and a second that nothing can
+    // measure stops no chain that restarts after it.
+    TaskQueue retry;
+    probed.clear();
+    in.picked = {2};
+    in.manual_starts = {std::nullopt, typed, std::nullopt};
+    TaskSource source(in, ChainMode::Chain);
+    source.fill(retry, tools, probe(), stop, failed, messages);
+    EXPECT_EQ(probed, files.mid(1));
+    const std::vector<FileTask> retried = take_all(retry);
+    ASSERT_EQ(retried.size(), 1U);
+    EXPECT_EQ(retried[0].start, dtparse(u"2024-06-01 12:05:20"_s));
+
+    info[files[0]].codec = u"h264"_s;
+    info[files[0]].duration.reset();
+    in.picked.clear();
+    in.manual_starts = {std::nullopt, typed};
+    fill(ChainMode::Chain, in);
+    EXPECT_FALSE(failed.is_set());
+    EXPECT_FALSE(messages.try_take().has_value());
+}
+
+// In the fixed and TXT modes a typed start wins, and a file with one needs no time in the list.
+TEST_F(TaskSourceTest, TypedStartsWinInTheModesThatKnowEveryStart) {
+    const Instant listed = dtparse(u"2023-01-02 03:04:05"_s);
+    const Instant typed = dtparse(u"2024-06-01 12:00:00"_s);
+    RunInputs in = inputs();
+    in.txt_instants = {listed};
+    in.manual_starts = {std::nullopt, typed, typed.plus_seconds(60)};
+    const struct {
+        ChainMode mode;
+        Instant first;
+    } cases[] = {{ChainMode::FixedStart, in.base}, {ChainMode::TxtList, listed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(choice_label(c.mode).toStdString());
+        TaskQueue queue;
+        TaskSource source(in, c.mode);
+        source.fill(queue, tools, probe(), stop, failed, messages);
+        const std::vector<FileTask> taken = take_all(queue);
+        ASSERT_EQ(taken.size(), 3U);
+        EXPECT_EQ(taken[0].start, c.first);
+        EXPECT_EQ(taken[1].start, typed);
+        EXPECT_EQ(taken[2].start, typed.plus_seconds(60));
+    }
+    in.manual_starts.pop_back();
+    EXPECT_THROW(TaskSource(in, ChainMode::TxtList), TxtListShort);
+    EXPECT_EQ(probed, QStringList());
+}
+
+// The file-time mode reads each picked file once, here, and hands what it read to the worker;
+// each start comes from the file (its name here) unless one was typed. A file whose start nothing
+// gives fails on its own, and the files after it still run.
+TEST_F(TaskSourceTest, FileTimeModeFindsEachStartFromOneRead) {
+    const QStringList named{u"/v/20240513_083000_F.mp4"_s, u"/v/no time here.mp4"_s,
+                            u"/v/VID_20240513_091500.mp4"_s, u"/v/clip.mp4"_s};
+    for (const QString& video : named)
+        info[video].duration = 60;
+    info[named[3]].apple_creation_date = u"2024-05-13T10:00:00+0800"_s;
+    const Instant typed = dtparse(u"2024-06-01 12:00:00"_s);
+    RunInputs in = inputs();
+    in.files = named;
+    in.picked = {1, 2, 3};
+    in.manual_starts = {std::nullopt, std::nullopt, typed};
+    TaskSource source(in, ChainMode::FileTime);
+    source.fill(tasks, tools, probe(), stop, failed, messages);
+    EXPECT_EQ(probed, named.mid(1)); // the first is no task and counts for no clock
+
+    const std::optional<ProgressMessage> failure = messages.try_take();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, MessageKind::FileFailed);
+    EXPECT_EQ(std::get<FileFinished>(failure->payload).index, 1);
+    EXPECT_EQ(std::get<FileFinished>(failure->payload).reason,
+              u"找不到起始时间：文件的元数据、文件名和修改时间都没有给出。"_s);
+    EXPECT_TRUE(source.any_failed());
+    EXPECT_FALSE(failed.is_set()); // the others go on
+
+    const std::vector<FileTask> taken = take_all(tasks);
+    ASSERT_EQ(taken.size(), 2U);
+    EXPECT_EQ(taken[0].index, 2);
+    EXPECT_EQ(taken[0].start, typed);
+    EXPECT_EQ(taken[1].index, 3);
+    Instant filmed = dtparse(u"2024-05-13 10:00:00"_s);
+    filmed.utc_offset_seconds = 8 * 3600; // its own wall time and offset
+    EXPECT_EQ(taken[1].start, filmed);
+    for (const FileTask& task : taken) {
+        ASSERT_NE(task.probed, nullptr);
+        EXPECT_EQ(*task.probed, info[task.source]);
+    }
+    EXPECT_EQ(source.untouched(tasks), QStringList());
+}
+
+// A stop while the file-time mode reads leaves the files not yet read untouched.
+TEST_F(TaskSourceTest, FileTimeModeStopsBeforeTheNextFile) {
+    const QStringList named{u"/v/20240513_083000.mp4"_s, u"/v/20240513_090000.mp4"_s};
+    RunInputs in = inputs();
+    in.files = named;
+    on_probe = [&](const QString&) { stop.set(); };
+    TaskSource source(in, ChainMode::FileTime);
+    source.fill(tasks, tools, probe(), stop, failed, messages);
+    EXPECT_EQ(probed, named.mid(0, 1));
+    ASSERT_TRUE(tasks.next_task().has_value());
+    EXPECT_EQ(source.untouched(tasks), named.mid(1));
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using korvel::test::run_cli;
 
@@ -12,6 +14,9 @@ TEST(Cli, HelpListsTheCommands) {
     const auto result = run_cli({u"--help"_s});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_THAT(result.out.toStdString(), testing::HasSubstr("tools"));
+    EXPECT_THAT(result.out.toStdString(),
+                testing::HasSubstr("  times [SETTINGS] [--json] INPUT... print each video's "
+                                   "duration, start, source, end and gap"));
     EXPECT_THAT(result.out.toStdString(), testing::HasSubstr("Usage: korvel-stamp-cli"));
 }
 
@@ -58,6 +63,20 @@ TEST(Cli, CommandHelpListsTheSettingsWithTheirValuesAndDefaults) {
          u"  parallel            a whole number from 1 to 8 [\"4\"]"_s,
          u"  start               text [the time the program starts]"_s})
         EXPECT_TRUE(help.split(u'\n').contains(line)) << line.toStdString();
+    // The file-time mode's free-text settings say what they take, for the run and the table.
+    for (const QString& command : {u"run"_s, u"times"_s}) {
+        const QStringList lines =
+            QString::fromUtf8(run_cli({command, u"--help"_s}).out).split(u'\n');
+        for (const QString& line :
+             {u"  time_zone           the footage's time zone: an IANA zone such as Asia/Shanghai "
+              u"or Europe/Berlin, or UTC; empty for the system's [\"\"]"_s,
+              u"  clock_offset        a correction added to every start read from a file, "
+              u"±HH:MM:SS (-00:01:30 for a camera a minute and a half fast) [\"+00:00:00\"]"_s,
+              u"  creation_time_as    "_s})
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const QString& shown) { return shown.startsWith(line); }))
+                << command.toStdString() << ": " << line.toStdString();
+    }
     // Commands without settings say nothing of them.
     EXPECT_FALSE(run_cli({u"probe"_s, u"--help"_s}).out.contains("--set"));
 }

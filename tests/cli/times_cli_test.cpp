@@ -1,0 +1,219 @@
+#include "cli/text_table.h"
+
+#include "support/media_clips.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+using korvel::test::run_cli;
+
+namespace {
+
+// The files' modification time: they were copied off the card later in the day.
+const QDateTime COPIED = QDateTime(QDate(2024, 5, 13), QTime(10, 0, 0), Qt::UTC);
+
+struct Row {
+    std::string start; // "" for null
+    std::string source;
+    bool has_note = false;
+};
+
+class TimesCommand : public testing::Test {
+protected:
+    QTemporaryDir root;
+    QString at(const QString& relative) const { return QDir(root.path()).filePath(relative); }
+
+    // A two-second clip with the given output options (tags), dated COPIED.
+    QString clip(const QString& relative, const QStringList& options = {}) {
+        QString path = at(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_EQ(korvel::test::make_clip(path, 2, true, false,
+                                          QStringList{u"-c:v"_s, u"libx264"_s} + options),
+                  QString());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(COPIED, QFileDevice::FileModificationTime));
+        return path;
+    }
+
+    // The camera habits of a day's clips, in one folder.
+    void day_of_clips() {
+        clip(u"day/20240513_083000_F.mp4"_s);      // dashcam name
+        clip(u"day/PXL_20240513_003000123.mp4"_s); // Pixel: UTC name
+        clip(u"day/IMG_0001.MOV"_s,
+             {u"-metadata"_s, // iPhone
+              u"com.apple.quicktime.creationdate=2024-05-13T08:30:00+0800"_s, u"-metadata"_s,
+              u"creation_time=2024-05-13T00:30:02Z"_s, u"-movflags"_s, u"use_metadata_tags"_s});
+        clip(u"day/phone.mp4"_s, {u"-metadata"_s, u"creation_time=2024-05-13T06:30:00Z"_s});
+        clip(u"day/untimed.mp4"_s);
+    }
+
+    // times --json by file name.
+    std::map<QString, nlohmann::json> json_rows(const QStringList& args, int exit_code = 0) {
+        const auto result = run_cli(QStringList{u"times"_s, u"--json"_s} + args);
+        EXPECT_EQ(result.exit_code, exit_code) << result.err.toStdString();
+        std::map<QString, nlohmann::json> rows;
+        for (const QByteArray& line : result.out.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const nlohmann::json row = nlohmann::json::parse(line.toStdString());
+            EXPECT_EQ(row.size(), 6U) << line.toStdString();
+            rows[QFileInfo(QString::fromStdString(row["file"].get<std::string>())).fileName()] =
+                row;
+        }
+        return rows;
+    }
+};
+
+Row row_of(const nlohmann::json& row) {
+    return {row["start"].is_null() ? std::string() : row["start"].get<std::string>(),
+            row["source"].get<std::string>(), !row["note"].is_null()};
+}
+
+// Each clip's clock comes from its own habit: the QuickTime date with its offset before the
+// creation_time beside it, a dashcam's local name, a Pixel's UTC name and a phone's UTC
+// creation_time in the footage zone (summer time in Berlin), the modification time less the
+// length for a clip with nothing else. The correction moves every one of them.
+TEST_F(TimesCommand, EachClipStartsByItsOwnClock) {
+    day_of_clips();
+    const auto rows =
+        json_rows({u"--set"_s, u"mode=file"_s, u"--set"_s, u"time_zone=Europe/Berlin"_s, u"--set"_s,
+                   u"clock_offset=+00:01:30"_s, at(u"day"_s)});
+    const std::map<QString, Row> expected{
+        {u"20240513_083000_F.mp4"_s, {"2024-05-13 08:31:30.000000", "name", false}},
+        {u"PXL_20240513_003000123.mp4"_s, {"2024-05-13 02:31:30.123000+02:00", "name", false}},
+        {u"IMG_0001.MOV"_s, {"2024-05-13 08:31:30.000000+08:00", "quicktime", false}},
+        {u"phone.mp4"_s, {"2024-05-13 08:31:30.000000+02:00", "creation_time", false}},
+        {u"untimed.mp4"_s, {"2024-05-13 12:01:28.000000+02:00", "mtime", true}},
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (const auto& [name, want] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(rows.contains(name));
+        const nlohmann::json& row = rows.at(name);
+        const Row got = row_of(row);
+        EXPECT_EQ(got.start, want.start);
+        EXPECT_EQ(got.source, want.source);
+        EXPECT_EQ(got.has_note, want.has_note) << row.dump();
+        EXPECT_NEAR(row["duration"].get<double>(), 2.0, 0.05);
+        EXPECT_EQ(row["end"].is_null(), row["start"].is_null());
+    }
+}
+
+// The other modes show their computed starts; a TXT list shorter than the files shows which have
+// none; an input that is no video is named and the command fails, after printing the rest.
+TEST_F(TimesCommand, OtherModesShowTheirStarts) {
+    clip(u"a.mp4"_s);
+    clip(u"b.mp4"_s);
+    korvel::test::write_file(at(u"one.txt"_s), "2024-05-13 09:00:00\n");
+    const struct {
+        QStringList settings;
+        Row a, b;
+    } cases[] = {
+        {{u"mode=chain"_s, u"start=2024-05-13 08:00:00"_s, u"gap=00:00:10"_s},
+         {"2024-05-13 08:00:00.000000", "chain"},
+         {"2024-05-13 08:00:12.000000", "chain"}},
+        {{u"mode=fixed"_s, u"start=2024-05-13 08:00:00"_s},
+         {"2024-05-13 08:00:00.000000", "fixed"},
+         {"2024-05-13 08:00:00.000000", "fixed"}},
+        {{u"mode=txt"_s, u"txt="_s + at(u"one.txt"_s)},
+         {"2024-05-13 09:00:00.000000", "txt"},
+         {"", "none"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.join(u' ').toStdString());
+        QStringList args;
+        for (const QString& setting : c.settings)
+            args << u"--set"_s << setting;
+        const auto rows = json_rows(args + QStringList{at(u"a.mp4"_s), at(u"b.mp4"_s)});
+        ASSERT_EQ(rows.size(), 2U);
+        for (const auto& [name, want] : {std::pair{u"a.mp4"_s, c.a}, std::pair{u"b.mp4"_s, c.b}}) {
+            const Row got = row_of(rows.at(name));
+            EXPECT_EQ(got.start, want.start) << name.toStdString();
+            EXPECT_EQ(got.source, want.source) << name.toStdString();
+        }
+    }
+    const auto result = run_cli({u"times"_s, u"--json"_s, at(u"a.mp4"_s), at(u"missing.mp4"_s)});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.err.toStdString(), testing::HasSubstr("以下 1 个输入不会被处理"));
+    EXPECT_THAT(result.err.toStdString(), testing::HasSubstr("missing.mp4"));
+    EXPECT_EQ(result.out.count('\n'), 1);
+}
+
+// A zone that does not exist refuses, as a run would, before any file is read.
+TEST_F(TimesCommand, UnknownZoneIsRefused) {
+    clip(u"a.mp4"_s);
+    const QStringList zone{u"--set"_s, u"mode=file"_s, u"--set"_s, u"time_zone=Europe/Atlantis"_s};
+    for (const QStringList& args :
+         {QStringList{u"times"_s} + zone + QStringList{at(u"a.mp4"_s)},
+          QStringList{u"run"_s} + zone + QStringList{u"-o"_s, at(u"out"_s), at(u"a.mp4"_s)}}) {
+        const auto result = run_cli(args);
+        const QString command = args.first();
+        EXPECT_EQ(result.exit_code, 2) << command.toStdString();
+        EXPECT_THAT(result.err.toStdString(), testing::HasSubstr("Europe/Atlantis"));
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
+// The plain table lines its columns up in a terminal, wide characters counted twice, and marks an
+// overlap: the rear camera's clip starts a second after the front one's, which runs two.
+TEST_F(TimesCommand, TableLinesUpItsColumns) {
+    clip(u"20240513_083000_F.mp4"_s);
+    clip(u"20240513_083001_R.mp4"_s);
+    clip(u"录像 20240513_083010.mp4"_s);
+    const auto result =
+        run_cli({u"times"_s, u"--set"_s, u"mode=file"_s, at(u"20240513_083000_F.mp4"_s),
+                 at(u"20240513_083001_R.mp4"_s), at(u"录像 20240513_083010.mp4"_s)});
+    EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+    const QStringList lines = QString::fromUtf8(result.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    const auto column = [](const QString& line, const QString& text) {
+        const qsizetype found = line.indexOf(text);
+        return found < 0 ? -1 : korvel::cli::terminal_width(line.left(found));
+    };
+    const int start_column = column(lines[0], u"起始"_s);
+    ASSERT_GT(start_column, 0);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(column(lines[i], u"2024-05-13 08:"_s), start_column) << lines[i].toStdString();
+        EXPECT_EQ(column(lines[i], u"文件名"_s), column(lines[0], u"来源"_s))
+            << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[1].contains(u"0:00:02"_s)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(u"-0:00:01 重叠"_s)) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(u"+0:00:07"_s)) << lines[3].toStdString();
+}
+
+// A run in the file-time mode stamps each clip from the start the table shows for it.
+TEST_F(TimesCommand, RunStampsTheStartsTheTableShows) {
+    day_of_clips();
+    const QStringList settings{u"--set"_s, u"mode=file"_s,
+                               u"--set"_s, u"time_zone=Europe/Berlin"_s,
+                               u"--set"_s, u"clock_offset=+00:01:30"_s};
+    const auto rows = json_rows(settings + QStringList{at(u"day"_s)});
+    ASSERT_EQ(rows.size(), 5U);
+    const auto run = run_cli(QStringList{u"run"_s} + settings +
+                             QStringList{u"--set"_s, u"output_mode=soft"_s, u"--set"_s,
+                                         u"weekday=false"_s, u"-o"_s, at(u"out"_s), at(u"day"_s)});
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    for (const auto& [name, row] : rows) {
+        SCOPED_TRACE(name.toStdString());
+        const QString stamped = korvel::test::first_subtitle_track(
+            at(u"out/"_s + QFileInfo(name).completeBaseName() + u".mkv"_s));
+        const qsizetype first_event = stamped.indexOf(u"Dialogue:"_s);
+        ASSERT_GE(first_event, 0) << stamped.toStdString();
+        // The stamp's clock shows whole seconds of the start.
+        const QString start = QString::fromStdString(row["start"].get<std::string>()).left(19);
+        const QString event = stamped.mid(first_event).section(u'\n', 0, 0);
+        EXPECT_TRUE(event.contains(start)) << event.toStdString();
+    }
+}
+
+} // namespace
