@@ -47,7 +47,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    // A drop within the table moves the rows itself and answers "copy", so that the end of the
+    // drag clears no cell.
+    Qt::DropActions supportedDragActions() const override {
+        return Qt::CopyAction | Qt::MoveAction;
+    }
 
     // The rows a drag from this table carries, rising; none for any other drag.
     static QList<int> dragged_rows(const QMimeData* data);

@@ -88,7 +88,7 @@ QString table_instant_text(const Instant& instant) {
     if (instant.utc_offset_seconds) {
         const int offset = *instant.utc_offset_seconds;
         const int minutes = std::abs(offset) / 60;
-        text += u" %1%2:%3"_s.arg(offset < 0 ? u'-' : u'+')
+        text += u" %1%2:%3"_s.arg(QChar(offset < 0 ? u'-' : u'+'))
                     .arg(minutes / 60, 2, 10, QChar(u'0'))
                     .arg(minutes % 60, 2, 10, QChar(u'0'));
     }

@@ -24,6 +24,8 @@ FileTableView::FileTableView(QWidget* parent) : QTableView(parent) {
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDragDropOverwriteMode(false);
     setDropIndicatorShown(true);
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle); // a long path keeps its folder's start and its name

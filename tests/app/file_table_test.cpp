@@ -103,7 +103,11 @@ protected:
         const QPoint centre = view()->visualRect(cell_at).center();
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
         QTest::mouseDClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
-        auto* editor = view()->viewport()->findChild<QLineEdit*>();
+        // The editor of an earlier edit may still wait for its deletion, hidden.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* open : view()->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                editor = open;
         ASSERT_NE(editor, nullptr) << "no editor on the start cell";
         editor->selectAll();
         if (text.isEmpty())
@@ -182,6 +186,7 @@ TEST_F(FileTable, ATypedStartIsTheFilesOwnAndTheChainFollowsIt) {
     EXPECT_FALSE(app->inputs().manual_starts()[0].has_value());
 
     type_start(2, u"tomorrow at noon"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.empty(); }, 2000));
     EXPECT_EQ(dialogs.take_shown(),
               QStringList({u"error|错误|开始时间格式不正确：tomorrow at noon"_s}));
     EXPECT_EQ(cell(2, FileColumn::Start), u"2024-06-01 12:00:20"_s);
@@ -293,12 +298,13 @@ TEST_F(FileTable, RowsMoveByButtonsAndByADrag) {
     // e.mp4 dragged onto the upper half of the first row goes first.
     std::unique_ptr<QMimeData> dragged(view()->model()->mimeData({at(4, FileColumn::File)}));
     const QPoint target = view()->visualRect(at(0, FileColumn::File)).topLeft() + QPoint(4, 2);
-    QDragEnterEvent enter(target, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    const Qt::DropActions actions = view()->model()->supportedDragActions();
+    QDragEnterEvent enter(target, actions, dragged.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view()->viewport(), &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(target, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(target, actions, dragged.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view()->viewport(), &move);
-    QDropEvent drop(target, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(target, actions, dragged.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view()->viewport(), &drop);
     ASSERT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "the drag's end removes nothing";
@@ -311,7 +317,7 @@ TEST_F(FileTable, RowsMoveByButtonsAndByADrag) {
 TEST_F(FileTable, TheFileColumnStretchesAndALongNameHasItsTooltip) {
     start_table();
     window.resize(1366, 700);
-    const QString long_name = QString(120, u'长') + u".mp4"_s;
+    const QString long_name = QString(80, u'长') + u".mp4"_s;
     add({{long_name, 1}, {u"b.mp4"_s, 2}});
     QApplication::processEvents();
     int used = 0;
