@@ -235,7 +235,7 @@ void App::connect_table() {
     // The preview shows the first file.
     QObject::connect(inputs, &InputListModel::reordered, preview_.get(),
                      &PreviewSession::request_update);
-    // The settings that set the starts plan them again, once after a burst of changes.
+    // The settings that set the starts plan them again, at most every PLAN_DELAY_MS.
     for (SettingVar* var :
          {&settings_.var_mode, &settings_.var_start, &settings_.var_gap, &settings_.var_txt,
           &settings_.var_time_zone, &settings_.var_clock_offset, &settings_.var_name_pattern,

@@ -43,7 +43,10 @@ long long time_line_ms(const Instant& instant, const QTimeZone& zone) {
 FileTableModel::FileTableModel(InputListModel& inputs, std::function<JobSettings()> settings,
                                QObject* parent)
     : QAbstractTableModel(parent), inputs_(inputs), settings_(std::move(settings)),
-      rows_(inputs.entries()), deb_plan_(PLAN_DELAY_MS, [this] { replan(); }) {
+      rows_(inputs.entries()) {
+    plan_timer_.setSingleShot(true);
+    plan_timer_.setInterval(PLAN_DELAY_MS);
+    connect(&plan_timer_, &QTimer::timeout, this, &FileTableModel::replan);
     follow_inputs();
     replan();
 }
@@ -100,6 +103,11 @@ void FileTableModel::refresh_row(const QString& entry) {
     const auto row = static_cast<int>(rows_.indexOf(entry));
     if (row >= 0)
         emit dataChanged(index(row, 0), index(row, FILE_COLUMN_COUNT - 1));
+}
+
+void FileTableModel::schedule_replan() {
+    if (!plan_timer_.isActive())
+        plan_timer_.start();
 }
 
 void FileTableModel::replan() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/debouncer.h"
 #include "base/settings.h"
 #include "timetext/file_clock.h"
 
@@ -8,6 +7,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -30,7 +30,8 @@ constexpr int FILE_COLUMN_COUNT = 7;
 class FileTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // After a burst of setting changes or readings, the starts are planned once.
+    // Setting changes and readings plan the starts at most this often, so that typing stays
+    // quick and a long batch of readings still fills the table in as it goes.
     static constexpr int PLAN_DELAY_MS = 150;
 
     FileTableModel(InputListModel& inputs, std::function<JobSettings()> settings,
@@ -57,8 +58,8 @@ public:
     static QList<int> dragged_rows(const QMimeData* data);
 
     void replan();
-    void schedule_replan() { deb_plan_.call(); }
-    bool replan_pending() const { return deb_plan_.pending(); }
+    void schedule_replan();
+    bool replan_pending() const { return plan_timer_.isActive(); }
     const std::vector<StartRow>& plan() const { return plan_; }
     // Why no start can be planned (a setting that does not read); "" when they are.
     const QString& plan_problem() const { return problem_; }
@@ -90,7 +91,7 @@ private:
     QString problem_;
     QTimeZone zone_ = QTimeZone::systemTimeZone(); // the plan's footage zone
     QHash<QString, QString> states_;
-    Debouncer deb_plan_;
+    QTimer plan_timer_;
 };
 
 } // namespace korvel

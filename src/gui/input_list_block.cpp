@@ -27,7 +27,6 @@ InputListBlock::InputListBlock(QWidget* parent)
     grid->setSpacing(4);
     table_files = new FileTableView;
     table_files->setAccessibleName(u"文件列表"_s);
-    table_files->setFixedHeight(table_files->height_for_rows(TABLE_ROWS));
     grid->addWidget(table_files, 0, 0);
 
     auto* buttons = new QVBoxLayout;
@@ -84,6 +83,8 @@ InputListBlock::InputListBlock(QWidget* parent)
 
 void InputListBlock::follow(FileTableModel& table) {
     table_files->setModel(&table);
+    // The header has its height once it has its columns.
+    table_files->setFixedHeight(table_files->height_for_rows(TABLE_ROWS));
     lbl_plan_problem->setText(table.plan_problem());
     connect(&table, &FileTableModel::plan_problem_changed, lbl_plan_problem, &QLabel::setText);
 }

@@ -134,7 +134,7 @@ TEST_F(FileTable, FillsInFromTheReadingAndChainsTheStarts) {
     EXPECT_EQ(column(FileColumn::Source), QStringList(3, u"链式顺延"_s));
     EXPECT_EQ(column(FileColumn::Gap), QStringList({u""_s, u"00:00:00"_s, u"00:00:00"_s}));
 
-    // A gap typed in the settings moves the starts once its burst of changes is over.
+    // A gap typed in the settings moves the starts a moment later.
     app->settings().var_gap.set(u"00:05:00"_s);
     EXPECT_TRUE(app->table().replan_pending());
     settle();
