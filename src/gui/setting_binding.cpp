@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "gui/text_spin_box.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QValidator>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +21,9 @@ using namespace Qt::StringLiterals;
 namespace korvel {
 
 namespace {
+
+// The colour of a value that cannot be read, as the input list marks an unreadable file.
+constexpr QRgb UNREADABLE_COLOUR = 0xB00020;
 
 // Listeners live as long as the setting; the control may go first.
 template <typename Widget, typename Show> void follow(Widget* widget, SettingVar& var, Show show) {
@@ -136,6 +141,48 @@ void bind_combo(QComboBox* combo, SettingVar& var) {
         } else {
             c->setCurrentIndex(c->findText(v.text()));
         }
+    });
+}
+
+void bind_combo_default_first(QComboBox* combo, SettingVar& var) {
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    const auto setting_text = [combo](const QString& shown) {
+        return shown == combo->itemText(0) ? QString() : shown;
+    };
+    QObject::connect(combo, &QComboBox::activated, combo, [combo, &var, setting_text](int index) {
+        var.set(setting_text(combo->itemText(index)));
+    });
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                     [&var, setting_text](const QString& t) { var.set(setting_text(t)); });
+    follow(combo, var, [setting_text](QComboBox* c, const SettingVar& v) {
+        // A field that already means the setting stays as it is: an emptied field keeps its
+        // cursor rather than jumping to the default's name.
+        if (setting_text(c->currentText()) == v.text())
+            return;
+        const int index = v.text().isEmpty() ? 0 : c->findText(v.text(), Qt::MatchExactly);
+        if (index >= 0)
+            c->setCurrentIndex(index);
+        else
+            c->setEditText(v.text());
+    });
+}
+
+void mark_unreadable(QWidget* shown, QLineEdit* edit, SettingVar& var, ProblemFn problem) {
+    const QString tip = shown->toolTip();
+    QAction* sign = edit->addAction(shown->style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                    QLineEdit::TrailingPosition);
+    follow(shown, var, [tip, sign, problem = std::move(problem)](QWidget* w, const SettingVar& v) {
+        const QString text = problem(v.text());
+        const bool bad = !text.isEmpty();
+        sign->setVisible(bad);
+        sign->setToolTip(text);
+        w->setToolTip(bad ? text + u'\n' + tip : tip);
+        w->setAccessibleDescription(text);
+        QPalette palette;
+        if (bad)
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                palette.setColor(group, QPalette::Text, QColor(UNREADABLE_COLOUR));
+        w->setPalette(palette);
     });
 }
 

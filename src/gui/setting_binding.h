@@ -29,6 +29,16 @@ void bind_colour_edit(QLineEdit* edit, SettingVar& var);
 void bind_check_box(QCheckBox* box, SettingVar& var);
 // Editable combo boxes write what is typed and what is chosen; read-only ones what is chosen.
 void bind_combo(QComboBox* combo, SettingVar& var);
+// An editable combo box whose first item names the default that the empty text stands for:
+// choosing that item (or typing its text) writes "", and "" shows it.
+void bind_combo_default_first(QComboBox* combo, SettingVar& var);
+
+// What is wrong with a setting's text, in the user's words; "" when it can be read.
+using ProblemFn = std::function<QString(const QString&)>;
+// Marks `shown` (a field, or the combo box holding `edit`) while the setting's text has a
+// problem: the text turns red, a warning sign shows in `edit`, and the tooltip leads with the
+// problem. The text itself stays as typed. `edit` is `shown` or one of its children.
+void mark_unreadable(QWidget* shown, QLineEdit* edit, SettingVar& var, ProblemFn problem);
 
 // The forms of the choice bindings below that need no enum type.
 void bind_radio(QRadioButton* button, SettingVar& var, std::function<bool()> is_on,

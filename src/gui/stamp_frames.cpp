@@ -2,13 +2,16 @@
 
 #include "base/setting_values.h"
 #include "base/settings.h"
+#include "gui/file_time_fields.h"
 #include "gui/form_layout.h"
 #include "gui/setting_binding.h"
 #include "gui/text_spin_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -108,6 +111,18 @@ void add_choice_radios(QGridLayout* grid, int row, int column, SettingVar& var,
                         row, column++, LEFT);
 }
 
+// A radio button for each of a choice's labels, in their order, side by side: a row that keeps
+// its own spacing whatever the widths of the grid's columns below it.
+template <typename Choice>
+QHBoxLayout* choice_radio_row(SettingVar& var, const ChangeFn& on_change) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(24);
+    for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
+        row->addWidget(make_radio(QString::fromUtf16(entry.label), entry.value, var, on_change));
+    row->addStretch(1);
+    return row;
+}
+
 } // namespace
 
 QStringList offered_time_formats() {
@@ -127,17 +142,19 @@ QStringList offered_time_formats() {
 }
 
 BatchModeFrame::BatchModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent)
-    : QGroupBox(literal_ampersands(u"批量模式 & 起始/间隔"_s), parent) {
+    : QGroupBox(literal_ampersands(u"批量模式 & 起始/间隔"_s), parent), mode_(settings.var_mode) {
     QGridLayout* grid = frame_grid(this);
     add_label(grid, u"模式："_s, 0, 0);
-    add_choice_radios<ChainMode>(grid, 0, 1, settings.var_mode, on_change);
+    grid->addLayout(choice_radio_row<ChainMode>(settings.var_mode, on_change), 0, 1, 1, 4);
 
     QLabel* start_label = add_label(grid, u"起始时间："_s, 1, 0);
     QLineEdit* start = make_entry(start_label, settings.var_start, 20, false);
     on_key_release(start, on_change);
     grid->addWidget(start, 1, 1, LEFT);
     QLabel* gap_label = add_label(grid, u"间隔（链式顺延）："_s, 1, 2, RIGHT);
-    grid->addWidget(make_entry(gap_label, settings.var_gap, 8, false), 1, 3, LEFT);
+    QLineEdit* gap = make_entry(gap_label, settings.var_gap, 8, false);
+    grid->addWidget(gap, 1, 3, LEFT);
+    start_and_gap_ = {start_label, start, gap_label, gap};
 
     QLabel* txt_label = add_label(grid, u"TXT 文件："_s, 2, 0);
     QLineEdit* txt = make_entry(txt_label, settings.var_txt, 40, true);
@@ -145,8 +162,25 @@ BatchModeFrame::BatchModeFrame(Settings& settings, const ChangeFn& on_change, QW
     grid->addWidget(txt, 2, 1, 1, 2, STRETCHED);
     btn_pick_txt = new QPushButton(u"选择 TXT"_s);
     grid->addWidget(btn_pick_txt, 2, 3, CENTRED);
+    file_time_only_ = add_file_time_fields(grid, 3, 1, settings).file_time_only;
     grid->setColumnStretch(4, 1);
     connect(btn_pick_txt, &QPushButton::clicked, this, &BatchModeFrame::pick_txt_requested);
+
+    // A preset or a chooser may change the mode, not only the buttons.
+    QPointer<BatchModeFrame> guarded(this);
+    mode_.add_listener([guarded] {
+        if (guarded)
+            guarded->refresh_mode_state();
+    });
+    refresh_mode_state();
+}
+
+void BatchModeFrame::refresh_mode_state() {
+    const bool file_time = ChoiceVar<ChainMode>(mode_).get() == ChainMode::FileTime;
+    for (QWidget* control : start_and_gap_)
+        control->setEnabled(!file_time);
+    for (QWidget* control : file_time_only_)
+        control->setEnabled(file_time);
 }
 
 TimeFormatFrame::TimeFormatFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent)

@@ -13,6 +13,7 @@ class QPushButton;
 namespace korvel {
 
 class Settings;
+class SettingVar;
 class TextSpinBox;
 
 using ChangeFn = std::function<void()>;
@@ -20,7 +21,7 @@ using ChangeFn = std::function<void()>;
 // The 13 date-time formats the format combo box offers.
 QStringList offered_time_formats();
 
-// Frame "批量模式 & 起始/间隔": how start instants are assigned.
+// Frame "批量模式 & 起始/间隔": how start instants are assigned, and how files give their own.
 class BatchModeFrame : public QGroupBox {
     Q_OBJECT
 public:
@@ -29,6 +30,15 @@ public:
 
 signals:
     void pick_txt_requested();
+
+private:
+    // The start and the gap do nothing in the file-time mode, which alone reads the clock
+    // correction, the name pattern and creation_time; each is enabled where it counts.
+    void refresh_mode_state();
+
+    SettingVar& mode_;
+    QList<QWidget*> start_and_gap_;
+    QList<QWidget*> file_time_only_;
 };
 
 // Frame "时间与格式": running or static clock, the format and the weekday.
