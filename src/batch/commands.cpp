@@ -23,18 +23,28 @@ bool is_mp4_family(const QString& path) {
 // leaves out or thins without these.
 const QStringList kept_metadata{u"-map_metadata"_s, u"0"_s, u"-map_chapters"_s, u"0"_s};
 
+// The source's tags, with the recording time replaced when one is given. MP4 and MOV take the
+// tracks' times from the file's; Matroska keeps no track time.
+QStringList metadata_options(const QString& creation_time) {
+    QStringList options = kept_metadata;
+    if (!creation_time.isEmpty())
+        options << u"-metadata"_s << u"creation_time="_s + creation_time;
+    return options;
+}
+
 const QStringList progress_options{u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u"-loglevel"_s,
                                    u"error"_s};
 
 } // namespace
 
 QStringList burn_in_command(const QString& ffmpeg, const QString& source, const QString& filter,
-                            const VideoEncode& video, const QString& out_path) {
+                            const VideoEncode& video, const QString& creation_time,
+                            const QString& out_path) {
     QStringList args{ffmpeg,       u"-y"_s,     u"-i"_s,   path_argument(source),
                      u"-map"_s,    u"0:v:0"_s,  u"-map"_s, u"0:a?"_s,
                      u"-vf"_s,     filter,      u"-c:v"_s, video.encoder,
                      u"-preset"_s, u"medium"_s, u"-crf"_s, QString::number(video.crf)};
-    args << kept_metadata;
+    args << metadata_options(creation_time);
     // Apple players open HEVC in MP4/MOV only under the hvc1 tag.
     if (video.encoder == u"libx265"_s && is_mp4_family(out_path))
         args << u"-tag:v"_s << u"hvc1"_s;
@@ -47,7 +57,8 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
 
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
                                   const QString& ass_path, const QStringList& source_subtitles,
-                                  const VideoEncode* reencode, const QString& out_path) {
+                                  const VideoEncode* reencode, const QString& creation_time,
+                                  const QString& out_path) {
     QStringList args{ffmpeg, u"-y"_s};
     if (lower_ext(source) == u".avi"_s)
         args << u"-fflags"_s << u"+genpts"_s;
@@ -55,7 +66,7 @@ QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
     args << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"0:a?"_s << u"-map"_s << u"1:0"_s;
     for (qsizetype i = 0; i < source_subtitles.size(); ++i)
         args << u"-map"_s << u"0:s:%1"_s.arg(i);
-    args << kept_metadata;
+    args << metadata_options(creation_time);
     if (reencode)
         args << u"-c:v"_s << reencode->encoder << u"-preset"_s << u"medium"_s << u"-crf"_s
              << QString::number(reencode->crf);

@@ -10,6 +10,7 @@
 #include "subtitle/ass_filter.h"
 #include "subtitle/font_cache.h"
 #include "subtitle/video_subtitle.h"
+#include "timetext/file_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,14 @@ QString stem_within(QString stem, qsizetype room) {
     while (!stem.isEmpty() && name_length(stem) > room)
         stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
     return stem;
+}
+
+// The start instant in UTC, as the output's creation_time, so that what players and file
+// managers show of the recording time agrees with the stamp. "" when the instant has no place
+// in UTC: the source's tag stays. Throws SettingReadError for a footage zone that is not one.
+QString output_creation_time(const Instant& start, const JobSettings& settings) {
+    const std::optional<QDateTime> utc = instant_in_utc(start, read_clock_rules(settings).zone);
+    return utc ? creation_time_text(*utc) : QString();
 }
 
 } // namespace
@@ -159,7 +168,8 @@ private:
     }
 
     QStringList burn_in_to(const QString& out) {
-        return burn_in_command(run_.tools.ffmpeg, task_.source, filter_, video(), out);
+        return burn_in_command(run_.tools.ffmpeg, task_.source, filter_, video(), creation_time_,
+                               out);
     }
 
     FontChoices font_list(const StampStyle& stamp) const;
@@ -181,6 +191,7 @@ private:
     int audio_streams_ = 0; // the source's sound tracks, each of which the output keeps
     std::optional<VideoEncode> video_;
     long long duration_ms_ = 0;
+    QString creation_time_; // of every output; "" keeps the source's
 };
 
 const FileResult succeeded{FileOutcome::Succeeded, QString()};
@@ -220,6 +231,7 @@ FileResult FileJob::run() {
     subtitle.text = read_text_options(settings);
     subtitle.stamp = read_stamp_style(settings);
     const StampPlace place = read_stamp_place(settings);
+    creation_time_ = output_creation_time(task_.start, settings);
 
     const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
     name_ = parts.stem;
@@ -305,7 +317,8 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     Attempt mux = attempt(
         out, true,
         [&](const QString& p) {
-            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, nullptr, p);
+            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, nullptr,
+                                         creation_time_, p);
         },
         keeps_rotation);
     if (mux.ok)
@@ -319,7 +332,8 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
 
     if (source_ext_.toLower() == u".avi"_s) {
         mux = attempt(out, true, [&](const QString& p) {
-            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, &video(), p);
+            return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, &video(),
+                                         creation_time_, p);
         });
         if (mux.ok)
             return succeeded;

@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +56,23 @@ int rotation_of(const nlohmann::json& stream) {
     return ((quarter % 4) + 4) % 4 * 90;
 }
 
+// A tag's text, its name matched in any letter case as FFmpeg matches it; "" when absent. (A
+// Matroska file written by FFmpeg keeps a QuickTime key in capitals.)
+QString tag_text(const nlohmann::json& object, std::string_view name) {
+    const auto tags = object.find("tags");
+    if (tags == object.end() || !tags->is_object())
+        return {};
+    for (const auto& [key, value] : tags->items()) {
+        if (value.is_string() && key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return QString::fromStdString(value.get<std::string>());
+    }
+    return {};
+}
+
 // The first video stream's codec, picture delay, rotation and upright size.
 void read_video_stream(const nlohmann::json& stream, std::optional<double> file_start,
                        ProbeInfo& info) {
@@ -92,6 +111,8 @@ ProbeInfo read_probe_answer(const nlohmann::json& answer) {
         const std::optional<double> start = json_seconds(*format, "start_time");
         if (info.duration && start && *start > 0)
             info.duration = std::max(0.0, *info.duration - *start);
+        info.creation_time = tag_text(*format, "creation_time");
+        info.apple_creation_date = tag_text(*format, "com.apple.quicktime.creationdate");
     } else {
         info.duration = 0.0;
     }
@@ -111,6 +132,9 @@ ProbeInfo read_probe_answer(const nlohmann::json& answer) {
     for (const auto& stream : *streams) {
         if (stream.is_object() && stream.value("codec_type", std::string()) == "video") {
             read_video_stream(stream, file_start, info);
+            // A file whose movie header holds no time may still tell it in its tracks' headers.
+            if (info.creation_time.isEmpty())
+                info.creation_time = tag_text(stream, "creation_time");
             break;
         }
     }
@@ -244,8 +268,9 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
     try {
         answer = run_check_output(
             {ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
-             u"format=duration,start_time:stream=codec_type,codec_name,width,height,start_time,"
-             "duration:stream_tags=rotate:stream_side_data=rotation"_s,
+             u"format=duration,start_time:format_tags=creation_time,"
+             "com.apple.quicktime.creationdate:stream=codec_type,codec_name,width,height,"
+             "start_time,duration:stream_tags=rotate,creation_time:stream_side_data=rotation"_s,
              u"-of"_s, u"json"_s, path_argument(video)});
     } catch (const std::exception&) {
         return {};

@@ -32,23 +32,25 @@ struct EncoderChoice {
     friend bool operator==(const EncoderChoice&, const EncoderChoice&) = default;
 };
 
-// Duration, picture size, rotation and codec, read by the FFmpeg libraries inside this process
-// (a few milliseconds), or by ffprobe where they are not built in or cannot read the file. A
-// duration that the header lacks or that cannot be true (far beyond the streams', or for far too
-// few bytes) is measured from the packets. Never fails: what neither can tell stays absent.
+// Duration, picture size, rotation, codec and recording-time tags, read by the FFmpeg libraries
+// inside this process (a few milliseconds), or by ffprobe where they are not built in or cannot
+// read the file. A duration that the header lacks or that cannot be true (far beyond the
+// streams', or for far too few bytes) is measured from the packets. Never fails: what neither can
+// tell stays absent.
 ProbeInfo probe_media(const QString& ffprobe, const QString& video);
 
 // The same values as probe_json, read in this process; nullopt when the libraries are not built
 // in or cannot read the file.
 std::optional<ProbeInfo> probe_in_process(const QString& video);
 
-// Duration, picture size, rotation and codec, from ffprobe (a second run lists the packets when the
-// header's duration is doubtful). Never fails: what ffprobe cannot tell (missing program,
-// unreadable file, unexpected output) stays absent.
+// Duration, picture size, rotation, codec and recording-time tags, from ffprobe (a second run
+// lists the packets when the header's duration is doubtful). Never fails: what ffprobe cannot
+// tell (missing program, unreadable file, unexpected output) stays absent.
 ProbeInfo probe_json(const QString& ffprobe, const QString& video);
 
-// Reads ffprobe's JSON answer (format duration and start time, and the streams with their type,
-// codec, size and rotation); a known answer without a duration gives 0 seconds.
+// Reads ffprobe's JSON answer (format duration, start time and recording-time tags, and the
+// streams with their type, codec, size, rotation and creation_time); a known answer without a
+// duration gives 0 seconds.
 ProbeInfo parse_probe_answer(const QByteArray& json);
 
 // libx265 at CRF 28 for H.265 sources, libx264 at CRF 23 for everything else.

@@ -1,7 +1,7 @@
-// Reading a video's duration, size, rotation and codecs through libavformat, inside this process:
-// starting ffprobe costs about 0.2 CPU-seconds whatever the file, reading it here a few
-// milliseconds. The values are written into the shape of ffprobe's JSON answer, with ffprobe's
-// own number formats, so that both ways give exactly the same ProbeInfo.
+// Reading a video's duration, size, rotation, codecs and recording-time tags through libavformat,
+// inside this process: starting ffprobe costs about 0.2 CPU-seconds whatever the file, reading it
+// here a few milliseconds. The values are written into the shape of ffprobe's JSON answer, with
+// ffprobe's own number formats, so that both ways give exactly the same ProbeInfo.
 #include "media/probe_answer.h"
 
 #include <QFile>
@@ -19,6 +19,7 @@ extern "C" {
 
 #include <cinttypes>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 
 namespace korvel {
@@ -62,6 +63,16 @@ bool has_side_data(const AVStream* stream) {
 #endif
 }
 
+// The named tags as ffprobe lists them when asked for only these: each name matched in any letter
+// case, under the name the file gives it.
+nlohmann::json tags_answer(const AVDictionary* metadata, std::initializer_list<const char*> names) {
+    nlohmann::json tags = nlohmann::json::object();
+    for (const char* name : names)
+        if (const AVDictionaryEntry* tag = av_dict_get(metadata, name, nullptr, 0))
+            tags[tag->key] = tag->value;
+    return tags;
+}
+
 nlohmann::json stream_answer(const AVStream* stream) {
     nlohmann::json answer = nlohmann::json::object();
     const AVCodecParameters* codec = stream->codecpar;
@@ -84,8 +95,7 @@ nlohmann::json stream_answer(const AVStream* stream) {
             side["rotation"] = static_cast<int64_t>(av_display_rotation_get(matrix));
         answer["side_data_list"] = nlohmann::json::array({side});
     }
-    if (const AVDictionaryEntry* rotate = av_dict_get(stream->metadata, "rotate", nullptr, 0))
-        answer["tags"] = {{"rotate", rotate->value}};
+    answer["tags"] = tags_answer(stream->metadata, {"rotate", "creation_time"});
     return answer;
 }
 
@@ -95,6 +105,8 @@ nlohmann::json file_answer(const AVFormatContext* context) {
         format["start_time"] = seconds_text(context->start_time, AV_TIME_BASE_Q);
     if (context->duration != AV_NOPTS_VALUE)
         format["duration"] = seconds_text(context->duration, AV_TIME_BASE_Q);
+    format["tags"] =
+        tags_answer(context->metadata, {"creation_time", "com.apple.quicktime.creationdate"});
     nlohmann::json streams = nlohmann::json::array();
     for (unsigned i = 0; i < context->nb_streams; ++i)
         streams.push_back(stream_answer(context->streams[i]));

@@ -529,7 +529,7 @@ TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
     }
 }
 
-TEST_F(Pipeline, TracksTagsAndTheRecordingTimeAreKept) {
+TEST_F(Pipeline, TracksAndTagsAreKept) {
     const QString base = make(mp4_h264, u"src"_s, 2);
     const QString srt = at(u"src/words.srt"_s);
     test::write_file(srt, "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
@@ -557,7 +557,7 @@ TEST_F(Pipeline, TracksTagsAndTheRecordingTimeAreKept) {
                                 u"-c:s"_s,
                                 u"mov_text"_s,
                                 u"-metadata"_s,
-                                u"creation_time=2024-05-13T08:30:00Z"_s,
+                                u"title=海边 trip"_s,
                                 u"-metadata:s:a:1"_s,
                                 u"language=fra"_s,
                                 trip}),
@@ -570,8 +570,7 @@ TEST_F(Pipeline, TracksTagsAndTheRecordingTimeAreKept) {
             at(mode == OutputMode::SoftSubtitle ? u"out/trip.mkv"_s : u"out/trip.mp4"_s);
         EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"a"_s), u"aac\naac"_s);
         EXPECT_EQ(test::probe_entries(out, u"stream_tags=language"_s, u"a:1"_s), u"fra"_s);
-        EXPECT_THAT(test::probe_entries(out, u"format_tags=creation_time"_s).toStdString(),
-                    testing::StartsWith("2024-05-13T08:30:00"));
+        EXPECT_EQ(test::probe_entries(out, u"format_tags=title"_s), u"海边 trip"_s);
         if (mode == OutputMode::SoftSubtitle) {
             // The stamp first and default, the source's words after it.
             EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"s"_s), u"ass\nsubrip"_s);
@@ -579,6 +578,112 @@ TEST_F(Pipeline, TracksTagsAndTheRecordingTimeAreKept) {
         }
     }
     EXPECT_TRUE(warnings.isEmpty());
+}
+
+// Which ffmpeg a run uses.
+enum class Writer {
+    Ffmpeg,
+    WithoutMatroska, // every mux fails: the burn-in fallback writes the output
+    WithoutCopy,     // a copied video fails: an AVI's video is re-encoded into the MKV
+};
+
+struct StampTimeCase {
+    const char* what;
+    OutputMode mode;
+    Writer writer;
+    Container source;
+    QStringList tags; // the source's, as ffmpeg output options
+    Instant start;
+    QString zone;
+    QString out_file;
+    QString expected;
+    int track_times; // how many tracks show a creation_time (Matroska keeps none)
+    friend void PrintTo(const StampTimeCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class StampTime : public Pipeline, public testing::WithParamInterface<StampTimeCase> {};
+
+// Whatever the source's tags say, every creation_time of the output is the stamp's start in UTC.
+TEST_P(StampTime, TheOutputsCreationTimeIsTheStampsStart) {
+    const StampTimeCase& c = GetParam();
+    set_mode(c.mode);
+    source.settings.var_time_zone = c.zone;
+    const QString src = QDir(at(u"src"_s)).filePath(c.source.file);
+    ASSERT_EQ(test::make_blue_clip(src, 1, c.source.audio, c.source.options + c.tags), QString());
+    RunContext run = context({src});
+    if (c.writer == Writer::WithoutMatroska) {
+        run.tools.ffmpeg = ffmpeg_without_matroska({});
+    } else if (c.writer == Writer::WithoutCopy) {
+        run.tools.ffmpeg = at(u"bin/ffmpeg"_s);
+        write_fake_ffmpeg(run.tools.ffmpeg, "case \" $* \" in *' -c:v copy '*) exit 1;; esac\n"
+                                            "exec ffmpeg \"$@\"");
+    }
+    const FileResult result = process_file({1, src, c.start, nullptr}, run);
+    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+    const QString out = at(u"out/"_s + c.out_file);
+    ASSERT_TRUE(QFileInfo::exists(out)) << out.toStdString();
+    EXPECT_EQ(test::probe_entries(out, u"format_tags=creation_time"_s), c.expected);
+    const QString tracks = test::probe_entries(out, u"stream_tags=creation_time"_s);
+    const QStringList track_times = tracks.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(track_times.size(), c.track_times) << tracks.toStdString();
+    for (const QString& time : track_times) {
+        EXPECT_EQ(time, c.expected);
+    }
+    // Only the fallback is worth a word.
+    EXPECT_EQ(warnings.size(), c.writer == Writer::WithoutMatroska ? 1 : 0);
+}
+
+const QStringList tagged_2020{u"-metadata"_s, u"creation_time=2020-01-01T00:00:00Z"_s};
+const Instant morning{2024, 5, 13, 8, 30, 0, 0, std::nullopt};
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, StampTime,
+    testing::Values(
+        StampTimeCase{"soft MKV", OutputMode::SoftSubtitle, Writer::Ffmpeg, mp4_h264, tagged_2020,
+                      morning, u"Asia/Shanghai"_s, u"cam.mkv"_s, u"2024-05-13T00:30:00.000000Z"_s,
+                      0},
+        StampTimeCase{"burn-in MP4", OutputMode::BurnIn, Writer::Ffmpeg, mp4_h264, tagged_2020,
+                      morning, u"Asia/Shanghai"_s, u"cam.mp4"_s, u"2024-05-13T00:30:00.000000Z"_s,
+                      2},
+        StampTimeCase{"a start with its own offset", OutputMode::SoftSubtitle, Writer::Ffmpeg,
+                      mp4_h264, tagged_2020, Instant{2024, 5, 13, 8, 30, 0, 0, 2 * 3600},
+                      u"Asia/Shanghai"_s, u"cam.mkv"_s, u"2024-05-13T06:30:00.000000Z"_s, 0},
+        StampTimeCase{"summer time in Berlin", OutputMode::BurnIn, Writer::Ffmpeg, mp4_h264,
+                      tagged_2020, morning, u"Europe/Berlin"_s, u"cam.mp4"_s,
+                      u"2024-05-13T06:30:00.000000Z"_s, 2},
+        // Typed into the hour that the spring's change of clocks skips: no UTC instant, the
+        // source's time stays.
+        StampTimeCase{"a wall time the zone skips", OutputMode::BurnIn, Writer::Ffmpeg, mp4_h264,
+                      tagged_2020, Instant{2024, 3, 31, 2, 30, 0, 0, std::nullopt},
+                      u"Europe/Berlin"_s, u"cam.mp4"_s, u"2020-01-01T00:00:00.000000Z"_s, 2},
+        StampTimeCase{"phone MOV whose QuickTime key names its own time", OutputMode::BurnIn,
+                      Writer::Ffmpeg, mov_alaw,
+                      tagged_2020 + QStringList{u"-metadata"_s,
+                                                u"com.apple.quicktime.creationdate="
+                                                "2020-01-01T08:00:00+0800"_s,
+                                                u"-movflags"_s, u"use_metadata_tags"_s},
+                      morning, u"Asia/Shanghai"_s, u"phone.mov"_s, u"2024-05-13T00:30:00.000000Z"_s,
+                      2},
+        StampTimeCase{"burn-in fallback", OutputMode::SoftSubtitle, Writer::WithoutMatroska,
+                      mp4_h264, tagged_2020, morning, u"Asia/Shanghai"_s, u"cam.mp4"_s,
+                      u"2024-05-13T00:30:00.000000Z"_s, 2},
+        StampTimeCase{"AVI re-encoded into the MKV",
+                      OutputMode::SoftSubtitle,
+                      Writer::WithoutCopy,
+                      avi_mpeg4,
+                      {},
+                      morning,
+                      u"Asia/Shanghai"_s,
+                      u"old.mkv"_s,
+                      u"2024-05-13T00:30:00.000000Z"_s,
+                      0}));
+
+TEST_F(Pipeline, AnUnknownFootageZoneFailsTheFileWithTheReason) {
+    source.settings.var_time_zone = u"Mars/Olympus"_s;
+    const FileResult result = process(make(mp4_silent));
+    EXPECT_EQ(result.outcome, FileOutcome::Failed);
+    EXPECT_THAT(result.error.toStdString(), testing::HasSubstr("Mars/Olympus"));
+    EXPECT_EQ(leftovers(at(u"out"_s)), QStringList());
 }
 
 TEST_F(Pipeline, TheClockStartsWithTheFirstPicture) {

@@ -166,6 +166,43 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"streams":[{"codec_type":"video","codec_name":"h264","width":640,)"
                    R"("height":480,"side_data_list":[{"rotation":180}]}],"format":{}})",
                    {0.0, 640, 480, u"h264"_s, 180, {}, 0.0, 0, {}, {}}},
+        AnswerCase{"phone: both recording-time tags",
+                   R"({"streams":[{"codec_type":"video","codec_name":"hevc","width":64,)"
+                   R"("height":48,"tags":{"creation_time":"2024-05-13T00:30:05.000000Z"}}],)"
+                   R"("format":{"duration":"1.0","tags":{)"
+                   R"("creation_time":"2024-05-13T00:30:05.000000Z",)"
+                   R"("com.apple.quicktime.creationdate":"2024-05-13T08:30:00+0800"}}})",
+                   {1.0,
+                    64,
+                    48,
+                    u"hevc"_s,
+                    0,
+                    {},
+                    0.0,
+                    0,
+                    u"2024-05-13T00:30:05.000000Z"_s,
+                    u"2024-05-13T08:30:00+0800"_s}},
+        AnswerCase{"only the video track's header tells the time",
+                   R"({"streams":[{"codec_type":"audio","codec_name":"aac",)"
+                   R"("tags":{"creation_time":"2019-01-01T00:00:00.000000Z"}},)"
+                   R"({"codec_type":"video","codec_name":"h264","width":64,"height":48,)"
+                   R"("tags":{"creation_time":"2024-05-13T00:30:00.000000Z"}}],)"
+                   R"("format":{"duration":"1.0","tags":{}}})",
+                   {1.0, 64, 48, u"h264"_s, 0, {}, 0.0, 1, u"2024-05-13T00:30:00.000000Z"_s, {}}},
+        AnswerCase{"Matroska written by FFmpeg keeps the QuickTime key in capitals",
+                   R"({"streams":[],"format":{"duration":"1.0","tags":{)"
+                   R"("COM.APPLE.QUICKTIME.CREATIONDATE":"2024-05-13T08:30:00+0800",)"
+                   R"("creation_time":"2020-01-01T00:00:00.000000Z"}}})",
+                   {1.0,
+                    std::nullopt,
+                    std::nullopt,
+                    QString(),
+                    0,
+                    {},
+                    0.0,
+                    0,
+                    u"2020-01-01T00:00:00.000000Z"_s,
+                    u"2024-05-13T08:30:00+0800"_s}},
         AnswerCase{"no answer", "", {}},
         AnswerCase{"not json", "[matroska] something went wrong", {}}));
 
@@ -287,6 +324,13 @@ TEST(ProbeInProcess, GivesWhatFfprobeGives) {
           u"1"_s}},
         {"false duration.mkv", {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s}},
         {"raw stream.h264", {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s, u"-an"_s}},
+        {"tagged.mov",
+         {u"-i"_s, file("clip.mp4"), u"-c"_s, u"copy"_s, u"-metadata"_s,
+          u"creation_time=2024-05-13T00:30:00Z"_s, u"-metadata"_s,
+          u"com.apple.quicktime.creationdate=2024-05-13T08:30:00+0800"_s, u"-movflags"_s,
+          u"use_metadata_tags"_s}},
+        {"tagged.mkv",
+         {u"-i"_s, file("tagged.mov"), u"-c"_s, u"copy"_s, u"-map_metadata"_s, u"0"_s}},
     };
     korvel::test::write_file(file("words.srt"), "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
     QStringList files{file("clip.mp4")};
@@ -322,6 +366,102 @@ TEST(ProbeInProcess, GivesWhatFfprobeGives) {
     EXPECT_EQ(probe_media(u"ffprobe"_s, file("notes.mp4")), ProbeInfo{});
     EXPECT_EQ(probe_in_process(file("missing.mp4")), std::nullopt);
 }
+
+// Overwrites every `from` in the file with `to` (of the same length); gives how many there were.
+int patch_bytes(const QString& path, const QByteArray& from, const QByteArray& to) {
+    QByteArray bytes = korvel::test::read_file(path);
+    const int count = static_cast<int>(bytes.count(from));
+    korvel::test::write_file(path, bytes.replace(from, to));
+    return count;
+}
+
+// A movie header whose creation time is zero, as some cameras leave it: only the tracks' headers
+// tell the time.
+bool clear_movie_header_time(const QString& path) {
+    QByteArray bytes = korvel::test::read_file(path);
+    const qsizetype box = bytes.indexOf("mvhd");
+    if (box < 0)
+        return false;
+    const int width = bytes[box + 4] == 1 ? 8 : 4; // version 1 holds 64-bit times
+    for (int i = 0; i < width; ++i)
+        bytes[box + 8 + i] = '\0';
+    korvel::test::write_file(path, bytes);
+    return true;
+}
+
+// What is done to a clip after ffmpeg wrote it.
+enum class Afterwards { Nothing, KeyOverMovieHeader, TracksOnly };
+
+struct TagCase {
+    const char* file;
+    QStringList options; // ffmpeg's output options
+    Afterwards afterwards;
+    QString creation_time;
+    QString apple_creation_date;
+    friend void PrintTo(const TagCase& c, std::ostream* os) { *os << c.file; }
+};
+
+class ProbeTags : public testing::TestWithParam<TagCase> {};
+
+// The recording-time tags of clips as cameras, phones and recorders write them, kept as FFmpeg
+// prints them; both ways of probing give the same.
+TEST_P(ProbeTags, ReadsTheRecordingTimeAsFfmpegPrintsIt) {
+    const TagCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QString::fromUtf8(c.file));
+    ASSERT_EQ(korvel::test::make_clip(file, 1.0, true, true,
+                                      QStringList{u"-c:v"_s, u"libx264"_s} + c.options),
+              QString());
+    if (c.afterwards == Afterwards::KeyOverMovieHeader) {
+        // The QuickTime key named creation_time says otherwise than the movie header.
+        ASSERT_EQ(patch_bytes(file, "2020-01-01T00:00:00Z", "2024-05-13T00:30:00Z"), 1);
+    } else if (c.afterwards == Afterwards::TracksOnly) {
+        ASSERT_TRUE(clear_movie_header_time(file));
+    }
+    const ProbeInfo by_ffprobe = probe_json(u"ffprobe"_s, file);
+    EXPECT_EQ(by_ffprobe.creation_time, c.creation_time);
+    EXPECT_EQ(by_ffprobe.apple_creation_date, c.apple_creation_date);
+    if (const std::optional<ProbeInfo> in_process = probe_in_process(file)) {
+        EXPECT_EQ(*in_process, by_ffprobe);
+    }
+}
+
+const QString utc_tag = u"creation_time=2024-05-13T00:30:00Z"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Vendors, ProbeTags,
+    testing::Values(
+        TagCase{"android.mp4",
+                {u"-metadata"_s, utc_tag},
+                Afterwards::Nothing,
+                u"2024-05-13T00:30:00.000000Z"_s,
+                {}},
+        TagCase{"iphone.mov",
+                {u"-metadata"_s, u"com.apple.quicktime.creationdate=2024-05-13T08:30:00+0800"_s,
+                 u"-movflags"_s, u"use_metadata_tags"_s},
+                Afterwards::Nothing,
+                {},
+                u"2024-05-13T08:30:00+0800"_s},
+        // FFmpeg gives the key's text as it is written, without the microseconds it prints for a
+        // movie header's time.
+        TagCase{"key over movie header.mov",
+                {u"-metadata"_s, u"creation_time=2020-01-01T00:00:00Z"_s, u"-metadata"_s,
+                 u"com.apple.quicktime.creationdate=2024-05-13T08:30:00+0800"_s, u"-movflags"_s,
+                 u"use_metadata_tags"_s},
+                Afterwards::KeyOverMovieHeader,
+                u"2024-05-13T00:30:00Z"_s,
+                u"2024-05-13T08:30:00+0800"_s},
+        TagCase{"dashcam.mkv",
+                {u"-metadata"_s, utc_tag},
+                Afterwards::Nothing,
+                u"2024-05-13T00:30:00.000000Z"_s,
+                {}},
+        TagCase{"tracks only.mp4",
+                {u"-metadata"_s, utc_tag},
+                Afterwards::TracksOnly,
+                u"2024-05-13T00:30:00.000000Z"_s,
+                {}},
+        TagCase{"untagged.mp4", {}, Afterwards::Nothing, {}, {}}));
 
 TEST_F(ProbeMedia, FirstFrameIsWrittenAsPng) {
     const QString png = path(u"frame.png"_s);
