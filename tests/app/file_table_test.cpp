@@ -6,6 +6,7 @@
 #include "gui/main_view.h"
 #include "timetext/dtparse.h"
 
+#include "support/media_clips.h"
 #include "support/test_support.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <map>
@@ -152,6 +154,41 @@ TEST_F(FileTable, FillsInFromTheReadingAndChainsTheStarts) {
     settle();
     EXPECT_EQ(block()->lbl_plan_problem->text(), QString());
     EXPECT_EQ(cell(2, FileColumn::Start), u"2024-05-13 08:00:30.500"_s);
+}
+
+// Real clips read as they are added: a phone's UTC creation_time becomes the wall time of the
+// footage's zone (not the machine's), a camera's name gives its start, a text file named .mp4 is
+// marked and has neither length nor a clock of its own but its modification time.
+TEST_F(FileTable, RealClipsFillInTheirLengthsAndClocks) {
+    write_file(state_path(), ACCEPTED_STATE);
+    AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
+    startup.tool_search.which = [](const QString& name) {
+        return QStandardPaths::findExecutable(name);
+    };
+    app = std::make_unique<App>(&window, dialogs, startup);
+    window.show();
+    app->settings().var_mode.set(choice_label(ChainMode::FileTime));
+    app->settings().var_time_zone.set(u"Asia/Shanghai"_s);
+    ASSERT_TRUE(QDir(data_dir.path()).mkpath(u"day"_s));
+    const QString camera = data(u"day/VID_20240513_083000.mp4"_s);
+    ASSERT_EQ(make_clip(camera, 2, true, false), u""_s);
+    const QString phone = data(u"day/phone.mp4"_s);
+    ASSERT_EQ(
+        make_clip(phone, 1, true, true, {u"-metadata"_s, u"creation_time=2024-05-13T01:20:00Z"_s}),
+        u""_s);
+    const QString notes = data(u"day/notes.mp4"_s);
+    write_file(notes, "shopping list\n");
+    ASSERT_TRUE(app->inputs().add({camera, phone, notes}));
+    settle();
+    EXPECT_EQ(column(FileColumn::Duration), QStringList({u"00:00:02"_s, u"00:00:01"_s, u""_s}));
+    EXPECT_EQ(column(FileColumn::Source),
+              QStringList({u"文件名"_s, u"creation_time"_s, u"修改时间"_s}));
+    EXPECT_EQ(cell(0, FileColumn::Start), u"2024-05-13 08:30:00"_s);
+    EXPECT_EQ(cell(0, FileColumn::End), u"2024-05-13 08:30:02"_s);
+    EXPECT_EQ(cell(1, FileColumn::Start), u"2024-05-13 09:20:00 +08:00"_s);
+    EXPECT_EQ(cell(1, FileColumn::Gap), u"00:49:58"_s);
+    EXPECT_EQ(at(2, FileColumn::File).data(Qt::ToolTipRole).toString(),
+              u"不是可读的视频：notes.mp4"_s);
 }
 
 // One probe per file gives both its mark and its facts; files added again are not probed again.
