@@ -41,10 +41,11 @@ void make_clips(const QString& folder) {
         std::exit(1);
     }
     for (int i = 0; i < CLIPS; ++i) {
-        // One clip a minute from 08:00, as a dashcam names them.
-        const QString name = u"20240513_%1%2%3_F.mp4"_s.arg(8 + i / 60, 2, 10, QChar(u'0'))
-                                 .arg(i % 60, 2, 10, QChar(u'0'))
-                                 .arg(0, 2, 10, QChar(u'0'));
+        // One clip every 30 seconds from 08:00, as a dashcam names them.
+        const int second = i * 30;
+        const QString name = u"20240513_%1%2%3_F.mp4"_s.arg(8 + second / 3600, 2, 10, QChar(u'0'))
+                                 .arg(second / 60 % 60, 2, 10, QChar(u'0'))
+                                 .arg(second % 60, 2, 10, QChar(u'0'));
         const QString path = QDir(folder).filePath(name);
         if (!QFile::copy(first, path)) {
             std::fprintf(stderr, "times_bench: cannot copy to %s\n", qPrintable(path));

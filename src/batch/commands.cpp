@@ -24,11 +24,13 @@ bool is_mp4_family(const QString& path) {
 const QStringList kept_metadata{u"-map_metadata"_s, u"0"_s, u"-map_chapters"_s, u"0"_s};
 
 // The source's tags, with the recording time replaced when one is given. MP4 and MOV take the
-// tracks' times from the file's; Matroska keeps no track time.
+// tracks' times from the file's; Matroska keeps no track time. A phone's QuickTime creation date
+// would outrank the new time when the output is read again (and Matroska keeps it), so it goes.
 QStringList metadata_options(const QString& creation_time) {
     QStringList options = kept_metadata;
     if (!creation_time.isEmpty())
-        options << u"-metadata"_s << u"creation_time="_s + creation_time;
+        options << u"-metadata"_s << u"creation_time="_s + creation_time << u"-metadata"_s
+                << u"com.apple.quicktime.creationdate="_s;
     return options;
 }
 

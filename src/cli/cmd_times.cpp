@@ -146,7 +146,7 @@ int cmd_times(Context& context, const QStringList& arguments) {
 
     if (json)
         print_json(context.out, read, rows);
-    else
+    else if (!rows.empty())
         print_table(context.out, read, rows);
     return collected.skipped.isEmpty() ? EXIT_OK : EXIT_FAILED;
 }

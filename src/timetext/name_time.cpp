@@ -168,7 +168,15 @@ QString name_pattern_problem(const QString& pattern) {
 }
 
 std::optional<NameTime> time_in_name(const QString& path, const QString& user_pattern) {
-    const QString name = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+    QString name = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+    // A name that is not UTF-8 keeps its odd bytes as lone surrogates, on which the matcher finds
+    // nothing; they are no digits, so they are read as any other character.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        else if (name[i].isSurrogate())
+            name[i] = QChar::ReplacementCharacter;
+    }
     if (!user_pattern.isEmpty()) {
         const CompiledPattern compiled = compile_pattern(user_pattern);
         if (compiled.problem.isEmpty()) {

@@ -61,7 +61,8 @@ TEST_F(ReadFiles, ReadsEachFileOnceInListOrder) {
     QStringList files;
     for (int i = 0; i < 12; ++i)
         files << clip(u"clips/%1.mp4"_s.arg(i), QByteArray::number(i + 1));
-    const QByteArray gbk = QByteArray("\xc6\xac\xb6\xce.mp4"); // "片段.mp4" in GBK
+    // "片段_20240513_083000.mp4" in GBK, from a Windows archive.
+    const QByteArray gbk = QByteArray("\xc6\xac\xb6\xce_20240513_083000.mp4");
     const QString tmp = clip(u"tmp.mp4"_s, "42.5");
     const QByteArray raw_path = QFile::encodeName(at(u"clips"_s)) + "/" + gbk;
     ASSERT_EQ(::rename(QFile::encodeName(tmp).constData(), raw_path.constData()), 0);
@@ -95,6 +96,11 @@ TEST_F(ReadFiles, ReadsEachFileOnceInListOrder) {
             continue;
         }
         const double expected = i == 3 ? 42.5 : ++clip_number;
+        if (i == 3) { // the time in its name is read as from the name as shown
+            const FoundStart found = find_file_start(file.facts, ClockRules{});
+            EXPECT_EQ(found.source, StartSource::FileName);
+            EXPECT_EQ(found.start, (Instant{2024, 5, 13, 8, 30, 0, 0, std::nullopt}));
+        }
         EXPECT_EQ(file.facts.duration, expected);
         EXPECT_EQ(file.facts.first_picture_s, 0.5);
         EXPECT_EQ(file.facts.modified, COPIED);

@@ -125,7 +125,8 @@ const QStringList kept_metadata{u"-map_metadata"_s, u"0"_s, u"-map_chapters"_s, 
 const QString stamp_time = u"2024-05-13T00:30:00.000000Z"_s;
 // The source's tags with the recording time of the stamp in place of the source's.
 const QStringList stamped_metadata =
-    kept_metadata + QStringList{u"-metadata"_s, u"creation_time=2024-05-13T00:30:00.000000Z"_s};
+    kept_metadata + QStringList{u"-metadata"_s, u"creation_time=2024-05-13T00:30:00.000000Z"_s,
+                                u"-metadata"_s, u"com.apple.quicktime.creationdate="_s};
 
 TEST(Commands, BurnIn) {
     const VideoEncode x264{u"libx264"_s, 23};

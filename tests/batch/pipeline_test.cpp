@@ -629,6 +629,9 @@ TEST_P(StampTime, TheOutputsCreationTimeIsTheStampsStart) {
     for (const QString& time : track_times) {
         EXPECT_EQ(time, c.expected);
     }
+    // No other recording time is left to contradict it.
+    EXPECT_EQ(test::probe_entries(out, u"format_tags=com.apple.quicktime.creationdate"_s),
+              QString());
     // Only the fallback is worth a word.
     EXPECT_EQ(warnings.size(), c.writer == Writer::WithoutMatroska ? 1 : 0);
 }
@@ -664,6 +667,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                 u"-movflags"_s, u"use_metadata_tags"_s},
                       morning, u"Asia/Shanghai"_s, u"phone.mov"_s, u"2024-05-13T00:30:00.000000Z"_s,
                       2},
+        StampTimeCase{
+            "phone MOV into a soft MKV", OutputMode::SoftSubtitle, Writer::Ffmpeg, mov_alaw,
+            tagged_2020 + QStringList{u"-metadata"_s,
+                                      u"com.apple.quicktime.creationdate="
+                                      "2020-01-01T08:00:00+0800"_s,
+                                      u"-movflags"_s, u"use_metadata_tags"_s},
+            morning, u"Asia/Shanghai"_s, u"phone.mkv"_s, u"2024-05-13T00:30:00.000000Z"_s, 0},
         StampTimeCase{"burn-in fallback", OutputMode::SoftSubtitle, Writer::WithoutMatroska,
                       mp4_h264, tagged_2020, morning, u"Asia/Shanghai"_s, u"cam.mp4"_s,
                       u"2024-05-13T00:30:00.000000Z"_s, 2},

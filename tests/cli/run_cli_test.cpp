@@ -84,7 +84,9 @@ TEST_F(RunCommand, RefusedInputsExitWithTwo) {
         {{u"run"_s, u"--set"_s, u"gap=5"_s, u"-o"_s, at(u"out"_s), a}, "间隔格式应为 HH:MM:SS"},
         {{u"run"_s, u"-o"_s, root.path(), a}, "覆盖源文件"},
         {{u"run"_s, u"--set"_s, u"mode=chained"_s, u"-o"_s, at(u"out"_s), a},
-         "setting 'mode' takes 链式顺延 (chain), 固定起点 (fixed), TXT 指定 (txt), got 'chained'"},
+         "setting 'mode' takes 链式顺延 (chain), 固定起点 (fixed), TXT 指定 (txt), 文件时间 "
+         "(file), "
+         "got 'chained'"},
         {{u"run"_s, u"--set"_s, u"output_mode=mkv"_s, u"-o"_s, at(u"out"_s), a},
          "setting 'output_mode' takes 内封 MKV（ASS） (soft), 硬字幕（烧录） (burn), got 'mkv'"},
         {{u"run"_s, u"--frames"_s, a}, "unknown option"},

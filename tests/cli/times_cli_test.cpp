@@ -23,7 +23,7 @@ const QDateTime COPIED = QDateTime(QDate(2024, 5, 13), QTime(10, 0, 0), Qt::UTC)
 struct Row {
     std::string start; // "" for null
     std::string source;
-    bool has_note = false;
+    std::string note; // "" for null, else a part of it
 };
 
 class TimesCommand : public testing::Test {
@@ -53,6 +53,9 @@ protected:
               u"com.apple.quicktime.creationdate=2024-05-13T08:30:00+0800"_s, u"-metadata"_s,
               u"creation_time=2024-05-13T00:30:02Z"_s, u"-movflags"_s, u"use_metadata_tags"_s});
         clip(u"day/phone.mp4"_s, {u"-metadata"_s, u"creation_time=2024-05-13T06:30:00Z"_s});
+        // An Android phone names the start and stamps creation_time at the end (UTC).
+        clip(u"day/VID_20240513_090000.mp4"_s,
+             {u"-metadata"_s, u"creation_time=2024-05-13T07:00:02Z"_s});
         clip(u"day/untimed.mp4"_s);
     }
 
@@ -75,24 +78,27 @@ protected:
 
 Row row_of(const nlohmann::json& row) {
     return {row["start"].is_null() ? std::string() : row["start"].get<std::string>(),
-            row["source"].get<std::string>(), !row["note"].is_null()};
+            row["source"].get<std::string>(),
+            row["note"].is_null() ? std::string() : row["note"].get<std::string>()};
 }
 
 // Each clip's clock comes from its own habit: the QuickTime date with its offset before the
 // creation_time beside it, a dashcam's local name, a Pixel's UTC name and a phone's UTC
 // creation_time in the footage zone (summer time in Berlin), the modification time less the
-// length for a clip with nothing else. The correction moves every one of them.
+// length for a clip with nothing else. A phone's creation_time that lies one length after its
+// name's time is said to mark the end. The correction moves every start.
 TEST_F(TimesCommand, EachClipStartsByItsOwnClock) {
     day_of_clips();
     const auto rows =
         json_rows({u"--set"_s, u"mode=file"_s, u"--set"_s, u"time_zone=Europe/Berlin"_s, u"--set"_s,
                    u"clock_offset=+00:01:30"_s, at(u"day"_s)});
     const std::map<QString, Row> expected{
-        {u"20240513_083000_F.mp4"_s, {"2024-05-13 08:31:30.000000", "name", false}},
-        {u"PXL_20240513_003000123.mp4"_s, {"2024-05-13 02:31:30.123000+02:00", "name", false}},
-        {u"IMG_0001.MOV"_s, {"2024-05-13 08:31:30.000000+08:00", "quicktime", false}},
-        {u"phone.mp4"_s, {"2024-05-13 08:31:30.000000+02:00", "creation_time", false}},
-        {u"untimed.mp4"_s, {"2024-05-13 12:01:28.000000+02:00", "mtime", true}},
+        {u"20240513_083000_F.mp4"_s, {"2024-05-13 08:31:30.000000", "name", ""}},
+        {u"PXL_20240513_003000123.mp4"_s, {"2024-05-13 02:31:30.123000+02:00", "name", "UTC"}},
+        {u"IMG_0001.MOV"_s, {"2024-05-13 08:31:30.000000+08:00", "quicktime", ""}},
+        {u"phone.mp4"_s, {"2024-05-13 08:31:30.000000+02:00", "creation_time", ""}},
+        {u"VID_20240513_090000.mp4"_s, {"2024-05-13 09:01:30.000000", "name", "标记的是录制结束"}},
+        {u"untimed.mp4"_s, {"2024-05-13 12:01:28.000000+02:00", "mtime", "只有修改时间"}},
     };
     ASSERT_EQ(rows.size(), expected.size());
     for (const auto& [name, want] : expected) {
@@ -102,7 +108,10 @@ TEST_F(TimesCommand, EachClipStartsByItsOwnClock) {
         const Row got = row_of(row);
         EXPECT_EQ(got.start, want.start);
         EXPECT_EQ(got.source, want.source);
-        EXPECT_EQ(got.has_note, want.has_note) << row.dump();
+        if (want.note.empty())
+            EXPECT_EQ(got.note, "") << row.dump();
+        else
+            EXPECT_THAT(got.note, testing::HasSubstr(want.note)) << row.dump();
         EXPECT_NEAR(row["duration"].get<double>(), 2.0, 0.05);
         EXPECT_EQ(row["end"].is_null(), row["start"].is_null());
     }
@@ -119,14 +128,14 @@ TEST_F(TimesCommand, OtherModesShowTheirStarts) {
         Row a, b;
     } cases[] = {
         {{u"mode=chain"_s, u"start=2024-05-13 08:00:00"_s, u"gap=00:00:10"_s},
-         {"2024-05-13 08:00:00.000000", "chain"},
-         {"2024-05-13 08:00:12.000000", "chain"}},
+         {"2024-05-13 08:00:00.000000", "chain", ""},
+         {"2024-05-13 08:00:12.000000", "chain", ""}},
         {{u"mode=fixed"_s, u"start=2024-05-13 08:00:00"_s},
-         {"2024-05-13 08:00:00.000000", "fixed"},
-         {"2024-05-13 08:00:00.000000", "fixed"}},
+         {"2024-05-13 08:00:00.000000", "fixed", ""},
+         {"2024-05-13 08:00:00.000000", "fixed", ""}},
         {{u"mode=txt"_s, u"txt="_s + at(u"one.txt"_s)},
-         {"2024-05-13 09:00:00.000000", "txt"},
-         {"", "none"}},
+         {"2024-05-13 09:00:00.000000", "txt", ""},
+         {"", "none", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings.join(u' ').toStdString());
@@ -198,7 +207,7 @@ TEST_F(TimesCommand, RunStampsTheStartsTheTableShows) {
                                u"--set"_s, u"time_zone=Europe/Berlin"_s,
                                u"--set"_s, u"clock_offset=+00:01:30"_s};
     const auto rows = json_rows(settings + QStringList{at(u"day"_s)});
-    ASSERT_EQ(rows.size(), 5U);
+    ASSERT_EQ(rows.size(), 6U);
     const auto run = run_cli(QStringList{u"run"_s} + settings +
                              QStringList{u"--set"_s, u"output_mode=soft"_s, u"--set"_s,
                                          u"weekday=false"_s, u"-o"_s, at(u"out"_s), at(u"day"_s)});
