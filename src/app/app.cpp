@@ -3,6 +3,7 @@
 #include "fonts/font_folders.h"
 #include "gui/compliance_notice.h"
 #include "gui/dialogs.h"
+#include "gui/file_table_model.h"
 #include "gui/font_panel.h"
 #include "gui/input_list_block.h"
 #include "gui/input_list_model.h"
@@ -69,7 +70,8 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
                                          dialogs)),
       presets_(std::make_unique<PresetPanel>(root_, settings_, startup.state, dialogs)),
       inputs_(std::make_unique<InputListModel>(settings_.var_outdir,
-                                               video_readability(tools_.ffprobe))) {
+                                               video_reading(tools_.ffprobe, startup.probe))),
+      table_(std::make_unique<FileTableModel>(*inputs_, [this] { return settings_.snapshot(); })) {
     PreviewServices preview;
     preview.tools = tools_;
     preview.read_frame = startup.frame_reader;
@@ -168,7 +170,7 @@ void App::connect_commands() {
                      &PresetPanel::on_preset_delete);
 
     InputListBlock* list = view_->inputs;
-    list->follow(*inputs);
+    list->follow(*table_);
     QObject::connect(list, &InputListBlock::add_files_requested, inputs, [this] {
         inputs_->add_files(
             dialogs_.pick_files(root_, u"添加视频文件"_s,
@@ -186,6 +188,7 @@ void App::connect_commands() {
     QObject::connect(list, &InputListBlock::paths_dropped, inputs, &InputListModel::add_dropped);
     QObject::connect(list, &InputListBlock::remove_rows_requested, inputs,
                      &InputListModel::remove_rows);
+    connect_table();
 
     QObject::connect(view_->stamp->batch_mode, &BatchModeFrame::pick_txt_requested, &guard_,
                      [this] { pick_txt(); });
@@ -207,6 +210,40 @@ void App::connect_commands() {
                      &PreviewSession::on_pos_spin_time);
     QObject::connect(view_->run, &RunBlock::notice_requested, notice_.get(),
                      [this] { notice_->show_compliance_dialog(); });
+}
+
+void App::connect_table() {
+    InputListBlock* list = view_->inputs;
+    InputListModel* inputs = inputs_.get();
+    QObject::connect(list, &InputListBlock::step_rows_requested, inputs,
+                     &InputListModel::step_rows);
+    QObject::connect(list, &InputListBlock::move_rows_requested, inputs,
+                     &InputListModel::move_rows);
+    QObject::connect(list, &InputListBlock::sort_by_name_requested, inputs,
+                     &InputListModel::sort_by_name);
+    QObject::connect(list, &InputListBlock::sort_by_start_requested, table_.get(),
+                     &FileTableModel::sort_by_start);
+    QObject::connect(list, &InputListBlock::clear_manual_requested, inputs,
+                     [inputs](const QList<int>& rows) {
+                         for (const int row : rows)
+                             inputs->set_manual_start(row, std::nullopt);
+                     });
+    QObject::connect(table_.get(), &FileTableModel::start_refused, root_,
+                     [this](const QString& text) {
+                         dialogs_.error(root_, u"错误"_s, u"开始时间格式不正确：%1"_s.arg(text));
+                     });
+    // The preview shows the first file.
+    QObject::connect(inputs, &InputListModel::reordered, preview_.get(),
+                     &PreviewSession::request_update);
+    // The settings that set the starts plan them again, at most every PLAN_DELAY_MS.
+    for (SettingVar* var :
+         {&settings_.var_mode, &settings_.var_start, &settings_.var_gap, &settings_.var_txt,
+          &settings_.var_time_zone, &settings_.var_clock_offset, &settings_.var_name_pattern,
+          &settings_.var_creation_time_as})
+        var->add_listener([table = QPointer<FileTableModel>(table_.get())] {
+            if (table)
+                table->schedule_replan();
+        });
 }
 
 void App::wire_preview_traces() {

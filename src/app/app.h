@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "base/state_file.h"
 #include "fonts/font_catalogue.h"
+#include "gui/input_list_model.h"
 #include "gui/open_folder.h"
 #include "media/tools.h"
 #include "preview/first_frame.h"
@@ -22,6 +23,7 @@ namespace korvel {
 
 class ComplianceNotice;
 class Dialogs;
+class FileTableModel;
 class FontPanel;
 class InputListModel;
 class MainView;
@@ -45,6 +47,8 @@ struct AppStartup {
     int default_font_points = 9;
     // What opens the output folder after a complete run (see open_folder).
     QStringList folder_opener = korvel::folder_opener();
+    // How a file is probed as it is added (on a thread of its own); none: probe_media.
+    ProbeFn probe;
     // How the preview reads a video's first frame (on a thread of its own).
     FrameReadFn frame_reader = read_first_frame;
     // The part of the screen the window may take (the taskbar left out); none: that of the
@@ -67,6 +71,7 @@ public:
     const ToolPair& tools() const { return tools_; }
     Settings& settings() { return settings_; }
     InputListModel& inputs() { return *inputs_; }
+    FileTableModel& table() { return *table_; }
     PreviewSession& preview() { return *preview_; }
     FontPanel& fonts() { return *fonts_; }
     PresetPanel& presets() { return *presets_; }
@@ -79,6 +84,7 @@ private:
     void build_ui();
     void fit_to_screen(const std::optional<QRect>& screen_area);
     void connect_commands();
+    void connect_table();
     void wire_preview_traces();
     void on_any_change();
     void pick_col(SettingVar& target);
@@ -97,6 +103,7 @@ private:
     std::unique_ptr<FontPanel> fonts_;
     std::unique_ptr<PresetPanel> presets_;
     std::unique_ptr<InputListModel> inputs_;
+    std::unique_ptr<FileTableModel> table_;
     std::unique_ptr<PreviewSession> preview_;
     QPointer<MainView> view_;
     std::unique_ptr<WindowRun> run_;

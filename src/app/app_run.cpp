@@ -2,9 +2,7 @@
 #include "app/app.h"
 
 #include "fonts/font_family.h"
-#include "gui/drop_targets.h"
 #include "gui/font_panel.h"
-#include "gui/input_list_block.h"
 #include "gui/input_list_model.h"
 #include "gui/lower_blocks.h"
 #include "gui/main_view.h"
@@ -43,10 +41,11 @@ void App::start_window_run(const AppStartup& startup) {
     parts.window = root_;
     parts.run = view_->run;
     parts.progress = view_->progress;
-    parts.list = view_->inputs->list_files;
+    parts.table = table_.get();
     WindowRunServices services;
     services.tools = tools_;
     services.files = [this] { return inputs_->entries(); };
+    services.manual_starts = [this] { return inputs_->manual_starts(); };
     services.read_settings = [this] { return settings_.snapshot(); };
     services.fonts = [this] { return fonts_->catalogue().all; };
     services.family_name = font_family_name;

@@ -1,13 +1,12 @@
 #include "gui/input_list_block.h"
 
-#include "gui/drop_targets.h"
-#include "gui/input_list_model.h"
-#include "input/file_names.h"
+#include "gui/file_table_model.h"
+#include "gui/file_table_view.h"
 
-#include <QColor>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -16,20 +15,19 @@ namespace korvel {
 
 namespace {
 
-constexpr int LIST_LINES = 4;
-constexpr QRgb UNREADABLE_COLOUR = 0xB00020;
+constexpr int TABLE_ROWS = 5;
+constexpr QRgb PROBLEM_COLOUR = 0xB00020;
 
 } // namespace
 
 InputListBlock::InputListBlock(QWidget* parent)
     : QGroupBox(u"拖拽 / 列表（将文件或文件夹拖入此处）"_s, parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 4, 4, 4);
-    list_files = new FileListWidget;
-    list_files->setUniformItemSizes(true);
-    const int line = list_files->fontMetrics().height() + 2;
-    list_files->setFixedHeight(LIST_LINES * line + 2 * list_files->frameWidth() + 4);
-    row->addWidget(list_files, 1);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
+    table_files = new FileTableView;
+    table_files->setAccessibleName(u"文件列表"_s);
+    grid->addWidget(table_files, 0, 0);
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
@@ -39,45 +37,56 @@ InputListBlock::InputListBlock(QWidget* parent)
     for (QPushButton* button : {btn_add_files, btn_add_folder, btn_clear})
         buttons->addWidget(button);
     buttons->addStretch(1);
-    row->addLayout(buttons);
+    grid->addLayout(buttons, 0, 1);
+
+    // The order sets the chain's clocks and a run's order.
+    auto* order = new QHBoxLayout;
+    order->setSpacing(4);
+    btn_up = new QPushButton(u"上移"_s);
+    btn_down = new QPushButton(u"下移"_s);
+    btn_sort_name = new QPushButton(u"按名称排序"_s);
+    btn_sort_start = new QPushButton(u"按开始时间排序"_s);
+    for (QPushButton* button : {btn_up, btn_down, btn_sort_name, btn_sort_start})
+        order->addWidget(button);
+    lbl_plan_problem = new QLabel;
+    lbl_plan_problem->setWordWrap(true);
+    lbl_plan_problem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette palette = lbl_plan_problem->palette();
+    palette.setColor(QPalette::WindowText, QColor(PROBLEM_COLOUR));
+    lbl_plan_problem->setPalette(palette);
+    order->addWidget(lbl_plan_problem, 1);
+    grid->addLayout(order, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(btn_add_files, &QPushButton::clicked, this, &InputListBlock::add_files_requested);
     connect(btn_add_folder, &QPushButton::clicked, this, &InputListBlock::add_folder_requested);
     connect(btn_clear, &QPushButton::clicked, this, &InputListBlock::clear_requested);
-    connect(list_files, &FileListWidget::paths_dropped, this, &InputListBlock::paths_dropped);
-    connect(list_files, &FileListWidget::remove_selected_requested, this, [this] {
-        QList<int> rows;
-        for (QListWidgetItem* item : list_files->selectedItems())
-            rows << list_files->row(item);
-        if (!rows.isEmpty())
+    connect(btn_sort_name, &QPushButton::clicked, this, &InputListBlock::sort_by_name_requested);
+    connect(btn_sort_start, &QPushButton::clicked, this, &InputListBlock::sort_by_start_requested);
+    for (const auto& [button, step] : {std::pair{btn_up, -1}, std::pair{btn_down, 1}})
+        connect(button, &QPushButton::clicked, this, [this, step = step] {
+            if (const QList<int> rows = table_files->selected_rows(); !rows.isEmpty())
+                emit step_rows_requested(rows, step);
+        });
+    connect(table_files, &FileTableView::paths_dropped, this, &InputListBlock::paths_dropped);
+    connect(table_files, &FileTableView::rows_dragged, this, &InputListBlock::move_rows_requested);
+    connect(table_files, &FileTableView::remove_selected_requested, this, [this] {
+        if (const QList<int> rows = table_files->selected_rows(); !rows.isEmpty())
             emit remove_rows_requested(rows);
+    });
+    connect(table_files, &FileTableView::clear_manual_requested, this, [this] {
+        if (const QList<int> rows = table_files->selected_rows(); !rows.isEmpty())
+            emit clear_manual_requested(rows);
     });
 }
 
-void InputListBlock::follow(const InputListModel& model) {
-    // Items are added and taken one by one, so that the others keep their state of the last run.
-    connect(&model, &InputListModel::added, list_files, [this, &model] {
-        const QStringList& entries = model.entries();
-        for (qsizetype row = list_files->count(); row < entries.size(); ++row)
-            list_files->addItem(display_path(entries[row])); // bytes not UTF-8 as U+FFFD
-    });
-    connect(&model, &InputListModel::rows_removed, list_files, [this](const QList<int>& rows) {
-        for (const int row : rows)
-            delete list_files->takeItem(row);
-    });
-    connect(&model, &InputListModel::cleared, list_files, &QListWidget::clear);
-    connect(&model, &InputListModel::marked_unreadable, list_files,
-            [this, &model](const QString& entry) {
-                QListWidgetItem* item =
-                    list_files->item(static_cast<int>(model.entries().indexOf(entry)));
-                if (!item)
-                    return;
-                item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-                item->setForeground(QColor(UNREADABLE_COLOUR));
-                item->setToolTip(unreadable_text(entry));
-                item->setData(Qt::AccessibleDescriptionRole, unreadable_text(entry));
-            });
+void InputListBlock::follow(FileTableModel& table) {
+    table_files->setModel(&table);
+    // The header has its height once it has its columns.
+    table_files->setFixedHeight(table_files->height_for_rows(TABLE_ROWS));
+    lbl_plan_problem->setText(table.plan_problem());
+    connect(&table, &FileTableModel::plan_problem_changed, lbl_plan_problem, &QLabel::setText);
 }
 
 } // namespace korvel

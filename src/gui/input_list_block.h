@@ -4,27 +4,33 @@
 #include <QList>
 #include <QStringList>
 
+class QLabel;
 class QPushButton;
 
 namespace korvel {
 
-class FileListWidget;
-class InputListModel;
+class FileTableModel;
+class FileTableView;
 
-// Block "拖拽 / 列表（将文件或文件夹拖入此处）": the input list and its buttons.
+// Block "拖拽 / 列表（将文件或文件夹拖入此处）": the file table, its buttons and the line that says
+// why no start can be planned.
 class InputListBlock : public QGroupBox {
     Q_OBJECT
 public:
     explicit InputListBlock(QWidget* parent = nullptr);
 
-    // Shows the model's entries and their marks from now on; the model starts empty, as the list
-    // does.
-    void follow(const InputListModel& model);
+    // Shows the table from now on.
+    void follow(FileTableModel& table);
 
-    FileListWidget* list_files;
+    FileTableView* table_files;
     QPushButton* btn_add_files;
     QPushButton* btn_add_folder;
     QPushButton* btn_clear;
+    QPushButton* btn_up;
+    QPushButton* btn_down;
+    QPushButton* btn_sort_name;
+    QPushButton* btn_sort_start;
+    QLabel* lbl_plan_problem;
 
 signals:
     void add_files_requested();
@@ -33,6 +39,14 @@ signals:
     void paths_dropped(const QStringList& paths);
     // The rows selected when the Delete key or the context menu asked to remove them.
     void remove_rows_requested(const QList<int>& rows);
+    // The selected rows, one place up (-1) or down (+1).
+    void step_rows_requested(const QList<int>& rows, int step);
+    // Rows dragged to stand before the row now at `before`.
+    void move_rows_requested(const QList<int>& rows, int before);
+    void sort_by_name_requested();
+    void sort_by_start_requested();
+    // The rows whose typed starts the context menu takes away.
+    void clear_manual_requested(const QList<int>& rows);
 };
 
 } // namespace korvel

@@ -27,8 +27,12 @@ QString file_key(const QString& path) {
 
 } // namespace
 
-ReadableFn video_readability(const QString& ffprobe) {
-    return [ffprobe](const QString& path) {
+ReadFn video_reading(const QString& ffprobe, ProbeFn probe) {
+    if (!probe)
+        probe = probe_media;
+    return [ffprobe, probe = std::move(probe)](const QString& path) {
+        FileReading reading;
+        reading.facts.path = path;
         // A name that is not UTF-8 is probed through a link in a private folder, as a run
         // opens it.
         QTemporaryDir links;
@@ -37,14 +41,17 @@ ReadableFn video_readability(const QString& ffprobe) {
             try {
                 openable = openable_paths({path}, links.path()).value(0);
             } catch (const FileError&) {
-                return false;
+                return reading;
             }
         }
         // A FIFO or a device would hold the probe's thread; they are no videos to stamp anyway.
         if (!QFileInfo(openable).isFile())
-            return false;
-        const ProbeInfo info = probe_media(ffprobe, openable);
-        return info.width.has_value() || !info.codec.isEmpty();
+            return reading;
+        const ProbeInfo info = probe(ffprobe, openable);
+        reading.readable = info.width.has_value() || !info.codec.isEmpty();
+        reading.facts = file_facts(openable, info);
+        reading.facts.path = path; // the name's clock is read from the name as listed
+        return reading;
     };
 }
 
@@ -52,8 +59,8 @@ QString unreadable_text(const QString& path) {
     return u"不是可读的视频：%1"_s.arg(QFileInfo(display_path(path)).fileName());
 }
 
-InputListModel::InputListModel(SettingVar& outdir, ReadableFn readable, QObject* parent)
-    : QObject(parent), outdir_(outdir), readable_(std::move(readable)) {
+InputListModel::InputListModel(SettingVar& outdir, ReadFn read, QObject* parent)
+    : QObject(parent), outdir_(outdir), read_(std::move(read)) {
     probe_pool_.setMaxThreadCount(1); // one file at a time: a batch of 500 stays in the background
 }
 
@@ -68,6 +75,48 @@ QStringList InputListModel::unreadable_entries() const {
         if (unreadable_.contains(entry))
             found << entry;
     return found;
+}
+
+FileFacts InputListModel::facts(const QString& entry) const {
+    FileFacts known;
+    known.path = entry;
+    return facts_.value(entry, known);
+}
+
+std::vector<FileFacts> InputListModel::all_facts() const {
+    std::vector<FileFacts> all;
+    all.reserve(entries_.size());
+    for (const QString& entry : entries_)
+        all.push_back(facts(entry));
+    return all;
+}
+
+std::optional<Instant> InputListModel::manual_start(const QString& entry) const {
+    const auto found = manual_.constFind(entry);
+    if (found == manual_.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+std::vector<std::optional<Instant>> InputListModel::manual_starts() const {
+    std::vector<std::optional<Instant>> starts;
+    starts.reserve(entries_.size());
+    for (const QString& entry : entries_)
+        starts.push_back(manual_start(entry));
+    return starts;
+}
+
+void InputListModel::set_manual_start(int row, const std::optional<Instant>& start) {
+    if (row < 0 || row >= entries_.size())
+        return;
+    const QString& entry = entries_[row];
+    if (manual_start(entry) == start)
+        return;
+    if (start)
+        manual_.insert(entry, *start);
+    else
+        manual_.remove(entry);
+    emit manual_changed(entry);
 }
 
 bool InputListModel::add(const QStringList& paths) {
@@ -95,28 +144,33 @@ bool InputListModel::add(const QStringList& paths) {
 }
 
 void InputListModel::probe(const QStringList& fresh) {
-    if (!readable_)
+    if (!read_)
         return;
     const unsigned long long generation = generation_->load();
     for (const QString& entry : fresh) {
         ++probes_pending_;
-        probe_pool_.start([this, entry, generation, readable = readable_, current = generation_] {
-            const bool skipped = current->load() != generation;
-            const bool ok = skipped || readable(entry);
+        probe_pool_.start([this, entry, generation, read = read_, current = generation_] {
+            // A file of a list cleared since is not read; its answer is dropped.
+            const FileReading reading = current->load() == generation ? read(entry) : FileReading{};
             QMetaObject::invokeMethod(
-                this, [this, entry, generation, ok] { take_probe(entry, generation, ok); },
+                this,
+                [this, entry, generation, reading] { take_probe(entry, generation, reading); },
                 Qt::QueuedConnection);
         });
     }
 }
 
 void InputListModel::take_probe(const QString& entry, unsigned long long generation,
-                                bool readable) {
+                                const FileReading& reading) {
     --probes_pending_;
-    if (readable || generation != generation_->load() || !entries_.contains(entry))
+    if (generation != generation_->load() || !entries_.contains(entry))
         return;
-    unreadable_.insert(entry);
-    emit marked_unreadable(entry);
+    facts_.insert(entry, reading.facts);
+    if (!reading.readable) {
+        unreadable_.insert(entry);
+        emit marked_unreadable(entry);
+    }
+    emit facts_read(entry);
 }
 
 void InputListModel::add_files(const QStringList& chosen) {
@@ -145,6 +199,8 @@ void InputListModel::add_dropped(const QStringList& paths) {
 void InputListModel::clear() {
     entries_.clear();
     unreadable_.clear();
+    facts_.clear();
+    manual_.clear();
     ++*generation_;
     emit cleared();
 }
@@ -155,9 +211,92 @@ void InputListModel::remove_rows(QList<int> rows) {
     rows.removeIf([this](int row) { return row < 0 || row >= entries_.size(); });
     if (rows.isEmpty())
         return;
-    for (const int row : rows)
-        unreadable_.remove(entries_.takeAt(row));
+    for (const int row : rows) {
+        const QString entry = entries_.takeAt(row);
+        unreadable_.remove(entry);
+        facts_.remove(entry);
+        manual_.remove(entry);
+    }
     emit rows_removed(rows);
+}
+
+namespace {
+
+// The rows that name entries, rising, each once.
+QList<int> valid_rows(QList<int> rows, qsizetype count) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeIf([count](int row) { return row < 0 || row >= count; });
+    return rows;
+}
+
+} // namespace
+
+QList<int> InputListModel::move_rows(QList<int> rows, int before) {
+    rows = valid_rows(std::move(rows), entries_.size());
+    if (rows.isEmpty())
+        return {};
+    before = std::clamp(before, 0, static_cast<int>(entries_.size()));
+    QStringList moving;
+    for (const int row : rows)
+        moving << entries_[row];
+    const auto above =
+        std::count_if(rows.begin(), rows.end(), [before](int r) { return r < before; });
+    QStringList order = entries_;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        order.removeAt(*row);
+    const int at = before - static_cast<int>(above);
+    for (qsizetype i = 0; i < moving.size(); ++i)
+        order.insert(at + i, moving[i]);
+    reorder(order);
+    QList<int> placed;
+    for (qsizetype i = 0; i < moving.size(); ++i)
+        placed << at + static_cast<int>(i);
+    return placed;
+}
+
+QList<int> InputListModel::step_rows(QList<int> rows, int step) {
+    rows = valid_rows(std::move(rows), entries_.size());
+    if (step > 0)
+        std::reverse(rows.begin(), rows.end());
+    const int direction = step > 0 ? 1 : -1;
+    QStringList order = entries_;
+    QSet<int> placed;
+    // A row stays where the next place is the list's end or a row that moved there before it.
+    for (const int row : std::as_const(rows)) {
+        const int target = row + direction;
+        if (target < 0 || target >= order.size() || placed.contains(target)) {
+            placed.insert(row);
+            continue;
+        }
+        order.swapItemsAt(row, target);
+        placed.insert(target);
+    }
+    reorder(order);
+    QList<int> moved(placed.begin(), placed.end());
+    std::sort(moved.begin(), moved.end());
+    return moved;
+}
+
+void InputListModel::reorder(const QStringList& order) {
+    if (order == entries_)
+        return;
+    QStringList mine = entries_;
+    QStringList theirs = order;
+    mine.sort();
+    theirs.sort();
+    if (mine != theirs)
+        return;
+    entries_ = order;
+    emit reordered();
+}
+
+void InputListModel::sort_by_name() {
+    QStringList order = entries_;
+    std::stable_sort(order.begin(), order.end(), [](const QString& a, const QString& b) {
+        return natural_less(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+    });
+    reorder(order);
 }
 
 void InputListModel::choose_outdir(const QString& folder) {

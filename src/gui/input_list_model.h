@@ -1,5 +1,9 @@
 #pragma once
 
+#include "batch/file_facts.h"
+#include "timetext/instant.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -9,31 +13,41 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace korvel {
 
 class SettingVar;
 
-// Whether a file is a video that can be read; asked off the interface thread.
-using ReadableFn = std::function<bool(const QString& path)>;
+// What one probe of a file told: whether it is a video that can be read, and the facts its
+// clock is found from.
+struct FileReading {
+    bool readable = false;
+    FileFacts facts;
+};
 
-// Whether the file is a regular file in which ffprobe (or the libraries built in) finds a video
-// stream.
-ReadableFn video_readability(const QString& ffprobe);
+// Reads one file; asked off the interface thread.
+using ReadFn = std::function<FileReading(const QString& path)>;
+using ProbeFn = std::function<ProbeInfo(const QString& ffprobe, const QString& video)>;
+
+// One probe of the file (probe_media unless `probe` is given): it is readable when it is a
+// regular file in which ffprobe (or the libraries built in) finds a video stream.
+ReadFn video_reading(const QString& ffprobe, ProbeFn probe = {});
 
 // The mark of an entry that is no readable video.
 QString unreadable_text(const QString& path);
 
-// The input list: the one list of videos that the list widget shows, a run processes and the
-// preview reads its first frame from; the rule that an addition sets the output folder beside
-// its first item until the user chooses or types a folder; and the files found unreadable, each
-// probed on a thread of its own as it is added.
+// The input list: the one list of videos that the file table shows, a run processes and the
+// preview reads its first frame from, in the order that sets the chain's clocks; the rule that an
+// addition sets the output folder beside its first item until the user chooses or types a folder;
+// each file read once, off the interface thread, as it is added (its facts, or its mark as no
+// readable video); and the starts typed for files, which travel with their file when rows move.
 class InputListModel : public QObject {
     Q_OBJECT
 public:
-    // Without `readable`, no entry is probed and none is marked.
-    explicit InputListModel(SettingVar& outdir, ReadableFn readable = {},
-                            QObject* parent = nullptr);
+    // Without `read`, no entry is probed and none is marked.
+    explicit InputListModel(SettingVar& outdir, ReadFn read = {}, QObject* parent = nullptr);
     // Drops the probes still waiting and waits for the one under way.
     ~InputListModel() override;
     InputListModel(const InputListModel&) = delete;
@@ -48,6 +62,17 @@ public:
     QStringList unreadable_entries() const;
     // How many probes have not answered yet.
     int probes_pending() const { return probes_pending_; }
+    // What is known of a listed file: its facts once read, else only its path.
+    FileFacts facts(const QString& entry) const;
+    std::vector<FileFacts> all_facts() const;
+    // Whether the file's reading has answered.
+    bool read(const QString& entry) const { return facts_.contains(entry); }
+
+    std::optional<Instant> manual_start(const QString& entry) const;
+    // The start typed for each file, by position (none: the file keeps its computed start).
+    std::vector<std::optional<Instant>> manual_starts() const;
+    // Types a start for the file at `row`, or takes it away (nothing).
+    void set_manual_start(int row, const std::optional<Instant>& start);
 
     // Adds the videos among the paths and in the folders (one level, in name order); a file that
     // is listed already, however its path is spelt, is not added again. Gives false when a folder
@@ -60,6 +85,14 @@ public:
     void add_dropped(const QStringList& paths);
     void clear();
     void remove_rows(QList<int> rows);
+    // Moves the rows, keeping their order, to stand before the entry now at `before` (the end
+    // when it is the row count). Gives their new positions.
+    QList<int> move_rows(QList<int> rows, int before);
+    // Moves each row one place up (step -1) or down (+1), as far as the list's end allows.
+    QList<int> step_rows(QList<int> rows, int step);
+    // Puts the entries in this order; it must hold the same entries.
+    void reorder(const QStringList& order);
+    void sort_by_name();
 
     // The output folder chosen in a chooser ("": cancelled) or dropped on its entry: the
     // automatic folder ends.
@@ -80,16 +113,25 @@ signals:
     void cleared();
     // The probe found the listed file no readable video.
     void marked_unreadable(const QString& entry);
+    // The listed file's reading answered (after marked_unreadable when it is no video).
+    void facts_read(const QString& entry);
+    // The same entries stand in another order.
+    void reordered();
+    // A start was typed for a file or taken away.
+    void manual_changed(const QString& entry);
 
 private:
     void probe(const QStringList& fresh);
-    void take_probe(const QString& entry, unsigned long long generation, bool readable);
+    void take_probe(const QString& entry, unsigned long long generation,
+                    const FileReading& reading);
 
     SettingVar& outdir_;
     QStringList entries_;
     bool outdir_auto_ = true;
-    ReadableFn readable_;
+    ReadFn read_;
     QSet<QString> unreadable_;
+    QHash<QString, FileFacts> facts_;
+    QHash<QString, Instant> manual_;
     // Clearing the list raises it: probes of the files before are skipped, their answers dropped.
     std::shared_ptr<std::atomic<unsigned long long>> generation_ =
         std::make_shared<std::atomic<unsigned long long>>(0);

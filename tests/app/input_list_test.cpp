@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
-#include "gui/drop_targets.h"
+#include "gui/file_table_model.h"
+#include "gui/file_table_view.h"
 #include "gui/input_list_block.h"
 #include "gui/main_view.h"
 #include "gui/output_block.h"
@@ -28,7 +29,9 @@ namespace {
 
 class InputList : public WindowTest {
 protected:
-    FileListWidget* list() const { return window.findChild<FileListWidget*>(); }
+    FileTableView* list() const { return window.findChild<FileTableView*>(); }
+    int rows() const { return list()->model()->rowCount(); }
+    QModelIndex file_cell(int row) const { return list()->model()->index(row, 0); }
     QWidget* outdir_entry() const { return labelled(u"输出路径："_s); }
     QString outdir() const { return app->settings().var_outdir.text(); }
 
@@ -83,7 +86,7 @@ TEST_F(InputList, AddFilesTakesVideosOnlySetsTheOutputFolderInsideTheirFolder) {
                            u"不是支持的视频文件（.avi .mkv .mov .mp4）："_s +
                                notes}));
     click(u"添加文件"_s); // cancelled
-    EXPECT_EQ(list()->count(), 2);
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_F(InputList, AFolderAddsItsVideosOneLevelInNameOrderAndItsOutputFolderGoesBesideIt) {
@@ -116,7 +119,7 @@ TEST_F(InputList, ATextFileDroppedAloneAddsNothingYetSetsTheOutputFolder) {
     start();
     const QString notes = touch(u"docs/notes.txt"_s);
     ASSERT_TRUE(drop(list()->viewport(), {notes}));
-    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(rows(), 0);
     EXPECT_EQ(outdir(), data(u"docs/docs_TS"_s));
     EXPECT_TRUE(app->preview().redraw_debouncer().pending())
         << "an addition ends with on_any_change";
@@ -168,16 +171,16 @@ TEST_F(InputList, DeleteKeyAndContextMenuRemoveTheSelectedEntriesClearRemovesAll
 
     list()->setFocus();
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list()->visualItemRect(list()->item(0)).center());
+                      list()->visualRect(file_cell(0)).center());
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list()->visualItemRect(list()->item(2)).center());
+                      list()->visualRect(file_cell(2)).center());
     QTest::keyClick(list(), Qt::Key_Delete);
     EXPECT_EQ(list()->entries(), QStringList({paths[1], paths[3]}));
     EXPECT_EQ(app->inputs().entries(), list()->entries());
 
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list()->visualItemRect(list()->item(1)).center());
-    ASSERT_EQ(list()->actions().size(), 1);
+                      list()->visualRect(file_cell(1)).center());
+    ASSERT_EQ(list()->actions().size(), 2);
     QAction* remove = list()->actions()[0];
     EXPECT_EQ(remove->text(), u"移除所选"_s);
     EXPECT_EQ(list()->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -185,7 +188,7 @@ TEST_F(InputList, DeleteKeyAndContextMenuRemoveTheSelectedEntriesClearRemovesAll
     EXPECT_EQ(list()->entries(), QStringList({paths[1]}));
 
     click(u"清空"_s);
-    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(app->inputs().entries().isEmpty());
     EXPECT_EQ(outdir(), folder) << "clearing keeps the output folder";
 }
@@ -212,11 +215,15 @@ TEST_F(InputList, FilesThatAreNoReadableVideosAreMarkedAsTheyAreAdded) {
                                                          {song, u"不是可读的视频：song.mp4"_s},
                                                          {empty, u"不是可读的视频：empty.mkv"_s}};
     for (int row = 0; row < 4; ++row) {
-        const QListWidgetItem* item = list()->item(row);
-        EXPECT_EQ(item->text(), marks[row].first) << "the entry's text stays its path";
-        EXPECT_EQ(item->toolTip(), marks[row].second);
-        EXPECT_EQ(item->icon().isNull(), marks[row].second.isEmpty()) << row;
+        const QModelIndex cell = file_cell(row);
+        EXPECT_EQ(cell.data().toString(), marks[row].first) << "the entry's text stays its path";
+        // A readable file's tip is its whole path, for a name too long for the column.
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(),
+                  marks[row].second.isEmpty() ? marks[row].first : marks[row].second);
+        EXPECT_EQ(cell.data(Qt::DecorationRole).isValid(), !marks[row].second.isEmpty()) << row;
     }
+    // Only a readable video has a length.
+    EXPECT_EQ(list()->model()->index(0, 1).data().toString(), u"00:00:00.5"_s);
     EXPECT_TRUE(dialogs.take_shown().filter(u"不是可读"_s).isEmpty()) << "a mark, no box";
 
     // A removed entry loses its mark; the list marks a file added again anew.
@@ -227,7 +234,7 @@ TEST_F(InputList, FilesThatAreNoReadableVideosAreMarkedAsTheyAreAdded) {
     ASSERT_TRUE(drop(list()->viewport(), {notes}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->inputs().probes_pending() == 0; }, 20000));
     EXPECT_EQ(app->inputs().unreadable_entries(), QStringList({notes}));
-    EXPECT_EQ(list()->item(0)->toolTip(), u"不是可读的视频：notes.mp4"_s);
+    EXPECT_EQ(file_cell(0).data(Qt::ToolTipRole).toString(), u"不是可读的视频：notes.mp4"_s);
 
     // A clip whose name is not UTF-8 (a GBK name) is read as the run reads it.
     const QByteArray raw_name = QFile::encodeName(data(u"mixed/"_s)) + "\xb6\xce.mp4";
@@ -241,8 +248,8 @@ TEST_F(InputList, FilesThatAreNoReadableVideosAreMarkedAsTheyAreAdded) {
     ::unlink(raw_name.constData());
 }
 
-// The model alone: the list widget follows it row for row.
-TEST(InputListModel, RemovesTheRowsItHasFromTheLastToTheFirstAndTheListFollows) {
+// The model alone: the table follows it row for row.
+TEST(InputListModel, RemovesTheRowsItHasFromTheLastToTheFirstAndTheTableFollows) {
     QTemporaryDir dir;
     QStringList paths;
     for (const QString& name : {u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s, u"d.mp4"_s}) {
@@ -251,24 +258,25 @@ TEST(InputListModel, RemovesTheRowsItHasFromTheLastToTheFirstAndTheListFollows) 
     }
     Settings settings;
     InputListModel model(settings.var_outdir);
+    FileTableModel table(model, [&settings] { return settings.snapshot(); });
     InputListBlock block;
-    block.follow(model);
+    block.follow(table);
     QList<QList<int>> removed;
     QObject::connect(&model, &InputListModel::rows_removed,
                      [&](const QList<int>& rows) { removed << rows; });
     ASSERT_TRUE(model.add(paths));
-    EXPECT_EQ(block.list_files->entries(), paths);
+    EXPECT_EQ(block.table_files->entries(), paths);
 
     model.remove_rows({0, 7, 2, -1, 2});
     EXPECT_EQ(model.entries(), QStringList({paths[1], paths[3]}));
-    EXPECT_EQ(block.list_files->entries(), model.entries());
+    EXPECT_EQ(block.table_files->entries(), model.entries());
     EXPECT_EQ(removed, QList<QList<int>>({{2, 0}}));
     model.remove_rows({5});
     EXPECT_EQ(removed.size(), 1) << "nothing to remove, nothing said";
 
     model.clear();
     EXPECT_TRUE(model.entries().isEmpty());
-    EXPECT_EQ(block.list_files->count(), 0);
+    EXPECT_EQ(table.rowCount(), 0);
     EXPECT_TRUE(model.outdir_auto());
 }
 
@@ -292,7 +300,7 @@ TEST_F(InputList, InputsLeftOutAreNamedAndRawNamesAreKept) {
     click(u"添加文件夹"_s);
     ASSERT_EQ(app->inputs().entries().size(), 2);
     EXPECT_EQ(encode_file_name(app->inputs().entries()[1]), raw_name);
-    EXPECT_EQ(list()->item(1)->text(), data(u"clips/\uFFFD\uFFFD.mp4"_s));
+    EXPECT_EQ(list()->entries().value(1), data(u"clips/\uFFFD\uFFFD.mp4"_s));
     ::unlink(raw_name.constData());
 }
 

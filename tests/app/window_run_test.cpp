@@ -1,7 +1,8 @@
 #include "app_fixture.h"
 
 #include "batch/batch_fixture.h"
-#include "gui/drop_targets.h"
+#include "gui/file_table_model.h"
+#include "gui/file_table_view.h"
 #include "gui/input_list_block.h"
 #include "gui/lower_blocks.h"
 #include "gui/run/window_run.h"
@@ -100,9 +101,15 @@ protected:
                 return true;
         return false;
     }
+    // The state column's text on the file's row.
     QString state_of(const QString& path) const {
-        const auto items = window.findChild<FileListWidget*>()->findItems(path, Qt::MatchExactly);
-        return items.isEmpty() ? u"?"_s : items.first()->data(FILE_STATE_ROLE).toString();
+        const FileTableView* table = window.findChild<FileTableView*>();
+        const int row = table->row_of(path);
+        return row < 0 ? u"?"_s
+                       : table->model()
+                             ->index(row, static_cast<int>(FileColumn::State))
+                             .data()
+                             .toString();
     }
     QStringList files_in(const QString& folder) const {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -144,7 +151,7 @@ TEST_P(WindowRunModes, TwoFilesRunToTheEndAndTheFolderOpens) {
         EXPECT_EQ(state_of(work.filePath(u"src/"_s + name + u".mp4"_s)), u"完成"_s);
     }
     EXPECT_EQ(read_file(opened_log), QDir(out()).absolutePath().toUtf8() + '\n');
-    EXPECT_EQ(window.findChild<FileListWidget*>()->item(0)->text(), files[0]); // the path stays
+    EXPECT_EQ(window.findChild<FileTableView*>()->entries().value(0), files[0]); // the path stays
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WindowRunModes,
@@ -399,6 +406,28 @@ TEST_F(WindowRunTest, APresetPlacesTheStampInEachVideosOwnCorner) {
         EXPECT_GT(white_pixels(output, size.width() - 220, size.height() - 80), 50);
         EXPECT_EQ(white_pixels(output), 0);
     }
+}
+
+// A start typed into the table is the file's own in the run: its stamp starts there, and the
+// file before it keeps the chain's clock.
+TEST_F(WindowRunTest, ARunStampsTheStartTypedInTheTable) {
+    start_with_tools();
+    set_mode(OutputMode::SoftSubtitle);
+    app->settings().var_weekday.set(bool_text(false));
+    ASSERT_TRUE(app->inputs().add({clip(u"a.mp4"_s), clip(u"b.mp4"_s)}));
+    app->settings().var_outdir.set(out());
+    FileTableModel& table = app->table();
+    ASSERT_TRUE(table.setData(table.index(1, static_cast<int>(FileColumn::Start)),
+                              u"2030-01-02 03:04:05"_s));
+    EXPECT_EQ(table.index(1, static_cast<int>(FileColumn::Source)).data().toString(), u"手动"_s);
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    const QString first = first_subtitle_track(out() + u"/a.mkv"_s);
+    const QString second = first_subtitle_track(out() + u"/b.mkv"_s);
+    EXPECT_TRUE(first.contains(u"2024-05-13 08:00:00"_s)) << first.toStdString();
+    EXPECT_TRUE(second.contains(u"2030-01-02 03:04:05"_s)) << second.toStdString();
+    EXPECT_FALSE(second.contains(u"2024-05-13"_s)) << second.toStdString();
 }
 
 TEST_F(WindowRunTest, ClosingWithoutARunAsksNothing) {

@@ -1,39 +1,19 @@
 #include "gui/run/window_run.h"
 
 #include "gui/dialogs.h"
+#include "gui/file_table_model.h"
 #include "gui/lower_blocks.h"
 #include "gui/open_folder.h"
-#include "input/file_names.h"
 #include "preview/stamp_placer.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QListWidget>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 namespace korvel {
-
-void FileStateDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
-    QStyledItemDelegate::paint(painter, option, index);
-    const QString state = index.data(FILE_STATE_ROLE).toString();
-    if (state.isEmpty())
-        return;
-    painter->save();
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QRect text_box = option.rect.adjusted(0, 0, -6, 0);
-    // A plate under the state, so that a long path does not run into it.
-    const int width = option.fontMetrics.horizontalAdvance(state) + 12;
-    const QRect plate(text_box.right() - width + 6, option.rect.top(), width, option.rect.height());
-    painter->fillRect(plate, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
-    painter->drawText(text_box, Qt::AlignRight | Qt::AlignVCenter, state);
-    painter->restore();
-}
 
 namespace {
 
@@ -59,7 +39,6 @@ WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunSer
       controller_(batch_services(
           services_, settings_, queue_, stop_,
           warn_on_interface_thread(interface_thread_, dialogs_, parts_.window, &stop_))) {
-    parts_.list->setItemDelegate(new FileStateDelegate(parts_.list));
     lbl_time_left_ = parts_.progress->lbl_time_left;
     connect(parts_.run->btn_run, &QPushButton::clicked, this, [this] { on_run(); });
     connect(parts_.run->btn_retry, &QPushButton::clicked, this, [this] { on_retry(); });
@@ -81,6 +60,8 @@ void WindowRun::on_run() {
     RunInputs inputs;
     try {
         inputs = check_run_inputs(services_.files(), settings);
+        if (services_.manual_starts)
+            inputs.manual_starts = services_.manual_starts();
         check_txt_count(inputs, settings);
     } catch (const TxtListShort& e) {
         if (e.times() == 0) {
@@ -99,10 +80,11 @@ void WindowRun::on_run() {
         dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
         return;
     }
+    const QStringList listed = inputs.files;
     if (!start(std::move(inputs), settings))
         return;
-    for (int row = 0; row < parts_.list->count(); ++row)
-        parts_.list->item(row)->setData(FILE_STATE_ROLE, QVariant());
+    for (const QString& file : listed)
+        parts_.table->set_state(file, {});
 }
 
 void WindowRun::on_retry() {
@@ -150,8 +132,7 @@ bool WindowRun::start(RunInputs inputs, const JobSettings& settings) {
         run_files_ << last_inputs_->files[position];
     // Only the files of this run lose their state of the last run.
     for (const QString& file : std::as_const(run_files_))
-        for (QListWidgetItem* item : parts_.list->findItems(display_path(file), Qt::MatchExactly))
-            item->setData(FILE_STATE_ROLE, QVariant());
+        parts_.table->set_state(file, {});
     parts_.run->btn_run->setEnabled(false);
     parts_.run->btn_retry->setEnabled(false);
     parts_.run->btn_cancel->setEnabled(true);
@@ -199,7 +180,7 @@ void WindowRun::show(const RunDisplayStep& step) {
     if (step.run_ended)
         run_ended();
     if (step.box) {
-        show_file_states(); // the list is up to date while the box is up
+        show_file_states(); // the table is up to date while the box is up
         if (step.box->kind == RunBox::Kind::Error)
             dialogs_.error(parts_.window, step.box->title, step.box->text);
         else
@@ -211,13 +192,8 @@ void WindowRun::show(const RunDisplayStep& step) {
 }
 
 void WindowRun::show_file_states() {
-    for (int index = 1; index <= display_.file_count() && index <= run_files_.size(); ++index) {
-        const QString text = display_.file_state_text(index);
-        for (QListWidgetItem* item :
-             parts_.list->findItems(display_path(run_files_[index - 1]), Qt::MatchExactly))
-            if (item->data(FILE_STATE_ROLE).toString() != text)
-                item->setData(FILE_STATE_ROLE, text);
-    }
+    for (int index = 1; index <= display_.file_count() && index <= run_files_.size(); ++index)
+        parts_.table->set_state(run_files_[index - 1], display_.file_state_text(index));
 }
 
 void WindowRun::run_ended() {

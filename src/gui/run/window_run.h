@@ -9,39 +9,24 @@
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 
-class QListWidget;
-
 namespace korvel {
 
 class Dialogs;
+class FileTableModel;
 class ProgressBlock;
 class RunBlock;
-
-// The list entries' data role that holds a file's state in the last run ("完成", "37%", ...).
-constexpr int FILE_STATE_ROLE = Qt::UserRole + 1;
-
-// Draws an input list entry as usual, with its state in the last run at the right end; the
-// entry's text stays the path.
-class FileStateDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-};
 
 // The controls a run drives.
 struct WindowRunParts {
     QWidget* window = nullptr;
     RunBlock* run = nullptr;
     ProgressBlock* progress = nullptr;
-    QListWidget* list = nullptr;
+    FileTableModel* table = nullptr; // its state column shows each file's state
 };
 
 // What a run from the window needs of the program; the functions run on the interface thread.
@@ -49,6 +34,8 @@ struct WindowRunServices {
     ToolPair tools;
     QString temp_dir; // "" for the system's
     std::function<QStringList()> files;
+    // The start typed for each file, by position.
+    std::function<std::vector<std::optional<Instant>>()> manual_starts;
     std::function<JobSettings()> read_settings;
     std::function<FontChoices()> fonts;
     FontFamilyFn family_name;
@@ -56,8 +43,8 @@ struct WindowRunServices {
 };
 
 // Running a batch from the main window: the run and cancel commands, the poll that turns the
-// run's messages into the bars, labels, list states and closing boxes, and the question before
-// the window closes during a run.
+// run's messages into the bars, labels, the table's states and closing boxes, and the question
+// before the window closes during a run.
 class WindowRun : public QObject {
     Q_OBJECT
 public:

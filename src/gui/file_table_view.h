@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QTableView>
+
+namespace korvel {
+
+// The file table: files and folders can be dropped on it, its rows dragged to another place, the
+// selected rows removed by the Delete key or its context menu, and their typed starts cleared.
+class FileTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit FileTableView(QWidget* parent = nullptr);
+
+    // Sizes the columns to their content, the file column taking the rest.
+    void setModel(QAbstractItemModel* model) override;
+
+    // The file column's texts, top to bottom.
+    QStringList entries() const;
+    // The row whose file column shows `text`; -1 for none.
+    int row_of(const QString& text) const;
+    QList<int> selected_rows() const;
+    // The height that shows the header and this many rows.
+    int height_for_rows(int rows) const;
+
+signals:
+    void paths_dropped(const QStringList& paths);
+    // The rows dragged within the table, to stand before the row now at `before`.
+    void rows_dragged(const QList<int>& rows, int before);
+    void remove_selected_requested();
+    void clear_manual_requested();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Where a drop at `pos` of the viewport puts the dragged rows.
+    int drop_row(const QPoint& pos) const;
+};
+
+} // namespace korvel
