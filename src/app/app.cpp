@@ -76,6 +76,10 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
     preview.tools = tools_;
     preview.read_frame = startup.frame_reader;
     preview.fonts = [this] { return fonts_->catalogue().all; };
+    preview.first_start = [this] {
+        const std::vector<StartRow>& plan = table_->plan();
+        return plan.empty() ? std::optional<Instant>() : plan.front().start;
+    };
     preview_ = std::make_unique<PreviewSession>(root_, settings_, *inputs_, std::move(preview));
     build_ui();
     fit_to_screen(startup.screen_area);
@@ -232,8 +236,10 @@ void App::connect_table() {
                      [this](const QString& text) {
                          dialogs_.error(root_, u"错误"_s, u"开始时间格式不正确：%1"_s.arg(text));
                      });
-    // The preview shows the first file.
+    // The preview shows the first file at its start.
     QObject::connect(inputs, &InputListModel::reordered, preview_.get(),
+                     &PreviewSession::request_update);
+    QObject::connect(table_.get(), &FileTableModel::plan_changed, preview_.get(),
                      &PreviewSession::request_update);
     // The settings that set the starts plan them again, at most every PLAN_DELAY_MS.
     for (SettingVar* var :

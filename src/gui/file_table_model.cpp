@@ -123,7 +123,10 @@ void FileTableModel::replan() {
             problem = QString::fromUtf8(e.what());
         }
     }
+    const bool changed = plan != plan_;
     plan_ = std::move(plan);
+    if (changed)
+        emit plan_changed();
     if (!rows_.isEmpty())
         emit dataChanged(index(0, column_of(FileColumn::Start)),
                          index(static_cast<int>(rows_.size()) - 1, column_of(FileColumn::Gap)));

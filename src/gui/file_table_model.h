@@ -73,6 +73,8 @@ public:
 
 signals:
     void plan_problem_changed(const QString& problem);
+    // The planned starts, ends or gaps differ from the last plan.
+    void plan_changed();
     // A typed start that is no date-time, with the user's text.
     void start_refused(const QString& text);
 

@@ -77,12 +77,7 @@ TablePlanInputs table_plan_inputs(const JobSettings& settings) {
 }
 
 QString table_instant_text(const Instant& instant) {
-    QString text = u"%1-%2-%3 %4:%5:%6"_s.arg(instant.year, 4, 10, QChar(u'0'))
-                       .arg(instant.month, 2, 10, QChar(u'0'))
-                       .arg(instant.day, 2, 10, QChar(u'0'))
-                       .arg(instant.hour, 2, 10, QChar(u'0'))
-                       .arg(instant.minute, 2, 10, QChar(u'0'))
-                       .arg(instant.second, 2, 10, QChar(u'0'));
+    QString text = instant_seconds_text(instant);
     if (const int ms = instant.microsecond / 1000; ms != 0)
         text += u".%1"_s.arg(ms, 3, 10, QChar(u'0'));
     if (instant.utc_offset_seconds) {

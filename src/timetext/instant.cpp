@@ -144,6 +144,15 @@ Instant local_now() {
     return result;
 }
 
+QString instant_seconds_text(const Instant& t) {
+    return u"%1-%2-%3 %4:%5:%6"_s.arg(t.year, 4, 10, QChar(u'0'))
+        .arg(t.month, 2, 10, QChar(u'0'))
+        .arg(t.day, 2, 10, QChar(u'0'))
+        .arg(t.hour, 2, 10, QChar(u'0'))
+        .arg(t.minute, 2, 10, QChar(u'0'))
+        .arg(t.second, 2, 10, QChar(u'0'));
+}
+
 QString instant_text(const Instant& t) {
     QString text = u"%1-%2-%3 %4:%5:%6.%7"_s.arg(t.year, 4, 10, QChar(u'0'))
                        .arg(t.month, 2, 10, QChar(u'0'))

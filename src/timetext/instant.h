@@ -44,5 +44,7 @@ Instant local_now();
 
 // "YYYY-MM-DD HH:MM:SS.ffffff", followed by "+HH:MM" or "-HH:MM" when the instant has an offset.
 QString instant_text(const Instant& instant);
+// "YYYY-MM-DD HH:MM:SS": the date and the time to the second, as a start field takes it.
+QString instant_seconds_text(const Instant& instant);
 
 } // namespace korvel

@@ -206,6 +206,32 @@ TEST_F(Preview, AddingAFileOpensThePreviewThatReadsTheFrameAsideAndThenShowsIt) 
     EXPECT_GT(pixels_of(image, LABEL_GREY, QRect(600, 560, 190, 30), 20), 20);
 }
 
+// In the file-time mode the start field does nothing: the stamp shows the first file's own time,
+// as the run will stamp it.
+TEST_F(Preview, TheStampShowsTheFirstFilesOwnStartInTheFileTimeMode) {
+    start_with_tools();
+    add({clip(u"20240513_083000_F.mp4"_s, BLUE)});
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    // A picture settles once no redraw changes it for a while.
+    const auto settled = [this] {
+        QImage last = shown();
+        for (int quiet = 0; quiet < 8;) {
+            QTest::qWait(100);
+            const QImage now = shown();
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+        }
+        return last;
+    };
+    app->settings().var_start.set(u"2024-05-13 08:30:00"_s);
+    const QImage file_time_typed = settled();
+    app->settings().var_start.set(u"2030-01-01 00:00:00"_s);
+    const QImage other_time = settled();
+    ASSERT_NE(other_time, file_time_typed); // the start shows in the picture
+    app->settings().var_mode.set(choice_label(ChainMode::FileTime));
+    EXPECT_EQ(settled(), file_time_typed);
+}
+
 TEST_F(Preview, TheFirstFrameIsReadOnceUntilTheListChanges) {
     start_with_tools();
     const QString first = clip(u"first.mp4"_s, BLUE);

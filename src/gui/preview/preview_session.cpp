@@ -126,7 +126,7 @@ void PreviewSession::update_preview() {
         },
         [this] {
             return preview_base_img_ ? stamp_as_run_places_it(preview_base_img_->size())
-                                     : read_preview_stamp(settings_.snapshot());
+                                     : first_file_stamp();
         },
         services_.fonts(), size, font);
     if (reading) {
@@ -258,9 +258,8 @@ bool PreviewSession::sync_position() {
         // A custom place set on no known video stays as given.
         if (place.preset == PositionPreset::Custom && (reference.isEmpty() || reference == *video))
             return false;
-        const Placement placed =
-            place_preview_stamp(stamp_painter_, read_preview_stamp(settings_.snapshot()), place,
-                                *video, services_.fonts(), local_now());
+        const Placement placed = place_preview_stamp(stamp_painter_, first_file_stamp(), place,
+                                                     *video, services_.fonts(), local_now());
         const QScopedValueRollback<bool> settling(settling_, true);
         bool changed = set_if_changed(settings_.var_time_x, placed.at.x());
         changed = set_if_changed(settings_.var_time_y, placed.at.y()) || changed;
@@ -277,6 +276,13 @@ void PreviewSession::on_pos_spin_time() {
     update_preview();
 }
 
+PreviewStamp PreviewSession::first_file_stamp() const {
+    PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
+    if (const std::optional<Instant> start = services_.first_start())
+        stamp.start_text = instant_seconds_text(*start);
+    return stamp;
+}
+
 StampPlace PreviewSession::current_place() const {
     StampPlace place;
     // A label that is none of the presets keeps the place, as the custom one does.
@@ -287,7 +293,7 @@ StampPlace PreviewSession::current_place() const {
 }
 
 PreviewStamp PreviewSession::stamp_as_run_places_it(QSize video) {
-    PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
+    PreviewStamp stamp = first_file_stamp();
     StampPlace place;
     try {
         place = current_place();

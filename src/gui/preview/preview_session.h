@@ -9,6 +9,7 @@
 #include "preview/first_frame.h"
 #include "preview/font.h"
 #include "preview/preview_render.h"
+#include "timetext/instant.h"
 
 #include <QImage>
 #include <QObject>
@@ -35,6 +36,9 @@ struct PreviewServices {
     FrameReadFn read_frame = read_first_frame;
     // The full font list, which the output's font is resolved from.
     std::function<FontChoices()> fonts = [] { return FontChoices{}; };
+    // The first file's start as the run will give it (a typed start, the file's own time, ...);
+    // nothing while it is not known, and the start field's time is drawn then.
+    std::function<std::optional<Instant>()> first_start = [] { return std::optional<Instant>(); };
 };
 
 // The preview of the first input: its window, the first frame with the video's size read aside
@@ -120,6 +124,8 @@ private:
     StampPlace current_place() const;
     // The stamp where a run puts it in a video of this size. Throws as read_preview_stamp.
     PreviewStamp stamp_as_run_places_it(QSize video);
+    // The stamp as the settings give it, at the first file's own start where it is known.
+    PreviewStamp first_file_stamp() const;
     // The stamp drawn for a video of the first frame's size, and its position there.
     struct Drawn {
         PlacedStamp stamp;
