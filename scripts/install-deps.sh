@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   # libraries
   qt6-base-dev libicu-dev libfreetype-dev libfontconfig-dev nlohmann-json3-dev libass-dev
+  libharfbuzz-dev
   # probing videos inside the program (the libraries of the ffmpeg package)
   libavformat-dev libavcodec-dev libavutil-dev
   # compiled into the program as its built-in font

@@ -66,6 +66,7 @@ OutputOptions read_output_options(const JobSettings& settings) {
     output.mode = parse_choice<OutputMode>(settings.var_output_mode);
     output.keep_ext = read_bool(settings.var_keep_ext);
     output.keep_structure = read_bool(settings.var_keep_structure);
+    output.embed_font = read_bool(settings.var_embed_font);
     return output;
 }
 

@@ -66,6 +66,7 @@ struct OutputOptions {
     OutputMode mode = setting_default::var_output_mode;
     bool keep_ext = setting_default::var_keep_ext;
     bool keep_structure = setting_default::var_keep_structure;
+    bool embed_font = setting_default::var_embed_font; // a soft subtitle carries its font
 };
 
 TextOptions read_text_options(const JobSettings& settings);

@@ -36,6 +36,7 @@ struct StartTimeNow {};
     X(var_output_mode, "output_mode", OutputMode::BurnIn, 26, "output_mode", false)                \
     X(var_keep_ext, "keep_ext", true, 27, "keep_ext", false)                                       \
     X(var_keep_structure, "keep_structure", true, 28, "keep_structure", false)                     \
+    X(var_embed_font, "embed_font", true, 35, "embed_font", false)                                 \
     X(var_parallel, "parallel", 4LL, 0, "", false)                                                 \
     X(var_overwrite, "overwrite", false, 0, "", false)                                             \
     X(var_continue_on_error, "continue_on_error", false, 0, "", false)                             \

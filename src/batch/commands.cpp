@@ -60,7 +60,7 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
                                   const QString& ass_path, const QStringList& source_subtitles,
                                   const VideoEncode* reencode, const QString& creation_time,
-                                  const QString& out_path) {
+                                  const QString& out_path, const FontAttachment* font) {
     QStringList args{ffmpeg, u"-y"_s};
     if (lower_ext(source) == u".avi"_s)
         args << u"-fflags"_s << u"+genpts"_s;
@@ -83,6 +83,12 @@ QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
     for (qsizetype i = 0; i < source_subtitles.size(); ++i)
         args << u"-disposition:s:%1"_s.arg(i + 1) << u"-default"_s;
     args << u"-metadata:s:s:0"_s << u"language=chi"_s << u"-max_interleave_delta"_s << u"0"_s;
+    // Matroska refuses an attachment without a MIME type; the name is given too, since the file
+    // attached need not bear it.
+    if (font)
+        args << u"-attach"_s << path_argument(font->path) << u"-metadata:s:t:0"_s
+             << u"mimetype="_s + font->mime_type << u"-metadata:s:t:0"_s
+             << u"filename="_s + font->file_name;
     // Without the check sums of every cluster, which players do not read: the mux takes about a
     // quarter less time.
     args << u"-write_crc32"_s << u"0"_s << progress_options << path_argument(out_path);

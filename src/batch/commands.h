@@ -1,5 +1,7 @@
 #pragma once
 
+#include "subtitle/font_attachment.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,10 +29,10 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
 // audio tracks are marked default too, since setting the subtitle's disposition turns ffmpeg's
 // automatic defaults off. Every audio track, the source's own subtitle tracks (after the stamp,
 // none of them default; MP4 text subtitles become SubRip, which Matroska takes), the tags and the
-// chapters are kept.
+// chapters are kept. The font, when given, goes along as the file's only attachment.
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
                                   const QString& ass_path, const QStringList& source_subtitles,
                                   const VideoEncode* reencode, const QString& creation_time,
-                                  const QString& out_path);
+                                  const QString& out_path, const FontAttachment* font = nullptr);
 
 } // namespace korvel

@@ -8,6 +8,7 @@
 #include "batch/temporary_output.h"
 #include "media/probe.h"
 #include "subtitle/ass_filter.h"
+#include "subtitle/font_attachment.h"
 #include "subtitle/font_cache.h"
 #include "subtitle/video_subtitle.h"
 #include "timetext/file_clock.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +128,28 @@ RotationMemory& rotation_memory() {
     return memory;
 }
 
+// The fonts of a run that were refused an attachment: the user hears why once per font and run,
+// not once per file.
+class RefusedFonts {
+public:
+    bool first_refusal(const QString& temp_dir, const QString& font) {
+        std::lock_guard lock(mutex_);
+        return told_.insert({temp_dir, font}).second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::pair<QString, QString>> told_;
+};
+
+RefusedFonts& refused_fonts() {
+    static RefusedFonts fonts;
+    return fonts;
+}
+
+// Our own subtitle file in the run's private folder; a day-long clip's script stays far below.
+constexpr ReadLimit OWN_SUBTITLE_LIMIT{u"字幕文件", 256 * MEBIBYTE};
+
 class FileJob {
 public:
     FileJob(const FileTask& task, const RunContext& run) : task_(task), run_(run) {}
@@ -178,6 +203,7 @@ private:
     FileResult burn_in(const QString& out);
     FileResult soft_subtitle(const QString& out, const QString& fallback);
     FileResult turned_picture(const QString& out);
+    std::optional<FontAttachment> font_attachment();
 
     const FileTask& task_;
     const RunContext& run_;
@@ -192,6 +218,8 @@ private:
     std::optional<VideoEncode> video_;
     long long duration_ms_ = 0;
     QString creation_time_; // of every output; "" keeps the source's
+    bool embed_font_ = true;
+    QString font_file_; // the file of the font the stamp names, "" when none was chosen
 };
 
 const FileResult succeeded{FileOutcome::Succeeded, QString()};
@@ -268,6 +296,8 @@ FileResult FileJob::run() {
     const WrittenSubtitle written =
         write_video_subtitle(ass_path_, subtitle, fonts, run_.family_name);
     duration_ms_ = written.duration_ms;
+    embed_font_ = output.embed_font;
+    font_file_ = written.font.file;
     std::optional<QString> fonts_dir;
     if (!written.font.file.isEmpty() && QFileInfo::exists(written.font.file))
         fonts_dir = prepare_libass_fontsdir(written.font.file, run_.temp_dir);
@@ -308,6 +338,8 @@ FileResult FileJob::burn_in(const QString& out) {
 
 FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     const QString ffmpeg = run_.tools.ffmpeg;
+    const std::optional<FontAttachment> font = font_attachment();
+    const FontAttachment* const attached = font ? &*font : nullptr;
     // A turned picture stays in the MKV only if this ffmpeg writes its rotation: look.
     OutputCheck keeps_rotation;
     if (rotation_deg_ != 0)
@@ -318,7 +350,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
         out, true,
         [&](const QString& p) {
             return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, nullptr,
-                                         creation_time_, p);
+                                         creation_time_, p, attached);
         },
         keeps_rotation);
     if (mux.ok)
@@ -333,7 +365,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     if (source_ext_.toLower() == u".avi"_s) {
         mux = attempt(out, true, [&](const QString& p) {
             return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, &video(),
-                                         creation_time_, p);
+                                         creation_time_, p, attached);
         });
         if (mux.ok)
             return succeeded;
@@ -363,6 +395,21 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     if (stopped())
         return stopped_file;
     return failed(mux_failure + u"\n\n回退硬字幕也失败：\n%1"_s.arg(attempt_report(burn, false)));
+}
+
+// The chosen font as this output carries it, so that players without it draw the stamp as the
+// preview showed it. A font that may not go along is named with the reason.
+std::optional<FontAttachment> FileJob::font_attachment() {
+    if (!embed_font_ || font_file_.isEmpty())
+        return std::nullopt;
+    const AttachmentPlan plan = plan_font_attachment(
+        font_file_, read_bounded_file(ass_path_, OWN_SUBTITLE_LIMIT), run_.temp_dir);
+    if (!plan.attachment && run_.warn && refused_fonts().first_refusal(run_.temp_dir, font_file_))
+        run_.warn(u"警告"_s,
+                  u"文件 %1 的输出未嵌入字体 %2：%3。本次处理中用这个字体的文件都不嵌入，"
+                  "没有这个字体的播放器会换用别的字体显示时间。"_s.arg(
+                      name_, QDir::toNativeSeparators(font_file_), plan.refusal));
+    return plan.attachment;
 }
 
 } // namespace

@@ -295,6 +295,11 @@ OutputModeFrame::OutputModeFrame(Settings& settings, const ChangeFn& on_change, 
                     1, 0, LEFT);
     QLabel* parallel_label = add_label(grid, u"同时处理视频数："_s, 0, 1, RIGHT);
     grid->addWidget(make_spin(parallel_label, settings.var_parallel, 4, {}), 0, 2, LEFT);
+    chk_embed_font = make_check(u"MKV 内嵌时间字体"_s, settings.var_embed_font, {});
+    chk_embed_font->setToolTip(
+        u"把绘制时间的字体（只含用到的字符，通常几 KB）放进内封 MKV，"
+        "没有装这个字体的电视、手机和电脑也能按预览显示时间。字体授权不允许嵌入时不嵌入，并给出说明。"_s);
+    grid->addWidget(chk_embed_font, 1, 1, 1, 2, LEFT);
     grid->setColumnStretch(3, 1);
 }
 

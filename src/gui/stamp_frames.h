@@ -88,6 +88,8 @@ class OutputModeFrame : public QGroupBox {
     Q_OBJECT
 public:
     OutputModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent = nullptr);
+
+    QCheckBox* chk_embed_font; // a soft subtitle carries the stamp's font
 };
 
 // The notebook with its one tab "时间戳设置", holding the four frames.

@@ -115,6 +115,9 @@ TEST(OutputOptions, ReadTheModeAndTheFlags) {
     EXPECT_EQ(output.mode, OutputMode::SoftSubtitle);
     EXPECT_FALSE(output.keep_ext);
     EXPECT_TRUE(output.keep_structure);
+    EXPECT_TRUE(output.embed_font);
+    settings.var_embed_font = u"0"_s;
+    EXPECT_FALSE(read_output_options(settings).embed_font);
     settings.var_keep_structure = u"kept"_s;
     EXPECT_THROW(read_output_options(settings), SettingReadError);
 }

@@ -122,6 +122,7 @@ TEST(Settings, AllSettingsInCreationOrder) {
                                   u"var_output_mode"_s,
                                   u"var_keep_ext"_s,
                                   u"var_keep_structure"_s,
+                                  u"var_embed_font"_s,
                                   u"var_parallel"_s,
                                   u"var_overwrite"_s,
                                   u"var_continue_on_error"_s,

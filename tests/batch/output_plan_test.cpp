@@ -203,6 +203,15 @@ TEST(Commands, SoftSubtitle) {
     EXPECT_TRUE(line.contains(u"-disposition:s:0 default -disposition:s:1 -default "
                               "-disposition:s:2 -default -metadata:s:s:0 language=chi"_s))
         << line.toStdString();
+
+    const FontAttachment font{u"/t/TS_fonts_subset/ab/字体.otf"_s, u"字体.otf"_s,
+                              u"application/vnd.ms-opentype"_s};
+    const QStringList attached = soft_subtitle_command(u"ff"_s, u"in.mp4"_s, u"/t/TS_001.ass"_s, {},
+                                                       nullptr, {}, u"/o/a.mkv"_s, &font);
+    EXPECT_TRUE(attached.join(u' ').contains(
+        u" -attach /t/TS_fonts_subset/ab/字体.otf -metadata:s:t:0 "
+        "mimetype=application/vnd.ms-opentype -metadata:s:t:0 filename=字体.otf -write_crc32 "_s))
+        << attached.join(u' ').toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "fonts/font_family.h"
 #include "preview/stamp_placer.h"
+#include "support/font_bytes.h"
 #include "support/media_clips.h"
 #include "support/test_support.h"
 #include "timetext/dtparse.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
 
 #include <thread>
 
@@ -763,6 +766,109 @@ TEST_F(Pipeline, TheAssCommandWritesWhatARunWrites) {
     EXPECT_TRUE(by_run.contains("星期一 2024-05-13 23:59:58 机位 A 机位 A"));
     EXPECT_FALSE(by_run.contains("\\pos(7,50)")) << "placed by the preset";
     EXPECT_EQ(test::read_file(written), by_run);
+}
+
+} // namespace
+
+namespace {
+
+// The attachments of a Matroska file as ffprobe lists them: "name|MIME|bytes" each.
+QStringList attachments_of(const QString& file) {
+    const test::RunResult probe = test::run_program(
+        u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-select_streams"_s, u"t"_s, u"-show_entries"_s,
+                       u"stream=codec_type,extradata_size:stream_tags=filename,mimetype"_s,
+                       u"-of"_s, u"json"_s, file});
+    EXPECT_EQ(probe.exit_code, 0) << probe.err.toStdString();
+    const auto streams =
+        nlohmann::json::parse(probe.out.toStdString()).value("streams", nlohmann::json::array());
+    QStringList found;
+    for (const auto& s : streams) {
+        EXPECT_EQ(s.value("codec_type", ""), "attachment");
+        const auto tags = s.value("tags", nlohmann::json::object());
+        found << QString::fromStdString(tags.value("filename", "") + '|' +
+                                        tags.value("mimetype", "") + '|' +
+                                        std::to_string(s.value("extradata_size", 0)));
+    }
+    return found;
+}
+
+class FontAttachmentRun : public Pipeline {
+protected:
+    void SetUp() override {
+        Pipeline::SetUp();
+        set_mode(OutputMode::SoftSubtitle);
+        source.settings.var_weekday = bool_text(true);
+    }
+    void choose_font(const QString& display, const QString& file) {
+        source.fonts = {{u"系统默认"_s, QString()}, {display, file}};
+        source.settings.var_time_font = display;
+    }
+};
+
+TEST_F(FontAttachmentRun, TheMkvCarriesTheFontCutToTheStamp) {
+    choose_font(u"wqy-microhei"_s, QString::fromUtf8(test::WQY_MICROHEI));
+    const QString first = make(mp4_silent, u"a"_s);
+    const QString second = make(mp4_silent, u"b"_s);
+    source.settings.var_keep_structure = bool_text(true);
+    for (const auto& [index, file] : {std::pair{1, first}, std::pair{2, second}}) {
+        const FileResult result = process(file, index, {first, second});
+        ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    for (const QString& out : {at(u"out/a/screen.mkv"_s), at(u"out/b/screen.mkv"_s)}) {
+        const QStringList found = attachments_of(out);
+        ASSERT_EQ(found.size(), 1) << out.toStdString();
+        const QStringList parts = found[0].split(u'|');
+        EXPECT_EQ(parts[0], u"wqy-microhei.ttc"_s);
+        EXPECT_EQ(parts[1], u"application/x-truetype-font"_s);
+        EXPECT_GT(parts[2].toInt(), 1000);
+        EXPECT_LT(parts[2].toInt(), 64 * 1024); // the whole collection is about 5 MB
+    }
+    // Both files show the same characters: one subset serves the run.
+    EXPECT_EQ(
+        QDir(at(u"tmp/TS_fonts_subset"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+TEST_F(FontAttachmentRun, NoAttachmentWhenSwitchedOffOrRefused) {
+    const QString restricted = at(u"fonts/受限 字体.ttf"_s);
+    test::write_file(
+        restricted,
+        test::with_fs_type(test::read_file(QString::fromUtf8(test::DEJAVU_SANS)), 0x0002));
+    struct Case {
+        const char* what;
+        QString font;
+        bool embed;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"switched off", QString::fromUtf8(test::DEJAVU_SANS), false, 0},
+        {"restricted licence", restricted, true, 1},
+        {"system default", QString(), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.clear();
+        if (c.font.isEmpty())
+            source.settings.var_time_font = u"系统默认"_s;
+        else
+            choose_font(u"chosen"_s, c.font);
+        source.settings.var_embed_font = bool_text(c.embed);
+        source.settings.var_overwrite = bool_text(true);
+        // Two files: a refusal is told once per run and font.
+        const QString clip = make(mp4_silent);
+        for (int index : {1, 2}) {
+            const FileResult result = process(clip, index);
+            ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+            QFile::remove(at(u"out/screen.mkv"_s) + u".keep"_s);
+            QFile::rename(at(u"out/screen.mkv"_s), at(u"out/screen.mkv"_s) + u".keep"_s);
+        }
+        EXPECT_EQ(attachments_of(at(u"out/screen.mkv"_s) + u".keep"_s), QStringList());
+        ASSERT_EQ(warnings.size(), c.warnings);
+        if (c.warnings > 0) {
+            EXPECT_THAT(warnings[0].toStdString(), testing::HasSubstr("受限 字体.ttf"));
+            EXPECT_THAT(warnings[0].toStdString(), testing::HasSubstr("授权不允许嵌入"));
+        }
+    }
 }
 
 } // namespace

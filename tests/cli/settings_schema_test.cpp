@@ -221,6 +221,7 @@ TEST(TypedOptions, DefaultsAreTheSettingsDefaults) {
     EXPECT_EQ(output.mode, output_default.mode);
     EXPECT_EQ(output.keep_ext, output_default.keep_ext);
     EXPECT_EQ(output.keep_structure, output_default.keep_structure);
+    EXPECT_EQ(output.embed_font, output_default.embed_font);
 }
 
 TEST(ChoiceVar, ReadsAndWritesTheChoiceAsItsLabel) {

@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTest>
@@ -102,6 +103,19 @@ TEST(StampTab, ChoiceControlsShowTheLabelsAndWriteTheChoices) {
         EXPECT_TRUE(radio->isChecked());
         EXPECT_EQ(changes, before + 1);
     }
+}
+
+TEST(StampTab, TheFontEmbeddingBoxIsOnByDefaultAndWritesItsSetting) {
+    Settings settings;
+    StampTab tab(settings, {u"系统默认"_s}, {});
+    tab.show();
+    QCheckBox* box = tab.output_mode->chk_embed_font;
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(box->toolTip().isEmpty());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(settings.var_embed_font.get_bool());
+    settings.var_embed_font.set(u"1"_s);
+    EXPECT_TRUE(box->isChecked());
 }
 
 } // namespace

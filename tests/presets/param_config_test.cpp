@@ -93,7 +93,8 @@ TEST(CollectParamConfig, DefaultSettingsGiveTheFullRecordInOrder) {
     "offset": "+00:00:00",
     "name_pattern": "",
     "creation_time_as": "UTC，录制开始"
-  }
+  },
+  "embed_font": true
 })";
     EXPECT_EQ(
         json_file_text(collect_param_config(settings, u"2024-06-01 12:00:00"_s), Platform::Other),
@@ -179,7 +180,7 @@ TEST(ApplyParamConfig, AnEmptyObjectWritesEverySettingBackAndRunsTheRefresh) {
     int applied = 0;
     apply_param_config(json::object(), settings, [&] { ++applied; });
     EXPECT_EQ(applied, 1);
-    EXPECT_EQ(log.total(), 34);
+    EXPECT_EQ(log.total(), 35);
     for (const auto& [name, count] : log.writes)
         EXPECT_EQ(count, 1) << name.toStdString();
     EXPECT_EQ(settings.var_time_size.text(), u"12"_s);

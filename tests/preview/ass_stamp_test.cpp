@@ -415,3 +415,79 @@ TEST(OutputStamp, ThePreviewKeepsOutOfASharedFontFolder) {
 
 } // namespace
 } // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The first frame of a soft-subtitle output with its own subtitle drawn by FFmpeg's subtitles
+// filter on a machine view without a single installed font: only what the file carries draws.
+QImage soft_frame_without_system_fonts(const QString& mkv, const QTemporaryDir& dir) {
+    const QString config = dir.filePath(u"no-fonts.conf"_s);
+    test::write_file(config, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                             "<fontconfig><cachedir>" +
+                                 QFile::encodeName(dir.filePath(u"fc-cache"_s)) +
+                                 "</cachedir></fontconfig>\n");
+    const QString png = mkv + u".png"_s;
+    const auto drawn = run_program(u"ffmpeg"_s,
+                                   {u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s, mkv, u"-vf"_s,
+                                    u"subtitles=filename="_s + mkv, u"-frames:v"_s, u"1"_s, png},
+                                   {u"FONTCONFIG_FILE="_s + config});
+    EXPECT_EQ(drawn.exit_code, 0) << drawn.err.toStdString();
+    return QImage(png).convertToFormat(QImage::Format_RGBA8888);
+}
+
+// A player without the chosen font draws the stamp from the font the MKV carries, as the preview
+// showed it; without the attachment it cannot draw it at all.
+TEST(OutputStamp, TheSoftOutputDrawsLikeThePreviewWithoutTheSystemsFonts) {
+    const QString cjk = u"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"_s;
+    if (!QFileInfo(cjk).isFile())
+        GTEST_SKIP() << "needs fonts-wqy-microhei";
+    QTemporaryDir dir;
+    const QString clip = flat_clip(dir);
+    const QImage flat = first_frame_of(clip, dir.filePath(u"flat.png"_s));
+    const QColor background = flat.pixelColor(320, 180);
+    const FontChoices all_fonts{{font_display_name(cjk), cjk}};
+    const QStringList sets{u"start=2024-05-12 23:59:59"_s,
+                           u"time_font="_s + font_display_name(cjk),
+                           u"time_size=36"_s,
+                           u"custom_enable=true"_s,
+                           u"custom_text=北门"_s,
+                           u"pos_time=自定义"_s,
+                           u"time_x=40"_s,
+                           u"time_y=60"_s};
+
+    for (const bool embed : {true, false}) {
+        SCOPED_TRACE(embed ? "embedded" : "not embedded");
+        QStringList args{u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"--set"_s,
+                         u"embed_font=%1"_s.arg(embed ? u"true"_s : u"false"_s)};
+        for (const QString& set : sets)
+            args << u"--set"_s << set;
+        const QString out = dir.filePath(embed ? u"embedded"_s : u"bare"_s);
+        args << u"-o"_s << out << clip;
+        const auto run = run_cli(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+        const QRect soft_box = stamp_box(
+            soft_frame_without_system_fonts(QDir(out).filePath(u"flat.mkv"_s), dir), background);
+        if (!embed) {
+            EXPECT_TRUE(soft_box.isEmpty()) << "a font was found after all";
+            continue;
+        }
+        ASSERT_FALSE(soft_box.isEmpty());
+
+        Settings settings;
+        QStringList options = args;
+        cli::take_settings_options(options, settings);
+        OutputStampPainter painter(font_family_name);
+        QImage preview = flat.copy();
+        composite_layer(preview, painter.layer(read_preview_stamp(settings.snapshot()), flat.size(),
+                                               all_fonts, Instant{}));
+        const QRect preview_box = stamp_box(preview, background);
+        EXPECT_NEAR(preview_box.left(), soft_box.left(), 2);
+        EXPECT_NEAR(preview_box.top(), soft_box.top(), 2);
+        EXPECT_NEAR(preview_box.right(), soft_box.right(), 2);
+        EXPECT_NEAR(preview_box.bottom(), soft_box.bottom(), 2);
+    }
+}
+
+} // namespace
+} // namespace korvel
