@@ -1,0 +1,431 @@
+// The soft-subtitle mux through libavformat, in this process. It copies what the ffmpeg command
+// of the soft mode copies and in the same way, so that both write the same file: the first video
+// and every audio stream, the stamp's ASS track, the source's subtitle tracks, the file's tags and
+// chapters, each input's timestamps moved to start at zero as ffmpeg moves them.
+#include "media/remux.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef KORVEL_HAVE_LIBAVFORMAT
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/mem.h>
+}
+#endif
+
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+#ifndef KORVEL_HAVE_LIBAVFORMAT
+
+bool remux_available() {
+    return false;
+}
+
+RemuxResult remux_soft_subtitles(const RemuxJob&, const RemuxProgressFn&, const std::atomic_bool*) {
+    return {RemuxOutcome::input_failed, u"此版本不能在程序内封装"_s};
+}
+
+#else
+
+namespace {
+
+// A font larger than this is no font to carry in every file.
+constexpr qint64 max_attachment_bytes = 64LL * 1024 * 1024;
+
+QByteArray file_url(const QString& path) {
+    // "file:" makes the name a path whatever it holds ("a:b.mp4" is no protocol).
+#ifdef _WIN32
+    return "file:" + path.toUtf8();
+#else
+    return "file:" + QFile::encodeName(path);
+#endif
+}
+
+QString error_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+int stop_requested(void* flag) {
+    const auto* stop = static_cast<const std::atomic_bool*>(flag);
+    return stop && stop->load() ? 1 : 0;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+struct OutputCloser {
+    void operator()(AVFormatContext* context) const {
+        if (context->pb)
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
+
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+struct Failure {
+    RemuxOutcome outcome;
+    QString reason;
+};
+
+// One opened input and, for each of its streams, the output stream it goes to (-1: left out).
+struct Source {
+    Input context;
+    std::vector<int> target;
+    // Subtracted from every timestamp, in AV_TIME_BASE units: ffmpeg starts each input at zero.
+    int64_t start = 0;
+    bool at_end = false;
+};
+
+class Remuxer {
+public:
+    Remuxer(const RemuxJob& job, const RemuxProgressFn& progress, const std::atomic_bool* stop)
+        : job_(job), progress_(progress), stop_(stop) {}
+
+    RemuxResult run() {
+        if (std::optional<Failure> failure = mux()) {
+            output_.reset();
+            QFile::remove(job_.out_path);
+            if (stopped())
+                return {RemuxOutcome::stopped, QString()};
+            return {failure->outcome, failure->reason};
+        }
+        return {};
+    }
+
+private:
+    bool stopped() const { return stop_ && stop_->load(); }
+
+    Failure input_failure(const QString& what, int code) const {
+        return {RemuxOutcome::input_failed, what + u"："_s + error_text(code)};
+    }
+    Failure output_failure(int code) const {
+        return {RemuxOutcome::output_failed,
+                u"无法写入 %1：%2"_s.arg(QFileInfo(job_.out_path).fileName(), error_text(code))};
+    }
+
+    std::optional<Failure> open_input(Source& source, const QString& path, bool generate_pts) {
+        AVFormatContext* context = avformat_alloc_context();
+        if (!context)
+            return input_failure(path, AVERROR(ENOMEM));
+        context->interrupt_callback = {stop_requested, const_cast<std::atomic_bool*>(stop_)};
+        if (generate_pts)
+            context->flags |= AVFMT_FLAG_GENPTS;
+        if (const int code =
+                avformat_open_input(&context, file_url(path).constData(), nullptr, nullptr);
+            code < 0)
+            return input_failure(QFileInfo(path).fileName(), code);
+        source.context.reset(context);
+        if (const int code = avformat_find_stream_info(context, nullptr); code < 0)
+            return input_failure(QFileInfo(path).fileName(), code);
+        source.target.assign(context->nb_streams, -1);
+        if (context->start_time != AV_NOPTS_VALUE)
+            source.start = context->start_time;
+        return std::nullopt;
+    }
+
+    std::optional<Failure> add_stream(Source& source, unsigned index) {
+        const AVStream* in = source.context->streams[index];
+        AVStream* out = avformat_new_stream(output_.get(), nullptr);
+        if (!out || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0)
+            return output_failure(AVERROR(ENOMEM));
+        // The source container's tag means nothing in Matroska.
+        out->codecpar->codec_tag = 0;
+        if (out->codecpar->codec_id == AV_CODEC_ID_AC3 ||
+            (out->codecpar->codec_id == AV_CODEC_ID_MP3 &&
+             (out->codecpar->block_align == 1 || out->codecpar->block_align == 576 ||
+              out->codecpar->block_align == 1152)))
+            out->codecpar->block_align = 0;
+        out->time_base = in->time_base;
+        out->avg_frame_rate = in->avg_frame_rate;
+        out->r_frame_rate = in->r_frame_rate;
+        out->sample_aspect_ratio = in->sample_aspect_ratio;
+        out->disposition = in->disposition;
+        av_dict_copy(&out->metadata, in->metadata, 0);
+#if LIBAVFORMAT_VERSION_MAJOR < 61
+        // The rotation among them; newer libraries keep these in the codec parameters.
+        for (int i = 0; i < in->nb_side_data; ++i) {
+            const AVPacketSideData& side = in->side_data[i];
+            uint8_t* data = av_stream_new_side_data(out, side.type, side.size);
+            if (!data)
+                return output_failure(AVERROR(ENOMEM));
+            memcpy(data, side.data, side.size);
+        }
+#endif
+        source.target[index] = out->index;
+        return std::nullopt;
+    }
+
+    // The streams in the order of the command: the first video, every audio, the stamp, the
+    // source's subtitles.
+    std::optional<Failure> map_streams() {
+        AVFormatContext* in = source_.context.get();
+        std::vector<unsigned> audio;
+        std::vector<unsigned> subtitles;
+        int video = -1;
+        for (unsigned i = 0; i < in->nb_streams; ++i) {
+            const AVMediaType type = in->streams[i]->codecpar->codec_type;
+            if (type == AVMEDIA_TYPE_VIDEO && video < 0)
+                video = static_cast<int>(i);
+            else if (type == AVMEDIA_TYPE_AUDIO)
+                audio.push_back(i);
+            else if (type == AVMEDIA_TYPE_SUBTITLE)
+                subtitles.push_back(i);
+        }
+        if (video < 0)
+            return Failure{RemuxOutcome::input_failed, u"没有视频流"_s};
+        if (subtitles.size() < static_cast<size_t>(job_.source_subtitles.size()))
+            return Failure{RemuxOutcome::input_failed, u"字幕轨少于预期"_s};
+        for (const QString& codec : job_.source_subtitles)
+            if (codec == u"mov_text"_s)
+                return Failure{RemuxOutcome::input_failed, u"mov_text 字幕需要转换"_s};
+        if (auto failure = add_stream(source_, static_cast<unsigned>(video)))
+            return failure;
+        for (unsigned i : audio)
+            if (auto failure = add_stream(source_, i))
+                return failure;
+        const AVFormatContext* ass = subtitle_.context.get();
+        if (ass->nb_streams < 1 || ass->streams[0]->codecpar->codec_id != AV_CODEC_ID_ASS)
+            return Failure{RemuxOutcome::input_failed, u"不是 ASS 字幕"_s};
+        if (auto failure = add_stream(subtitle_, 0))
+            return failure;
+        stamp_stream_ = subtitle_.target[0];
+        for (qsizetype i = 0; i < job_.source_subtitles.size(); ++i)
+            if (auto failure = add_stream(source_, subtitles[static_cast<size_t>(i)]))
+                return failure;
+        set_dispositions();
+        return std::nullopt;
+    }
+
+    void set_dispositions() {
+        bool first_video = true;
+        bool first_audio = true;
+        for (unsigned i = 0; i < output_->nb_streams; ++i) {
+            AVStream* stream = output_->streams[i];
+            const AVMediaType type = stream->codecpar->codec_type;
+            if (type == AVMEDIA_TYPE_VIDEO && first_video) {
+                stream->disposition = AV_DISPOSITION_DEFAULT;
+                first_video = false;
+            } else if (type == AVMEDIA_TYPE_AUDIO && first_audio) {
+                stream->disposition = AV_DISPOSITION_DEFAULT;
+                first_audio = false;
+            } else if (type == AVMEDIA_TYPE_SUBTITLE) {
+                stream->disposition = static_cast<int>(i) == stamp_stream_
+                                          ? AV_DISPOSITION_DEFAULT
+                                          : stream->disposition & ~AV_DISPOSITION_DEFAULT;
+            }
+        }
+        AVDictionary** stamp_tags = &output_->streams[stamp_stream_]->metadata;
+        av_dict_set(stamp_tags, "language", "chi", 0);
+        // The tag ffmpeg gives the track it writes through its ASS encoder, whose packets are the
+        // ones copied here.
+        av_dict_set(stamp_tags, "encoder", LIBAVCODEC_IDENT " ass", 0);
+    }
+
+    std::optional<Failure> attach(const RemuxAttachment& attachment) {
+        QFile file(attachment.path);
+        const QFileInfo info(attachment.path);
+        if (!info.isFile() || info.size() > max_attachment_bytes || !file.open(QIODevice::ReadOnly))
+            return Failure{RemuxOutcome::input_failed, u"不能附加字体：%1"_s.arg(info.fileName())};
+        const QByteArray bytes = file.read(max_attachment_bytes + 1);
+        if (bytes.isEmpty() || bytes.size() > max_attachment_bytes)
+            return Failure{RemuxOutcome::input_failed, u"不能附加字体：%1"_s.arg(info.fileName())};
+        AVStream* stream = avformat_new_stream(output_.get(), nullptr);
+        if (!stream)
+            return output_failure(AVERROR(ENOMEM));
+        stream->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+        stream->codecpar->extradata = static_cast<uint8_t*>(
+            av_mallocz(static_cast<size_t>(bytes.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!stream->codecpar->extradata)
+            return output_failure(AVERROR(ENOMEM));
+        memcpy(stream->codecpar->extradata, bytes.constData(), static_cast<size_t>(bytes.size()));
+        stream->codecpar->extradata_size = static_cast<int>(bytes.size());
+        av_dict_set(&stream->metadata, "filename", attachment.file_name.toUtf8().constData(), 0);
+        av_dict_set(&stream->metadata, "mimetype", attachment.mime_type.toUtf8().constData(), 0);
+        return std::nullopt;
+    }
+
+    // The file's tags and chapters, with the recording time replaced when one is given; a
+    // phone's QuickTime creation date would outrank the new time, so it goes.
+    std::optional<Failure> copy_tags_and_chapters() {
+        const AVFormatContext* in = source_.context.get();
+        av_dict_copy(&output_->metadata, in->metadata, 0);
+        if (!job_.creation_time.isEmpty()) {
+            av_dict_set(&output_->metadata, "creation_time",
+                        job_.creation_time.toUtf8().constData(), 0);
+            av_dict_set(&output_->metadata, "com.apple.quicktime.creationdate", nullptr, 0);
+        }
+        av_dict_set(&output_->metadata, "encoder", LIBAVFORMAT_IDENT, 0);
+        for (unsigned i = 0; i < in->nb_chapters; ++i) {
+            const AVChapter* from = in->chapters[i];
+            auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            if (!chapter)
+                return output_failure(AVERROR(ENOMEM));
+            const int64_t offset = av_rescale_q(source_.start, AV_TIME_BASE_Q, from->time_base);
+            chapter->id = from->id;
+            chapter->time_base = from->time_base;
+            chapter->start = std::max<int64_t>(0, from->start - offset);
+            chapter->end = from->end - offset;
+            av_dict_copy(&chapter->metadata, from->metadata, 0);
+            int count = static_cast<int>(output_->nb_chapters);
+            if (av_dynarray_add_nofree(&output_->chapters, &count, chapter) < 0) {
+                av_dict_free(&chapter->metadata);
+                av_free(chapter);
+                return output_failure(AVERROR(ENOMEM));
+            }
+            output_->nb_chapters = static_cast<unsigned>(count);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Failure> open_output() {
+        AVFormatContext* context = nullptr;
+        if (const int code = avformat_alloc_output_context2(&context, nullptr, "matroska", nullptr);
+            code < 0)
+            return output_failure(code);
+        output_.reset(context);
+        context->interrupt_callback = {stop_requested, const_cast<std::atomic_bool*>(stop_)};
+        return std::nullopt;
+    }
+
+    std::optional<Failure> write_header() {
+        if (const int code = avio_open2(&output_->pb, file_url(job_.out_path).constData(),
+                                        AVIO_FLAG_WRITE, &output_->interrupt_callback, nullptr);
+            code < 0)
+            return output_failure(code);
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "write_crc32", "0", 0);
+        av_dict_set(&options, "max_interleave_delta", "0", 0);
+        const int code = avformat_write_header(output_.get(), &options);
+        av_dict_free(&options);
+        return code < 0 ? std::optional<Failure>(output_failure(code)) : std::nullopt;
+    }
+
+    // Reads from whichever input is behind, so that the interleaving queue stays short.
+    Source* next_source() {
+        if (source_.at_end)
+            return subtitle_.at_end ? nullptr : &subtitle_;
+        return &source_;
+    }
+
+    std::optional<Failure> copy_packets() {
+        std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+        if (!packet)
+            return output_failure(AVERROR(ENOMEM));
+        std::vector<bool> started(output_->nb_streams, false);
+        double written = 0;
+        while (Source* source = next_source()) {
+            if (stopped())
+                return Failure{RemuxOutcome::stopped, QString()};
+            const int read = av_read_frame(source->context.get(), packet.get());
+            if (read == AVERROR_EOF) {
+                source->at_end = true;
+                continue;
+            }
+            if (read < 0)
+                return input_failure(source == &source_ ? QFileInfo(job_.source).fileName()
+                                                        : QFileInfo(job_.ass_path).fileName(),
+                                     read);
+            const int target = packet->stream_index < static_cast<int>(source->target.size())
+                                   ? source->target[static_cast<size_t>(packet->stream_index)]
+                                   : -1;
+            if (target < 0) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            AVStream* out = output_->streams[target];
+            // Like ffmpeg, a copied video starts at its first key frame.
+            if (!started[static_cast<size_t>(target)] &&
+                out->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                !(packet->flags & AV_PKT_FLAG_KEY)) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            started[static_cast<size_t>(target)] = true;
+            const AVRational in_base = source->context->streams[packet->stream_index]->time_base;
+            const int64_t offset = av_rescale_q(source->start, AV_TIME_BASE_Q, in_base);
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts -= offset;
+            if (packet->dts != AV_NOPTS_VALUE)
+                packet->dts -= offset;
+            if (source == &source_ && packet->pts != AV_NOPTS_VALUE)
+                written = std::max(written, static_cast<double>(packet->pts) * av_q2d(in_base));
+            av_packet_rescale_ts(packet.get(), in_base, out->time_base);
+            packet->stream_index = target;
+            packet->pos = -1;
+            if (const int code = av_interleaved_write_frame(output_.get(), packet.get()); code < 0)
+                return output_failure(code);
+            if (progress_ && source == &source_)
+                progress_(written);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Failure> mux() {
+        const bool avi =
+            QFileInfo(job_.source).suffix().compare(u"avi"_s, Qt::CaseInsensitive) == 0;
+        if (auto failure = open_input(source_, job_.source, avi))
+            return failure;
+        if (auto failure = open_input(subtitle_, job_.ass_path, false))
+            return failure;
+        if (auto failure = open_output())
+            return failure;
+        if (auto failure = map_streams())
+            return failure;
+        for (const RemuxAttachment& attachment : job_.attachments)
+            if (auto failure = attach(attachment))
+                return failure;
+        if (auto failure = copy_tags_and_chapters())
+            return failure;
+        if (auto failure = write_header())
+            return failure;
+        if (auto failure = copy_packets())
+            return failure;
+        if (const int code = av_write_trailer(output_.get()); code < 0)
+            return output_failure(code);
+        if (const int code = avio_closep(&output_->pb); code < 0)
+            return output_failure(code);
+        return std::nullopt;
+    }
+
+    const RemuxJob& job_;
+    const RemuxProgressFn& progress_;
+    const std::atomic_bool* stop_;
+    Source source_;
+    Source subtitle_;
+    Output output_;
+    int stamp_stream_ = -1;
+};
+
+} // namespace
+
+bool remux_available() {
+    return true;
+}
+
+RemuxResult remux_soft_subtitles(const RemuxJob& job, const RemuxProgressFn& progress,
+                                 const std::atomic_bool* stop) {
+    // The libraries' messages would go to the terminal; the result tells what went wrong.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    return Remuxer(job, progress, stop).run();
+}
+
+#endif
+
+} // namespace korvel

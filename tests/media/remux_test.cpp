@@ -1,0 +1,150 @@
+#include "media/remux.h"
+
+#include "batch/commands.h"
+#include "support/media_clips.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+using namespace korvel;
+using namespace korvel::test;
+
+namespace {
+
+const QByteArray stamp_ass =
+    "[Script Info]\nScriptType: v4.00+\nPlayResX: 64\nPlayResY: 48\n\n"
+    "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+    "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
+    "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+    "Style: Stamp,Sans,12,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,"
+    "3,4,4,4,1\n\n"
+    "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+    "Dialogue: 0,0:00:00.00,0:00:01.00,Stamp,,0,0,0,,2024-05-01 星期三 08:00:00\n"
+    "Dialogue: 0,0:00:01.00,0:00:02.00,Stamp,,0,0,0,,2024-05-01 星期三 08:00:01\n";
+
+const QByteArray chapters_text = ";FFMETADATA1\ntitle=行车记录\n[CHAPTER]\nTIMEBASE=1/1000\n"
+                                 "START=0\nEND=1000\ntitle=一\n[CHAPTER]\nTIMEBASE=1/1000\n"
+                                 "START=1000\nEND=2000\ntitle=二\n";
+
+// A source made by ffmpeg from its test patterns; `inputs` come before the output options.
+struct SourceCase {
+    const char* name;
+    QString file_name;
+    QStringList inputs;
+    QStringList options;
+    QStringList subtitles;
+    bool turned = false;
+    friend void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const QStringList picture{u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=96x64:rate=25:duration=2"_s};
+const QStringList tone{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=2"_s};
+const QStringList low_tone{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=220:duration=2"_s};
+const QStringList h264_aac{u"-c:v"_s, u"libx264"_s, u"-g"_s, u"10"_s, u"-c:a"_s, u"aac"_s};
+
+// Marks the first track of an MP4 as filmed with the phone upright, as phones do: the picture is
+// stored lying and the track's matrix turns it by 90 degrees.
+void turn_first_track(const QString& path) {
+    QByteArray bytes = read_file(path);
+    const qsizetype box = bytes.indexOf("tkhd");
+    ASSERT_GE(box, 0);
+    const quint32 matrix[9] = {0, 0x10000, 0, 0xffff0000, 0, 0, 0, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[box + 44 + 4 * i + b] = static_cast<char>(matrix[i] >> (24 - 8 * b));
+    write_file(path, bytes);
+    ASSERT_THAT(probe_entries(path, u"stream_side_data=rotation"_s, u"v:0"_s).toStdString(),
+                testing::HasSubstr("-90"));
+}
+
+// What ffprobe says about a file, in the terms both muxes must agree on.
+QString describe(const QString& path) {
+    const RunResult probe = run_program(
+        u"ffprobe"_s,
+        {u"-v"_s, u"error"_s, u"-count_packets"_s, u"-show_chapters"_s, u"-show_entries"_s,
+         u"stream=index,codec_type,codec_name,width,height,sample_rate,channels,nb_read_packets,"
+         "duration,start_time:stream_disposition=default,forced:stream_tags:stream_side_data:"
+         "format=duration,start_time,nb_streams:format_tags"_s,
+         u"-of"_s, u"json"_s, path});
+    return QString::fromUtf8(probe.out);
+}
+
+// The decoded pictures and sound, frame by frame.
+QString decoded(const QString& path) {
+    const RunResult run =
+        run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-map"_s, u"0:v"_s,
+                                  u"-map"_s, u"0:a?"_s, u"-f"_s, u"framemd5"_s, u"-"_s});
+    return QString::fromUtf8(run.out);
+}
+
+class RemuxSource : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(RemuxSource, WritesWhatTheFfmpegCommandWrites) {
+    const SourceCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString source = dir.filePath(c.file_name);
+    const QString ass = dir.filePath(u"stamp.ass"_s);
+    write_file(ass, stamp_ass);
+    write_file(dir.filePath(u"chapters.txt"_s), chapters_text);
+    QStringList inputs = c.inputs;
+    inputs.replaceInStrings(u"CHAPTERS"_s, dir.filePath(u"chapters.txt"_s));
+    ASSERT_EQ(run_ffmpeg(inputs + c.options + QStringList{source}), QString());
+    if (c.turned)
+        turn_first_track(source);
+
+    const QString creation_time = u"2024-05-01T00:00:00.000000Z"_s;
+    const QString by_ffmpeg = dir.filePath(u"ffmpeg.mkv"_s);
+    const QStringList command = soft_subtitle_command(u"ffmpeg"_s, source, ass, c.subtitles,
+                                                      nullptr, creation_time, by_ffmpeg);
+    ASSERT_EQ(run_program(command.first(), command.mid(1)).exit_code, 0);
+
+    const QString in_process = dir.filePath(u"in-process.mkv"_s);
+    double last_progress = -1;
+    const RemuxResult result =
+        remux_soft_subtitles({source, ass, c.subtitles, creation_time, {}, in_process},
+                             [&](double seconds) { last_progress = seconds; });
+    ASSERT_EQ(result.outcome, RemuxOutcome::done) << result.reason.toStdString();
+
+    EXPECT_EQ(describe(in_process), describe(by_ffmpeg));
+    const QString frames = decoded(in_process);
+    EXPECT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames, decoded(by_ffmpeg));
+    EXPECT_EQ(first_subtitle_track(in_process), first_subtitle_track(by_ffmpeg));
+    EXPECT_GT(last_progress, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, RemuxSource,
+    testing::Values(
+        SourceCase{"h264_aac_mp4_with_chapters",
+                   u"clip.mp4"_s,
+                   picture + tone + QStringList{u"-i"_s, u"CHAPTERS"_s, u"-map_metadata"_s, u"2"_s},
+                   h264_aac + QStringList{u"-metadata"_s, u"creation_time=2020-01-01T00:00:00Z"_s},
+                   {}},
+        SourceCase{"hevc_mov",
+                   u"clip.mov"_s,
+                   picture + tone,
+                   QStringList{u"-c:v"_s, u"libx265"_s, u"-x265-params"_s, u"log-level=error"_s,
+                               u"-c:a"_s, u"aac"_s},
+                   {}},
+        SourceCase{"mpeg4_avi",
+                   u"clip.avi"_s,
+                   picture + tone,
+                   QStringList{u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp2"_s},
+                   {}},
+        SourceCase{"timestamps_from_an_hour",
+                   u"clip.mp4"_s,
+                   picture + tone,
+                   h264_aac + QStringList{u"-output_ts_offset"_s, u"3600"_s},
+                   {}},
+        SourceCase{"portrait", u"clip.mp4"_s, picture + tone, h264_aac, {}, true}));
+
+} // namespace
