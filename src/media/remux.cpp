@@ -16,6 +16,7 @@ extern "C" {
 }
 #endif
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -73,6 +74,21 @@ struct OutputCloser {
     }
 };
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
+
+struct CodecFree {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
+
+struct SubtitleFree {
+    void operator()(AVSubtitle* subtitle) const { avsubtitle_free(subtitle); }
+};
+
+// MP4's text subtitles, which Matroska cannot hold, decoded and written again as SubRip.
+struct TextConversion {
+    Codec decoder;
+    Codec encoder;
+};
 
 struct PacketFree {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
@@ -191,9 +207,6 @@ private:
             return Failure{RemuxOutcome::input_failed, u"没有视频流"_s};
         if (subtitles.size() < static_cast<size_t>(job_.source_subtitles.size()))
             return Failure{RemuxOutcome::input_failed, u"字幕轨少于预期"_s};
-        for (const QString& codec : job_.source_subtitles)
-            if (codec == u"mov_text"_s)
-                return Failure{RemuxOutcome::input_failed, u"mov_text 字幕需要转换"_s};
         if (auto failure = add_stream(source_, static_cast<unsigned>(video)))
             return failure;
         for (unsigned i : audio)
@@ -205,10 +218,92 @@ private:
         if (auto failure = add_stream(subtitle_, 0))
             return failure;
         stamp_stream_ = subtitle_.target[0];
-        for (qsizetype i = 0; i < job_.source_subtitles.size(); ++i)
-            if (auto failure = add_stream(source_, subtitles[static_cast<size_t>(i)]))
+        for (qsizetype i = 0; i < job_.source_subtitles.size(); ++i) {
+            const unsigned index = subtitles[static_cast<size_t>(i)];
+            if (auto failure = add_stream(source_, index))
                 return failure;
+            if (job_.source_subtitles[i] == u"mov_text"_s)
+                if (auto failure = convert_to_subrip(index))
+                    return failure;
+        }
         set_dispositions();
+        return std::nullopt;
+    }
+
+    // Sets up the conversion of a source's text track into the output stream it is mapped to,
+    // with the encoder's time base and header as ffmpeg gives them.
+    std::optional<Failure> convert_to_subrip(unsigned index) {
+        const AVStream* in = source_.context->streams[index];
+        AVStream* out = output_->streams[source_.target[index]];
+        const AVCodec* decoder = avcodec_find_decoder(in->codecpar->codec_id);
+        const AVCodec* encoder = avcodec_find_encoder_by_name("srt");
+        if (!decoder || !encoder)
+            return Failure{RemuxOutcome::input_failed, u"不能转换字幕轨"_s};
+        TextConversion conversion{Codec(avcodec_alloc_context3(decoder)),
+                                  Codec(avcodec_alloc_context3(encoder))};
+        if (!conversion.decoder || !conversion.encoder)
+            return output_failure(AVERROR(ENOMEM));
+        AVCodecContext* dec = conversion.decoder.get();
+        AVCodecContext* enc = conversion.encoder.get();
+        if (const int code = avcodec_parameters_to_context(dec, in->codecpar); code < 0)
+            return input_failure(u"字幕轨"_s, code);
+        dec->pkt_timebase = in->time_base;
+        if (const int code = avcodec_open2(dec, decoder, nullptr); code < 0)
+            return input_failure(u"字幕轨"_s, code);
+        enc->time_base = AV_TIME_BASE_Q;
+        enc->width = dec->width;
+        enc->height = dec->height;
+        if (dec->subtitle_header_size > 0) {
+            enc->subtitle_header = static_cast<uint8_t*>(
+                av_mallocz(static_cast<size_t>(dec->subtitle_header_size) + 1));
+            if (!enc->subtitle_header)
+                return output_failure(AVERROR(ENOMEM));
+            memcpy(enc->subtitle_header, dec->subtitle_header,
+                   static_cast<size_t>(dec->subtitle_header_size));
+            enc->subtitle_header_size = dec->subtitle_header_size;
+        }
+        if (const int code = avcodec_open2(enc, encoder, nullptr); code < 0)
+            return input_failure(u"字幕轨"_s, code);
+        if (const int code = avcodec_parameters_from_context(out->codecpar, enc); code < 0)
+            return output_failure(code);
+        out->time_base = enc->time_base;
+        av_dict_set(&out->metadata, "encoder", LIBAVCODEC_IDENT " srt", 0);
+        conversions_[out->index] = std::move(conversion);
+        return std::nullopt;
+    }
+
+    // Decodes one text packet and writes what it shows as SubRip, timed as ffmpeg times it: the
+    // event's own start added to the packet's, the duration from its display time.
+    std::optional<Failure> write_converted(TextConversion& conversion, AVPacket* packet,
+                                           AVStream* out) {
+        AVSubtitle subtitle{};
+        int got = 0;
+        if (avcodec_decode_subtitle2(conversion.decoder.get(), &subtitle, &got, packet) < 0 || !got)
+            return std::nullopt;
+        const std::unique_ptr<AVSubtitle, SubtitleFree> owner(&subtitle);
+        if (subtitle.pts == AV_NOPTS_VALUE)
+            return std::nullopt;
+        subtitle.pts +=
+            av_rescale_q(subtitle.start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+        subtitle.end_display_time -= subtitle.start_display_time;
+        subtitle.start_display_time = 0;
+        constexpr int max_text = 1024 * 1024;
+        std::vector<uint8_t> text(max_text);
+        const int size =
+            avcodec_encode_subtitle(conversion.encoder.get(), text.data(), max_text, &subtitle);
+        if (size < 0)
+            return input_failure(u"字幕轨"_s, size);
+        std::unique_ptr<AVPacket, PacketFree> converted(av_packet_alloc());
+        if (!converted || av_new_packet(converted.get(), size) < 0)
+            return output_failure(AVERROR(ENOMEM));
+        memcpy(converted->data, text.data(), static_cast<size_t>(size));
+        converted->pts = av_rescale_q(subtitle.pts, AV_TIME_BASE_Q, out->time_base);
+        converted->dts = converted->pts;
+        converted->duration =
+            av_rescale_q(subtitle.end_display_time, AVRational{1, 1000}, out->time_base);
+        converted->stream_index = out->index;
+        if (const int code = av_interleaved_write_frame(output_.get(), converted.get()); code < 0)
+            return output_failure(code);
         return std::nullopt;
     }
 
@@ -365,6 +460,14 @@ private:
                 packet->dts -= offset;
             if (source == &source_ && packet->pts != AV_NOPTS_VALUE)
                 written = std::max(written, static_cast<double>(packet->pts) * av_q2d(in_base));
+            if (const auto conversion = conversions_.find(target);
+                conversion != conversions_.end()) {
+                auto failure = write_converted(conversion->second, packet.get(), out);
+                av_packet_unref(packet.get());
+                if (failure)
+                    return failure;
+                continue;
+            }
             av_packet_rescale_ts(packet.get(), in_base, out->time_base);
             packet->stream_index = target;
             packet->pos = -1;
@@ -408,6 +511,7 @@ private:
     const std::atomic_bool* stop_;
     Source source_;
     Source subtitle_;
+    std::map<int, TextConversion> conversions_;
     Output output_;
     int stamp_stream_ = -1;
 };

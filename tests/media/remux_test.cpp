@@ -34,6 +34,9 @@ const QByteArray chapters_text = ";FFMETADATA1\ntitle=行车记录\n[CHAPTER]\nT
                                  "START=0\nEND=1000\ntitle=一\n[CHAPTER]\nTIMEBASE=1/1000\n"
                                  "START=1000\nEND=2000\ntitle=二\n";
 
+const QByteArray subrip_text = "1\n00:00:00,200 --> 00:00:00,900\n前方路口\n\n"
+                               "2\n00:00:01,100 --> 00:00:01,800\n<i>右转</i>\n\n";
+
 // A source made by ffmpeg from its test patterns; `inputs` come before the output options.
 struct SourceCase {
     const char* name;
@@ -85,6 +88,14 @@ QString decoded(const QString& path) {
     return QString::fromUtf8(run.out);
 }
 
+// A subtitle track's events with their times, as ASS text.
+QString subtitle_track(const QString& path, qsizetype index) {
+    const RunResult run =
+        run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-map"_s,
+                                  u"0:s:%1"_s.arg(index), u"-f"_s, u"ass"_s, u"-"_s});
+    return QString::fromUtf8(run.out);
+}
+
 class RemuxSource : public testing::TestWithParam<SourceCase> {};
 
 TEST_P(RemuxSource, WritesWhatTheFfmpegCommandWrites) {
@@ -94,8 +105,10 @@ TEST_P(RemuxSource, WritesWhatTheFfmpegCommandWrites) {
     const QString ass = dir.filePath(u"stamp.ass"_s);
     write_file(ass, stamp_ass);
     write_file(dir.filePath(u"chapters.txt"_s), chapters_text);
+    write_file(dir.filePath(u"notes.srt"_s), subrip_text);
     QStringList inputs = c.inputs;
     inputs.replaceInStrings(u"CHAPTERS"_s, dir.filePath(u"chapters.txt"_s));
+    inputs.replaceInStrings(u"SUBRIP"_s, dir.filePath(u"notes.srt"_s));
     ASSERT_EQ(run_ffmpeg(inputs + c.options + QStringList{source}), QString());
     if (c.turned)
         turn_first_track(source);
@@ -117,7 +130,11 @@ TEST_P(RemuxSource, WritesWhatTheFfmpegCommandWrites) {
     const QString frames = decoded(in_process);
     EXPECT_FALSE(frames.isEmpty());
     EXPECT_EQ(frames, decoded(by_ffmpeg));
-    EXPECT_EQ(first_subtitle_track(in_process), first_subtitle_track(by_ffmpeg));
+    for (qsizetype track = 0; track <= c.subtitles.size(); ++track) {
+        const QString events = subtitle_track(in_process, track);
+        EXPECT_THAT(events.toStdString(), testing::HasSubstr("Dialogue:"));
+        EXPECT_EQ(events, subtitle_track(by_ffmpeg, track)) << "subtitle track " << track;
+    }
     EXPECT_GT(last_progress, 1.5);
 }
 
@@ -135,6 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringList{u"-c:v"_s, u"libx265"_s, u"-x265-params"_s, u"log-level=error"_s,
                                u"-c:a"_s, u"aac"_s},
                    {}},
+        SourceCase{"two_audio_tracks_and_mp4_text",
+                   u"clip.mp4"_s,
+                   picture + tone + low_tone + QStringList{u"-i"_s, u"SUBRIP"_s},
+                   h264_aac + QStringList{u"-map"_s, u"0"_s, u"-map"_s, u"1"_s, u"-map"_s, u"2"_s,
+                                          u"-map"_s, u"3"_s, u"-c:s"_s, u"mov_text"_s,
+                                          u"-metadata:s:s:0"_s, u"language=eng"_s,
+                                          u"-disposition:s:0"_s, u"default"_s},
+                   {u"mov_text"_s}},
         SourceCase{"mpeg4_avi",
                    u"clip.avi"_s,
                    picture + tone,
