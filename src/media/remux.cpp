@@ -116,7 +116,9 @@ public:
     RemuxResult run() {
         if (std::optional<Failure> failure = mux()) {
             output_.reset();
-            QFile::remove(job_.out_path);
+            // Only a file this mux opened goes: a path it could not open may be someone's file.
+            if (opened_output_)
+                QFile::remove(job_.out_path);
             if (stopped())
                 return {RemuxOutcome::stopped, QString()};
             return {failure->outcome, failure->reason};
@@ -403,6 +405,7 @@ private:
                                         AVIO_FLAG_WRITE, &output_->interrupt_callback, nullptr);
             code < 0)
             return output_failure(code);
+        opened_output_ = true;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "write_crc32", "0", 0);
         av_dict_set(&options, "max_interleave_delta", "0", 0);
@@ -514,6 +517,7 @@ private:
     std::map<int, TextConversion> conversions_;
     Output output_;
     int stamp_stream_ = -1;
+    bool opened_output_ = false;
 };
 
 } // namespace

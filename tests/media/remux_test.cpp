@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace korvel;
 using namespace korvel::test;
@@ -171,5 +173,127 @@ INSTANTIATE_TEST_SUITE_P(
                    h264_aac + QStringList{u"-output_ts_offset"_s, u"3600"_s},
                    {}},
         SourceCase{"portrait", u"clip.mp4"_s, picture + tone, h264_aac, {}, true}));
+
+} // namespace
+
+namespace {
+
+// A short H.264/AAC clip and a stamp for it in a fresh folder.
+struct Workbench {
+    QTemporaryDir dir;
+    QString source = dir.filePath(u"行车 2024.mp4"_s);
+    QString ass = dir.filePath(u"stamp.ass"_s);
+    QString out = dir.filePath(u"out.mkv"_s);
+
+    explicit Workbench(double seconds = 2) {
+        write_file(ass, stamp_ass);
+        const QString made = make_clip(source, seconds, true, true, h264_aac);
+        EXPECT_EQ(made, QString());
+    }
+    RemuxJob job() const { return {source, ass, {}, {}, {}, out}; }
+};
+
+TEST(Remux, CarriesTheFontAsAnAttachment) {
+    const QString font = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"_s;
+    if (!QFile::exists(font))
+        GTEST_SKIP() << "no DejaVu Sans on this machine";
+    Workbench bench;
+    RemuxJob job = bench.job();
+    job.attachments = {{font, u"DejaVuSans.ttf"_s, u"application/x-truetype-font"_s}};
+    const RemuxResult result = remux_soft_subtitles(job);
+    ASSERT_EQ(result.outcome, RemuxOutcome::done) << result.reason.toStdString();
+
+    EXPECT_EQ(
+        probe_entries(bench.out, u"stream=codec_type:stream_tags=filename,mimetype"_s, u"t"_s),
+        u"attachment\nDejaVuSans.ttf\napplication/x-truetype-font"_s);
+    const QString dumped = bench.dir.filePath(u"dumped.ttf"_s);
+    run_program(u"ffmpeg"_s,
+                {u"-v"_s, u"error"_s, u"-dump_attachment:t:0"_s, dumped, u"-i"_s, bench.out});
+    EXPECT_EQ(read_file(dumped), read_file(font));
+    // The attachment comes after the tracks, which keep their order.
+    EXPECT_EQ(probe_entries(bench.out, u"stream=codec_type"_s),
+              u"video\naudio\nsubtitle\nattachment"_s);
+}
+
+TEST(Remux, StopsAndRemovesThePartialOutput) {
+    Workbench bench(8);
+    std::atomic_bool stop = false;
+    double stopped_at = -1;
+    const RemuxResult result = remux_soft_subtitles(
+        bench.job(),
+        [&](double seconds) {
+            if (seconds > 1 && !stop) {
+                stopped_at = seconds;
+                stop = true;
+            }
+        },
+        &stop);
+    EXPECT_EQ(result.outcome, RemuxOutcome::stopped);
+    EXPECT_GT(stopped_at, 1);
+    EXPECT_FALSE(QFile::exists(bench.out));
+}
+
+struct FailureCase {
+    const char* name;
+    // Spoils the job; gives false to skip (no such folder on this machine).
+    std::function<bool(Workbench&, RemuxJob&)> spoil;
+    RemuxOutcome outcome;
+    const char* reason;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RemuxFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RemuxFailure, NamesTheSideThatFailedAndLeavesNoOutput) {
+    Workbench bench;
+    RemuxJob job = bench.job();
+    if (!GetParam().spoil(bench, job))
+        GTEST_SKIP() << "no such place on this machine";
+    const RemuxResult result = remux_soft_subtitles(job);
+    EXPECT_EQ(result.outcome, GetParam().outcome);
+    EXPECT_THAT(result.reason.toStdString(), testing::HasSubstr(GetParam().reason));
+    EXPECT_FALSE(QFile::exists(job.out_path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemuxFailure,
+    testing::Values(FailureCase{"source_not_a_video",
+                                [](Workbench& bench, RemuxJob& job) {
+                                    job.source = bench.dir.filePath(u"notes.mp4"_s);
+                                    write_file(job.source, "shopping list\n");
+                                    return true;
+                                },
+                                RemuxOutcome::input_failed, "notes.mp4"},
+                    FailureCase{"source_without_video",
+                                [](Workbench& bench, RemuxJob& job) {
+                                    job.source = bench.dir.filePath(u"voice.m4a"_s);
+                                    return make_clip(job.source, 1, false, true) == QString();
+                                },
+                                RemuxOutcome::input_failed, "没有视频流"},
+                    FailureCase{"font_is_a_folder",
+                                [](Workbench& bench, RemuxJob& job) {
+                                    job.attachments = {{bench.dir.path(), u"x.ttf"_s,
+                                                        u"application/x-truetype-font"_s}};
+                                    return true;
+                                },
+                                RemuxOutcome::input_failed, "不能附加字体"},
+                    FailureCase{"unwritable_folder",
+                                [](Workbench& bench, RemuxJob& job) {
+                                    const QString folder = unwritable_folder(bench.dir);
+                                    job.out_path = folder + u"/out.mkv"_s;
+                                    return !folder.isEmpty();
+                                },
+                                RemuxOutcome::output_failed, "无法写入 out.mkv"}));
+
+TEST(Remux, LeavesAFileItCannotOpenAlone) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens read-only files";
+    Workbench bench;
+    write_file(bench.out, "kept");
+    QFile(bench.out).setPermissions(QFileDevice::ReadOwner);
+    const RemuxResult result = remux_soft_subtitles(bench.job());
+    EXPECT_EQ(result.outcome, RemuxOutcome::output_failed);
+    EXPECT_EQ(read_file(bench.out), QByteArray("kept"));
+}
 
 } // namespace
