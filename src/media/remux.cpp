@@ -105,6 +105,8 @@ struct Source {
     std::vector<int> target;
     // Subtracted from every timestamp, in AV_TIME_BASE units: ffmpeg starts each input at zero.
     int64_t start = 0;
+    // The decoding time last read, from the input's start, in AV_TIME_BASE units.
+    int64_t position = INT64_MIN;
     bool at_end = false;
 };
 
@@ -414,19 +416,20 @@ private:
         return code < 0 ? std::optional<Failure>(output_failure(code)) : std::nullopt;
     }
 
-    // Reads from whichever input is behind, so that the interleaving queue stays short.
+    // Reads from whichever input is behind, so that the muxer, which waits for a packet of every
+    // track, holds a few packets and not the whole video.
     Source* next_source() {
         if (source_.at_end)
             return subtitle_.at_end ? nullptr : &subtitle_;
-        return &source_;
+        if (subtitle_.at_end || source_.position <= subtitle_.position)
+            return &source_;
+        return &subtitle_;
     }
 
     std::optional<Failure> copy_packets() {
         std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
         if (!packet)
             return output_failure(AVERROR(ENOMEM));
-        std::vector<bool> started(output_->nb_streams, false);
-        double written = 0;
         while (Source* source = next_source()) {
             if (stopped())
                 return Failure{RemuxOutcome::stopped, QString()};
@@ -439,46 +442,47 @@ private:
                 return input_failure(source == &source_ ? QFileInfo(job_.source).fileName()
                                                         : QFileInfo(job_.ass_path).fileName(),
                                      read);
-            const int target = packet->stream_index < static_cast<int>(source->target.size())
-                                   ? source->target[static_cast<size_t>(packet->stream_index)]
-                                   : -1;
-            if (target < 0) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            AVStream* out = output_->streams[target];
-            // Like ffmpeg, a copied video starts at its first key frame.
-            if (!started[static_cast<size_t>(target)] &&
-                out->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                !(packet->flags & AV_PKT_FLAG_KEY)) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            started[static_cast<size_t>(target)] = true;
-            const AVRational in_base = source->context->streams[packet->stream_index]->time_base;
-            const int64_t offset = av_rescale_q(source->start, AV_TIME_BASE_Q, in_base);
-            if (packet->pts != AV_NOPTS_VALUE)
-                packet->pts -= offset;
-            if (packet->dts != AV_NOPTS_VALUE)
-                packet->dts -= offset;
-            if (source == &source_ && packet->pts != AV_NOPTS_VALUE)
-                written = std::max(written, static_cast<double>(packet->pts) * av_q2d(in_base));
-            if (const auto conversion = conversions_.find(target);
-                conversion != conversions_.end()) {
-                auto failure = write_converted(conversion->second, packet.get(), out);
-                av_packet_unref(packet.get());
-                if (failure)
-                    return failure;
-                continue;
-            }
-            av_packet_rescale_ts(packet.get(), in_base, out->time_base);
-            packet->stream_index = target;
-            packet->pos = -1;
-            if (const int code = av_interleaved_write_frame(output_.get(), packet.get()); code < 0)
-                return output_failure(code);
-            if (progress_ && source == &source_)
-                progress_(written);
+            auto failure = write_packet(*source, packet.get());
+            av_packet_unref(packet.get());
+            if (failure)
+                return failure;
         }
+        return std::nullopt;
+    }
+
+    // Copies, or converts, one packet read from `source` into its output stream.
+    std::optional<Failure> write_packet(Source& source, AVPacket* packet) {
+        const AVRational in_base = source.context->streams[packet->stream_index]->time_base;
+        if (packet->dts != AV_NOPTS_VALUE)
+            source.position = av_rescale_q(packet->dts, in_base, AV_TIME_BASE_Q) - source.start;
+        const int target = packet->stream_index < static_cast<int>(source.target.size())
+                               ? source.target[static_cast<size_t>(packet->stream_index)]
+                               : -1;
+        if (target < 0)
+            return std::nullopt;
+        AVStream* out = output_->streams[target];
+        // Like ffmpeg, a copied video starts at its first key frame.
+        if (!started_[static_cast<size_t>(target)] &&
+            out->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(packet->flags & AV_PKT_FLAG_KEY))
+            return std::nullopt;
+        started_[static_cast<size_t>(target)] = true;
+        const int64_t offset = av_rescale_q(source.start, AV_TIME_BASE_Q, in_base);
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= offset;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= offset;
+        const bool from_source = &source == &source_;
+        if (from_source && packet->pts != AV_NOPTS_VALUE)
+            written_ = std::max(written_, static_cast<double>(packet->pts) * av_q2d(in_base));
+        if (const auto conversion = conversions_.find(target); conversion != conversions_.end())
+            return write_converted(conversion->second, packet, out);
+        av_packet_rescale_ts(packet, in_base, out->time_base);
+        packet->stream_index = target;
+        packet->pos = -1;
+        if (const int code = av_interleaved_write_frame(output_.get(), packet); code < 0)
+            return output_failure(code);
+        if (progress_ && from_source)
+            progress_(written_);
         return std::nullopt;
     }
 
@@ -500,6 +504,7 @@ private:
             return failure;
         if (auto failure = write_header())
             return failure;
+        started_.assign(output_->nb_streams, false);
         if (auto failure = copy_packets())
             return failure;
         if (const int code = av_write_trailer(output_.get()); code < 0)
@@ -518,6 +523,9 @@ private:
     Output output_;
     int stamp_stream_ = -1;
     bool opened_output_ = false;
+    // Per output stream: whether a packet went in yet.
+    std::vector<bool> started_;
+    double written_ = 0;
 };
 
 } // namespace
