@@ -98,6 +98,15 @@ QString subtitle_track(const QString& path, qsizetype index) {
     return QString::fromUtf8(run.out);
 }
 
+// The stamp's track and the source's subtitle tracks after it hold the same events in both files.
+void expect_same_subtitles(const QString& file, const QString& reference, qsizetype tracks) {
+    for (qsizetype track = 0; track < tracks; ++track) {
+        const QString events = subtitle_track(file, track);
+        EXPECT_THAT(events.toStdString(), testing::HasSubstr("Dialogue:"));
+        EXPECT_EQ(events, subtitle_track(reference, track)) << "subtitle track " << track;
+    }
+}
+
 class RemuxSource : public testing::TestWithParam<SourceCase> {};
 
 TEST_P(RemuxSource, WritesWhatTheFfmpegCommandWrites) {
@@ -132,11 +141,7 @@ TEST_P(RemuxSource, WritesWhatTheFfmpegCommandWrites) {
     const QString frames = decoded(in_process);
     EXPECT_FALSE(frames.isEmpty());
     EXPECT_EQ(frames, decoded(by_ffmpeg));
-    for (qsizetype track = 0; track <= c.subtitles.size(); ++track) {
-        const QString events = subtitle_track(in_process, track);
-        EXPECT_THAT(events.toStdString(), testing::HasSubstr("Dialogue:"));
-        EXPECT_EQ(events, subtitle_track(by_ffmpeg, track)) << "subtitle track " << track;
-    }
+    expect_same_subtitles(in_process, by_ffmpeg, c.subtitles.size() + 1);
     EXPECT_GT(last_progress, 1.5);
 }
 
