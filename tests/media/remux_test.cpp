@@ -238,6 +238,17 @@ TEST(Remux, StopsAndRemovesThePartialOutput) {
     EXPECT_FALSE(QFile::exists(bench.out));
 }
 
+TEST(Remux, WritesNothingWhenStoppedBeforeItStarts) {
+    Workbench bench;
+    const std::atomic_bool stop = true;
+    bool progressed = false;
+    const RemuxResult result = remux_soft_subtitles(
+        bench.job(), [&](double) { progressed = true; }, &stop);
+    EXPECT_EQ(result.outcome, RemuxOutcome::stopped);
+    EXPECT_FALSE(progressed);
+    EXPECT_FALSE(QFile::exists(bench.out));
+}
+
 struct FailureCase {
     const char* name;
     // Spoils the job; gives false to skip (no such folder on this machine).
