@@ -21,16 +21,13 @@ using namespace korvel::test;
 
 namespace {
 
-const QByteArray stamp_ass =
-    "[Script Info]\nScriptType: v4.00+\nPlayResX: 64\nPlayResY: 48\n\n"
-    "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
-    "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
-    "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
-    "Style: Stamp,Sans,12,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,"
-    "3,4,4,4,1\n\n"
-    "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
-    "Dialogue: 0,0:00:00.00,0:00:01.00,Stamp,,0,0,0,,2024-05-01 星期三 08:00:00\n"
-    "Dialogue: 0,0:00:01.00,0:00:02.00,Stamp,,0,0,0,,2024-05-01 星期三 08:00:01\n";
+// The stamp the program writes for a two-second clip, one event a second.
+void write_stamp(const QString& path) {
+    const RunResult made =
+        run_cli({u"ass"_s, u"--width"_s, u"96"_s, u"--height"_s, u"64"_s, u"--duration"_s, u"2"_s,
+                 u"--start"_s, u"2024-05-01 08:00:00"_s, u"-o"_s, path});
+    ASSERT_EQ(made.exit_code, 0) << made.err.toStdString();
+}
 
 const QByteArray chapters_text = ";FFMETADATA1\ntitle=行车记录\n[CHAPTER]\nTIMEBASE=1/1000\n"
                                  "START=0\nEND=1000\ntitle=一\n[CHAPTER]\nTIMEBASE=1/1000\n"
@@ -114,7 +111,7 @@ TEST_P(RemuxSource, WritesWhatTheFfmpegCommandWrites) {
     QTemporaryDir dir;
     const QString source = dir.filePath(c.file_name);
     const QString ass = dir.filePath(u"stamp.ass"_s);
-    write_file(ass, stamp_ass);
+    write_stamp(ass);
     write_file(dir.filePath(u"chapters.txt"_s), chapters_text);
     write_file(dir.filePath(u"notes.srt"_s), subrip_text);
     QStringList inputs = c.inputs;
@@ -191,7 +188,7 @@ struct Workbench {
     QString out = dir.filePath(u"out.mkv"_s);
 
     explicit Workbench(double seconds = 2) {
-        write_file(ass, stamp_ass);
+        write_stamp(ass);
         const QString made = make_clip(source, seconds, true, true, h264_aac);
         EXPECT_EQ(made, QString());
     }
