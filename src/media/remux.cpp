@@ -118,9 +118,7 @@ public:
     RemuxResult run() {
         if (std::optional<Failure> failure = mux()) {
             output_.reset();
-            // Only a file this mux opened goes: a path it could not open may be someone's file.
-            if (opened_output_)
-                QFile::remove(job_.out_path);
+            remove_partial_output();
             if (stopped())
                 return {RemuxOutcome::stopped, QString()};
             return {failure->outcome, failure->reason};
@@ -130,6 +128,14 @@ public:
 
 private:
     bool stopped() const { return stop_ && stop_->load(); }
+
+    // Only a file this mux opened goes, and only a plain file: a path it could not open may be
+    // someone's file, and a device such as /dev/full is no partial output.
+    void remove_partial_output() const {
+        const QFileInfo written(job_.out_path);
+        if (opened_output_ && written.isFile() && !written.isSymLink())
+            QFile::remove(job_.out_path);
+    }
 
     Failure input_failure(const QString& what, int code) const {
         return {RemuxOutcome::input_failed, what + u"："_s + error_text(code)};

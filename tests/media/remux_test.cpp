@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -265,7 +266,8 @@ TEST_P(RemuxFailure, NamesTheSideThatFailedAndLeavesNoOutput) {
     const RemuxResult result = remux_soft_subtitles(job);
     EXPECT_EQ(result.outcome, GetParam().outcome);
     EXPECT_THAT(result.reason.toStdString(), testing::HasSubstr(GetParam().reason));
-    EXPECT_FALSE(QFile::exists(job.out_path));
+    // A device the output was written to stays.
+    EXPECT_EQ(QFileInfo(job.out_path).exists(), job.out_path.startsWith(u"/dev/"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,7 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     job.out_path = folder + u"/out.mkv"_s;
                                     return !folder.isEmpty();
                                 },
-                                RemuxOutcome::output_failed, "无法写入 out.mkv"}));
+                                RemuxOutcome::output_failed, "无法写入 out.mkv"},
+                    FailureCase{"disk_full",
+                                [](Workbench&, RemuxJob& job) {
+                                    job.out_path = u"/dev/full"_s;
+                                    return QFileInfo(job.out_path).exists();
+                                },
+                                RemuxOutcome::output_failed, "无法写入 full"}));
 
 TEST(Remux, LeavesAFileItCannotOpenAlone) {
     if (geteuid() == 0)
