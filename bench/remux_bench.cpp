@@ -144,6 +144,7 @@ void mux_all(benchmark::State& state, const MuxFn& mux, const std::vector<QStrin
         std::atomic_int next = 0;
         std::atomic_bool failed = false;
         std::vector<std::thread> workers;
+        workers.reserve(PARALLEL);
         for (int w = 0; w < PARALLEL; ++w)
             workers.emplace_back([&, w] {
                 for (int i = next++; i < static_cast<int>(sources.size()); i = next++)
@@ -165,6 +166,7 @@ void mux_all(benchmark::State& state, const MuxFn& mux, const std::vector<QStrin
 
 std::vector<QString> short_clips() {
     std::vector<QString> clips;
+    clips.reserve(CLIPS);
     for (int i = 0; i < CLIPS; ++i)
         clips.push_back(short_clip(i));
     return clips;

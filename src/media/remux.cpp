@@ -378,10 +378,13 @@ private:
         av_dict_set(&output_->metadata, "encoder", LIBAVFORMAT_IDENT, 0);
         for (unsigned i = 0; i < in->nb_chapters; ++i) {
             const AVChapter* from = in->chapters[i];
+            const int64_t offset = av_rescale_q(source_.start, AV_TIME_BASE_Q, from->time_base);
+            // A chapter that ends before the first packet is not in the output.
+            if (from->end < offset)
+                continue;
             auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
             if (!chapter)
                 return output_failure(AVERROR(ENOMEM));
-            const int64_t offset = av_rescale_q(source_.start, AV_TIME_BASE_Q, from->time_base);
             chapter->id = from->id;
             chapter->time_base = from->time_base;
             chapter->start = std::max<int64_t>(0, from->start - offset);

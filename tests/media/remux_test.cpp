@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         SourceCase{"timestamps_from_an_hour",
                    u"clip.mp4"_s,
-                   picture + tone,
+                   picture + tone + QStringList{u"-i"_s, u"CHAPTERS"_s, u"-map_metadata"_s, u"2"_s},
                    h264_aac + QStringList{u"-output_ts_offset"_s, u"3600"_s},
                    {}},
         SourceCase{"portrait", u"clip.mp4"_s, picture + tone, h264_aac, {}, true}));
