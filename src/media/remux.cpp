@@ -312,9 +312,7 @@ private:
         converted->duration =
             av_rescale_q(subtitle.end_display_time, AVRational{1, 1000}, out->time_base);
         converted->stream_index = out->index;
-        if (const int code = av_interleaved_write_frame(output_.get(), converted.get()); code < 0)
-            return output_failure(code);
-        return std::nullopt;
+        return submit(converted.get());
     }
 
     void set_dispositions() {
@@ -422,7 +420,7 @@ private:
         av_dict_set(&options, "max_interleave_delta", "0", 0);
         const int code = avformat_write_header(output_.get(), &options);
         av_dict_free(&options);
-        return code < 0 ? std::optional<Failure>(output_failure(code)) : std::nullopt;
+        return code < 0 ? std::optional<Failure>(write_failure(code)) : std::nullopt;
     }
 
     // Reads from whichever input is behind, so that the muxer, which waits for a packet of every
@@ -488,11 +486,27 @@ private:
         av_packet_rescale_ts(packet, in_base, out->time_base);
         packet->stream_index = target;
         packet->pos = -1;
-        if (const int code = av_interleaved_write_frame(output_.get(), packet); code < 0)
-            return output_failure(code);
+        if (auto failure = submit(packet))
+            return failure;
         if (progress_ && from_source)
             progress_(written_);
         return std::nullopt;
+    }
+
+    // Hands a packet in the output's time base to the muxer. Times that go back make it fail
+    // as an input failure, and the ffmpeg program, which repairs them, takes over.
+    std::optional<Failure> submit(AVPacket* packet) {
+        if (const int code = av_interleaved_write_frame(output_.get(), packet); code < 0)
+            return write_failure(code);
+        return std::nullopt;
+    }
+
+    // The muxer fails either writing (disk full, a lost drive) or on what it was given (a codec
+    // Matroska cannot hold, broken times): only the first is the output's fault.
+    Failure write_failure(int code) const {
+        if (output_->pb && output_->pb->error < 0)
+            return output_failure(output_->pb->error);
+        return {RemuxOutcome::input_failed, u"无法封装为 MKV：%1"_s.arg(error_text(code))};
     }
 
     std::optional<Failure> mux() {
@@ -517,7 +531,7 @@ private:
         if (auto failure = copy_packets())
             return failure;
         if (const int code = av_write_trailer(output_.get()); code < 0)
-            return output_failure(code);
+            return write_failure(code);
         if (const int code = avio_closep(&output_->pb); code < 0)
             return output_failure(code);
         return std::nullopt;

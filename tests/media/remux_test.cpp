@@ -285,6 +285,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     return make_clip(job.source, 1, false, true) == QString();
                                 },
                                 RemuxOutcome::input_failed, "没有视频流"},
+                    FailureCase{"sound_matroska_cannot_hold",
+                                [](Workbench& bench, RemuxJob& job) {
+                                    job.source = bench.dir.filePath(u"old camera.mov"_s);
+                                    return make_clip(job.source, 1, true, true,
+                                                     {u"-c:v"_s, u"libx264"_s, u"-c:a"_s,
+                                                      u"adpcm_ima_qt"_s}) == QString();
+                                },
+                                RemuxOutcome::input_failed, "无法封装为 MKV"},
                     FailureCase{"font_is_a_folder",
                                 [](Workbench& bench, RemuxJob& job) {
                                     job.attachments = {{bench.dir.path(), u"x.ttf"_s,
