@@ -60,7 +60,7 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
                                   const QString& ass_path, const QStringList& source_subtitles,
                                   const VideoEncode* reencode, const QString& creation_time,
-                                  const QString& out_path, const FontAttachment* font) {
+                                  const QString& out_path, const FileAttachment* font) {
     QStringList args{ffmpeg, u"-y"_s};
     if (lower_ext(source) == u".avi"_s)
         args << u"-fflags"_s << u"+genpts"_s;

@@ -33,6 +33,6 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
                                   const QString& ass_path, const QStringList& source_subtitles,
                                   const VideoEncode* reencode, const QString& creation_time,
-                                  const QString& out_path, const FontAttachment* font = nullptr);
+                                  const QString& out_path, const FileAttachment* font = nullptr);
 
 } // namespace korvel

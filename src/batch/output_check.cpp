@@ -10,22 +10,20 @@ namespace korvel {
 
 QString output_problem(const QString& ffprobe, const QString& written,
                        const ExpectedTracks& expected) {
-    const QString prefix = u"ffmpeg 报告成功，但"_s;
     const QFileInfo file(written);
     if (!file.isFile())
-        return prefix + u"没有写出输出文件"_s;
+        return u"没有写出输出文件"_s;
     if (file.size() == 0)
-        return prefix + u"输出文件是空的（0 字节）"_s;
+        return u"输出文件是空的（0 字节）"_s;
     const ProbeInfo info = probe_media(ffprobe, written);
     if (info.codec.isEmpty())
-        return prefix + u"输出文件里没有可读的画面"_s;
+        return u"输出文件里没有可读的画面"_s;
     if (info.audio_streams < expected.audio)
-        return prefix + u"输出文件只有 %1 条音轨（源文件有 %2 条）"_s.arg(info.audio_streams)
-                            .arg(expected.audio);
+        return u"输出文件只有 %1 条音轨（源文件有 %2 条）"_s.arg(info.audio_streams)
+            .arg(expected.audio);
     if (info.subtitle_codecs.size() < expected.subtitles)
-        return prefix +
-               u"输出文件缺少字幕轨（%1 条，应有 %2 条）"_s.arg(info.subtitle_codecs.size())
-                   .arg(expected.subtitles);
+        return u"输出文件缺少字幕轨（%1 条，应有 %2 条）"_s.arg(info.subtitle_codecs.size())
+            .arg(expected.subtitles);
     return {};
 }
 

@@ -91,7 +91,7 @@ struct Attempt {
     bool ok = false;
     QString tail;
     bool rejected = false; // ffmpeg succeeded, but its output failed the caller's check
-    QString problem;       // ffmpeg claimed success, but what it wrote cannot be used
+    QString problem;       // the writer claimed success, but what it wrote cannot be used
 };
 
 const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
@@ -99,7 +99,8 @@ const QString tail_heading = u"--- ffmpeg 输出尾部 ---"_s;
 // What went wrong in a failed attempt: what is wrong with its output, if anything, then ffmpeg's
 // last messages.
 QString attempt_report(const Attempt& attempt, bool heading = true) {
-    QString report = attempt.problem.isEmpty() ? QString() : attempt.problem + u'\n';
+    QString report =
+        attempt.problem.isEmpty() ? QString() : u"ffmpeg 报告成功，但"_s + attempt.problem + u'\n';
     if (heading)
         report += tail_heading + u'\n';
     return report + attempt.tail;
@@ -160,14 +161,16 @@ private:
     using CommandFor = std::function<QStringList(const QString& out_path)>;
     using OutputCheck = std::function<bool(const QString& written)>;
 
-    // One ffmpeg run into a temporary file that becomes `final_path` on success, if its output
-    // holds what `soft` asks for and passes the check. The temporary goes however the run ends.
-    Attempt attempt(const QString& final_path, bool soft, const CommandFor& command,
-                    const OutputCheck& check = {}) {
+    // What writes one temporary output: ok and, for a failure, the writer's last words.
+    using Writer = std::function<EncoderRunResult(const QString& out_path)>;
+
+    // One write into a temporary file that becomes `final_path` on success, if its output holds
+    // what `soft` asks for and passes the check. The temporary goes however the write ends.
+    Attempt attempt_with(const QString& final_path, bool soft, const Writer& write,
+                         const OutputCheck& check = {}) {
         remove_stale_temporaries_once(run_.temp_dir, QFileInfo(final_path).absolutePath());
         const ClaimedTemporary temp(final_path);
-        const EncoderRunResult result = run_ffmpeg_progress(
-            command(temp.path()), duration_ms_, task_.index, name_, *run_.queue, *run_.stop);
+        const EncoderRunResult result = write(temp.path());
         if (!result.ok)
             return {false, result.tail, false, {}};
         const ExpectedTracks tracks{audio_streams_,
@@ -179,6 +182,18 @@ private:
             return {false, result.tail, true, {}};
         move_into_place(temp.path(), final_path, run_.overwrite);
         return {true, result.tail, false, {}};
+    }
+
+    // One ffmpeg run, as attempt_with.
+    Attempt attempt(const QString& final_path, bool soft, const CommandFor& command,
+                    const OutputCheck& check = {}) {
+        return attempt_with(
+            final_path, soft,
+            [&](const QString& out) {
+                return run_ffmpeg_progress(command(out), duration_ms_, task_.index, name_,
+                                           *run_.queue, *run_.stop);
+            },
+            check);
     }
 
     bool stopped() const { return run_.stop->is_set(); }
@@ -202,8 +217,15 @@ private:
                      const FontChoices& fonts);
     FileResult burn_in(const QString& out);
     FileResult soft_subtitle(const QString& out, const QString& fallback);
+    std::optional<FileResult> soft_subtitle_in_process(const QString& out, const QString& fallback,
+                                                       const FileAttachment* font,
+                                                       const OutputCheck& keeps_rotation);
+    FileResult mux_failed(const QString& fallback, const QString& mux_failure);
+    EncoderRunResult remux_into(const QString& out, const FileAttachment* font,
+                                RemuxOutcome& outcome);
+    QString rotation_key() const;
     FileResult turned_picture(const QString& out);
-    std::optional<FontAttachment> font_attachment();
+    std::optional<FileAttachment> font_attachment();
 
     const FileTask& task_;
     const RunContext& run_;
@@ -305,7 +327,7 @@ FileResult FileJob::run() {
 
     if (burning)
         return burn_in(paths.primary);
-    if (rotation_deg_ != 0 && rotation_memory().known_lost(run_.tools.ffmpeg))
+    if (rotation_deg_ != 0 && rotation_memory().known_lost(rotation_key()))
         return turned_picture(*paths.fallback);
     return soft_subtitle(paths.primary, *paths.fallback);
 }
@@ -336,16 +358,26 @@ FileResult FileJob::burn_in(const QString& out) {
     return failed(u"硬字幕失败：%1\n%2"_s.arg(name_, attempt_report(burn)));
 }
 
+// Who writes this run's MKVs, for what is known of its Matroska writer.
+QString FileJob::rotation_key() const {
+    return run_.mux_in_process ? u"(in-process)"_s : run_.tools.ffmpeg;
+}
+
 FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     const QString ffmpeg = run_.tools.ffmpeg;
-    const std::optional<FontAttachment> font = font_attachment();
-    const FontAttachment* const attached = font ? &*font : nullptr;
-    // A turned picture stays in the MKV only if this ffmpeg writes its rotation: look.
+    const std::optional<FileAttachment> font = font_attachment();
+    const FileAttachment* const attached = font ? &*font : nullptr;
+    // A turned picture stays in the MKV only if the muxer writes its rotation: look.
     OutputCheck keeps_rotation;
     if (rotation_deg_ != 0)
         keeps_rotation = [this](const QString& written) {
             return probe_media(run_.tools.ffprobe, written).rotation_deg == rotation_deg_;
         };
+    if (run_.mux_in_process)
+        if (std::optional<FileResult> result =
+                soft_subtitle_in_process(out, fallback, attached, keeps_rotation))
+            return *result;
+
     Attempt mux = attempt(
         out, true,
         [&](const QString& p) {
@@ -372,10 +404,65 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
         if (stopped())
             return stopped_file;
     }
+    return mux_failed(fallback, u"MKV 内封失败：%1\n%2"_s.arg(name_, attempt_report(mux)));
+}
 
-    // A burn-in would fail the same way when the output cannot be written, and would only cost a
-    // whole re-encode; nor may it replace the source.
-    const QString mux_failure = u"MKV 内封失败：%1\n%2"_s.arg(name_, attempt_report(mux));
+// The MKV written in this process, which spares a child process per file. nullopt when it could
+// not read the source here: the ffmpeg program tries next, and the user hears why.
+std::optional<FileResult> FileJob::soft_subtitle_in_process(const QString& out,
+                                                            const QString& fallback,
+                                                            const FileAttachment* font,
+                                                            const OutputCheck& keeps_rotation) {
+    RemuxOutcome outcome = RemuxOutcome::input_failed;
+    const Attempt mux = attempt_with(
+        out, true, [&](const QString& p) { return remux_into(p, font, outcome); }, keeps_rotation);
+    if (mux.ok)
+        return succeeded;
+    if (stopped())
+        return stopped_file;
+    if (mux.rejected) {
+        rotation_memory().remember_lost(rotation_key());
+        return turned_picture(fallback);
+    }
+    // The ffmpeg program would fail to write the same output.
+    if (outcome == RemuxOutcome::output_failed)
+        return mux_failed(fallback, u"MKV 内封失败：%1\n%2"_s.arg(name_, mux.tail));
+    const QString reason = mux.problem.isEmpty() ? mux.tail : u"写出的文件不可用："_s + mux.problem;
+    if (run_.warn)
+        run_.warn(u"警告"_s, u"文件 %1 无法在程序内封装为 MKV（%2），已改用 ffmpeg 封装。"_s.arg(
+                                 name_, reason.trimmed()));
+    return std::nullopt;
+}
+
+EncoderRunResult FileJob::remux_into(const QString& out, const FileAttachment* font,
+                                     RemuxOutcome& outcome) {
+    RemuxJob job{task_.source, ass_path_, subtitles_, creation_time_, {}, out};
+    if (font)
+        job.attachments.push_back(*font);
+    int last_percent = 0;
+    const auto progress = [&](double seconds) {
+        if (duration_ms_ <= 0)
+            return;
+        const int percent = std::clamp(
+            static_cast<int>(seconds * 100000.0 / static_cast<double>(duration_ms_)), 0, 100);
+        if (percent != last_percent) {
+            last_percent = percent;
+            run_.queue->post({MessageKind::File, FileProgress{task_.index, percent, name_}});
+        }
+    };
+    const RemuxResult result = run_.mux_in_process(job, progress, &run_.stop->watched());
+    outcome = result.outcome;
+    const bool done = result.outcome == RemuxOutcome::done;
+    if (result.outcome != RemuxOutcome::stopped)
+        run_.queue->post(
+            {MessageKind::File, FileProgress{task_.index, done ? 100 : last_percent, name_}});
+    return {done, result.reason};
+}
+
+// A mux that failed falls back to a burn-in where that can help: not when the output folder
+// cannot be written (a burn-in would fail the same way, after a whole re-encode), nor over the
+// source.
+FileResult FileJob::mux_failed(const QString& fallback, const QString& mux_failure) {
     const QString folder = QFileInfo(fallback).absolutePath();
     if (const QString reason = folder_write_failure(folder, QFileInfo(task_.source).size());
         !reason.isEmpty())
@@ -399,7 +486,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
 
 // The chosen font as this output carries it, so that players without it draw the stamp as the
 // preview showed it. A font that may not go along is named with the reason.
-std::optional<FontAttachment> FileJob::font_attachment() {
+std::optional<FileAttachment> FileJob::font_attachment() {
     if (!embed_font_ || font_file_.isEmpty())
         return std::nullopt;
     const AttachmentPlan plan = plan_font_attachment(
@@ -413,6 +500,13 @@ std::optional<FontAttachment> FileJob::font_attachment() {
 }
 
 } // namespace
+
+InProcessMuxFn default_in_process_mux() {
+    // KORVEL_IN_PROCESS_MUX=0 leaves every mux to the ffmpeg program.
+    if (!remux_available() || qEnvironmentVariable("KORVEL_IN_PROCESS_MUX") == u"0"_s)
+        return {};
+    return remux_soft_subtitles;
+}
 
 FileResult process_file(const FileTask& task, const RunContext& run) {
     try {

@@ -4,6 +4,7 @@
 #include "batch/progress.h"
 #include "fonts/font_choice.h"
 #include "media/probe.h"
+#include "media/remux.h"
 #include "media/tools.h"
 #include "subtitle/font_resolution.h"
 #include "subtitle/stamp_placement.h"
@@ -30,6 +31,13 @@ public:
 // The one moment a worker needs the user: it shows a warning and waits until it is dismissed.
 using WarnFn = std::function<void(const QString& title, const QString& text)>;
 
+// Writes a soft-subtitle Matroska file in this process (remux_soft_subtitles, or a stand-in).
+using InProcessMuxFn = std::function<RemuxResult(const RemuxJob&, const RemuxProgressFn&,
+                                                 const std::atomic_bool* stop)>;
+
+// The in-process mux where this build has one; empty otherwise, and the ffmpeg program muxes.
+InProcessMuxFn default_in_process_mux();
+
 // What every file of a run shares.
 struct RunContext {
     ToolPair tools;
@@ -44,6 +52,9 @@ struct RunContext {
     // Where each video's stamp stands; without it the position is taken as the settings give it.
     PlaceStampFn place_stamp;
     bool overwrite = false; // an output may replace a file of its name
+    // The soft mode's first way to write its MKV; the ffmpeg program is the second, for a
+    // source this one cannot read. Empty: the ffmpeg program alone.
+    InProcessMuxFn mux_in_process = default_in_process_mux();
 };
 
 struct FileTask {

@@ -84,6 +84,8 @@ public:
     void set() { value_.store(true); }
     void clear() { value_.store(false); }
     bool is_set() const { return value_.load(); }
+    // For code below this layer that watches the flag itself.
+    const std::atomic<bool>& watched() const { return value_; }
 
 private:
     std::atomic<bool> value_{false};

@@ -340,7 +340,7 @@ private:
         av_dict_set(stamp_tags, "encoder", LIBAVCODEC_IDENT " ass", 0);
     }
 
-    std::optional<Failure> attach(const RemuxAttachment& attachment) {
+    std::optional<Failure> attach(const FileAttachment& attachment) {
         QFile file(attachment.path);
         const QFileInfo info(attachment.path);
         if (!info.isFile() || info.size() > max_attachment_bytes || !file.open(QIODevice::ReadOnly))
@@ -520,7 +520,7 @@ private:
             return failure;
         if (auto failure = map_streams())
             return failure;
-        for (const RemuxAttachment& attachment : job_.attachments)
+        for (const FileAttachment& attachment : job_.attachments)
             if (auto failure = attach(attachment))
                 return failure;
         if (auto failure = copy_tags_and_chapters())

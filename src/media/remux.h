@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/attachment.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,13 +14,6 @@
 // short clip costs more than copying its bytes.
 namespace korvel {
 
-// A file carried in the output, e.g. the font that draws the stamp.
-struct RemuxAttachment {
-    QString path;
-    QString file_name;
-    QString mime_type;
-};
-
 struct RemuxJob {
     QString source;
     QString ass_path;
@@ -27,7 +22,7 @@ struct RemuxJob {
     QStringList source_subtitles;
     // Replaces the source's recording time when not empty.
     QString creation_time;
-    std::vector<RemuxAttachment> attachments;
+    std::vector<FileAttachment> attachments;
     QString out_path;
 };
 

@@ -119,11 +119,11 @@ AttachmentPlan plan_font_attachment(const QString& font_path, const QByteArray& 
         if (permission.rule == EmbedRule::Refused)
             return {std::nullopt, permission.reason};
         if (permission.rule == EmbedRule::Whole)
-            return {FontAttachment{font_path, file_name, mime}, {}};
+            return {FileAttachment{font_path, file_name, mime}, {}};
         const std::vector<char32_t> characters = dialogue_characters(ass);
         const QString path = subset_path(temp_dir, font_path, characters);
         write_subset_once(path, font, face_index, characters);
-        return {FontAttachment{path, file_name, mime}, {}};
+        return {FileAttachment{path, file_name, mime}, {}};
     } catch (const std::exception& e) {
         return {std::nullopt, QString::fromUtf8(e.what())};
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/attachment.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,14 +9,6 @@
 #include <vector>
 
 namespace korvel {
-
-// A font a Matroska output carries: the file to attach, the name players see and its MIME type.
-struct FontAttachment {
-    QString path;
-    QString file_name;
-    QString mime_type;
-    friend bool operator==(const FontAttachment&, const FontAttachment&) = default;
-};
 
 // The MIME type players accept for the font file's extension; "" for a kind they do not load.
 QString font_mime_type(const QString& file_name);
@@ -25,7 +19,7 @@ std::vector<char32_t> dialogue_characters(const QByteArray& ass);
 
 // The attachment of one output, or why the font stays out.
 struct AttachmentPlan {
-    std::optional<FontAttachment> attachment;
+    std::optional<FileAttachment> attachment;
     QString refusal; // why there is none, as the user reads it; "" when there is one
 };
 

@@ -204,7 +204,7 @@ TEST(Commands, SoftSubtitle) {
                               "-disposition:s:2 -default -metadata:s:s:0 language=chi"_s))
         << line.toStdString();
 
-    const FontAttachment font{u"/t/TS_fonts_subset/ab/字体.otf"_s, u"字体.otf"_s,
+    const FileAttachment font{u"/t/TS_fonts_subset/ab/字体.otf"_s, u"字体.otf"_s,
                               u"application/vnd.ms-opentype"_s};
     const QStringList attached = soft_subtitle_command(u"ff"_s, u"in.mp4"_s, u"/t/TS_001.ass"_s, {},
                                                        nullptr, {}, u"/o/a.mkv"_s, &font);

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <thread>
 
 #include <sys/wait.h>
@@ -117,9 +118,11 @@ protected:
         return ffmpeg;
     }
 
+    // With this ffmpeg program doing every mux, not the in-process one.
     FileResult process_with(const QString& ffmpeg, const QString& file, const QString& outdir) {
         RunContext run = context({file});
         run.tools.ffmpeg = ffmpeg;
+        run.mux_in_process = {};
         run.outdir = outdir;
         return process_file({1, file, dtparse(source.settings.var_start), nullptr}, run);
     }
@@ -143,27 +146,38 @@ int processes_mentioning(const QString& text) {
 
 class SoftSubtitle : public Pipeline, public testing::WithParamInterface<Container> {};
 
+// In this process and by the ffmpeg program alike.
 TEST_P(SoftSubtitle, MuxesADefaultChineseSubtitleWithoutReencoding) {
     const Container& c = GetParam();
     set_mode(OutputMode::SoftSubtitle);
     const QString src = make(c);
-    const FileResult result = process(src);
-    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
-    const QString out = at(u"out/"_s) + QFileInfo(src).completeBaseName() + u".mkv"_s;
-    ASSERT_TRUE(QFileInfo::exists(out));
-    EXPECT_EQ(test::probe_entries(out, u"stream=codec_type"_s),
-              c.audio ? u"video\naudio\nsubtitle"_s : u"video\nsubtitle"_s);
-    EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"v"_s), c.video_codec);
-    EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"s"_s), u"ass"_s);
-    EXPECT_EQ(test::probe_entries(out, u"stream_tags=language"_s, u"s"_s), u"chi"_s);
-    // Subtitle, first video and first audio are all default tracks.
-    EXPECT_EQ(test::probe_entries(out, u"stream_disposition=default"_s),
-              c.audio ? u"1\n1\n1"_s : u"1\n1"_s);
-    EXPECT_NEAR(test::probe_entries(out, u"format=duration"_s).toDouble(),
-                test::probe_entries(src, u"format=duration"_s).toDouble(), 0.4);
-    EXPECT_EQ(test::white_pixels(out), 0); // the picture itself is untouched
-    EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{QFileInfo(out).fileName()});
-    EXPECT_TRUE(warnings.isEmpty());
+    for (const bool in_process : {true, false}) {
+        SCOPED_TRACE(in_process ? "in-process" : "ffmpeg program");
+        if (in_process && !default_in_process_mux())
+            continue;
+        RunContext run = context({src});
+        run.overwrite = true;
+        if (!in_process)
+            run.mux_in_process = {};
+        const FileResult result =
+            process_file({1, src, dtparse(source.settings.var_start), nullptr}, run);
+        ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+        const QString out = at(u"out/"_s) + QFileInfo(src).completeBaseName() + u".mkv"_s;
+        ASSERT_TRUE(QFileInfo::exists(out));
+        EXPECT_EQ(test::probe_entries(out, u"stream=codec_type"_s),
+                  c.audio ? u"video\naudio\nsubtitle"_s : u"video\nsubtitle"_s);
+        EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"v"_s), c.video_codec);
+        EXPECT_EQ(test::probe_entries(out, u"stream=codec_name"_s, u"s"_s), u"ass"_s);
+        EXPECT_EQ(test::probe_entries(out, u"stream_tags=language"_s, u"s"_s), u"chi"_s);
+        // Subtitle, first video and first audio are all default tracks.
+        EXPECT_EQ(test::probe_entries(out, u"stream_disposition=default"_s),
+                  c.audio ? u"1\n1\n1"_s : u"1\n1"_s);
+        EXPECT_NEAR(test::probe_entries(out, u"format=duration"_s).toDouble(),
+                    test::probe_entries(src, u"format=duration"_s).toDouble(), 0.4);
+        EXPECT_EQ(test::white_pixels(out), 0); // the picture itself is untouched
+        EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{QFileInfo(out).fileName()});
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllContainers, SoftSubtitle,
@@ -333,6 +347,101 @@ void write_fake_ffmpeg(const QString& path, const QByteArray& lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     test::write_file(path, "#!/bin/sh\nfor a; do out=$a; done\n" + lines + "\nexit 0\n");
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The in-process mux's outcomes, by a stand-in that answers as it would: a source it cannot read
+// goes to the ffmpeg program with a word why, an output it cannot write falls back to the burn-in
+// without a second mux, and a stop stops the file.
+struct InProcessCase {
+    const char* what;
+    RemuxOutcome outcome;
+    bool writes;     // whether the stand-in writes the (empty) output it claims
+    QByteArray runs; // of the ffmpeg program, by what they wrote
+    QString output;
+    const char* warning; // "" for none
+    FileOutcome result = FileOutcome::Succeeded;
+    friend void PrintTo(const InProcessCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class InProcessMux : public Pipeline, public testing::WithParamInterface<InProcessCase> {};
+
+TEST_P(InProcessMux, EachOutcomeLeadsOnAsItShould) {
+    const InProcessCase& c = GetParam();
+    set_mode(OutputMode::SoftSubtitle);
+    const QString src = make(mp4_h264);
+    const QString log = at(u"runs.log"_s);
+    RunContext run = context({src});
+    run.tools.ffmpeg = at(u"bin/ffmpeg"_s);
+    write_fake_ffmpeg(run.tools.ffmpeg,
+                      "case \"$out\" in *.mkv) echo mux;; *) echo burn;; esac >> '" + log.toUtf8() +
+                          "'\nexec ffmpeg \"$@\"");
+    run.mux_in_process = [&](const RemuxJob& job, const RemuxProgressFn&, const std::atomic_bool*) {
+        EXPECT_EQ(job.source, src);
+        if (c.writes)
+            test::write_file(job.out_path, {});
+        if (c.outcome == RemuxOutcome::stopped)
+            stop.set();
+        return RemuxResult{c.outcome, c.outcome == RemuxOutcome::done ? QString() : u"某个原因"_s};
+    };
+    const FileResult result =
+        process_file({1, src, dtparse(source.settings.var_start), nullptr}, run);
+    ASSERT_EQ(result.outcome, c.result) << result.error.toStdString();
+    EXPECT_EQ(test::read_file(log), c.runs);
+    EXPECT_EQ(leftovers(at(u"out"_s)), c.output.isEmpty() ? QStringList() : QStringList{c.output});
+    if (*c.warning == 0) {
+        EXPECT_EQ(warnings, QStringList());
+    } else {
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_THAT(warnings[0].toStdString(), testing::HasSubstr(c.warning));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, InProcessMux,
+    testing::Values(
+        InProcessCase{"a source it cannot read", RemuxOutcome::input_failed, false, "mux\n",
+                      u"cam.mkv"_s,
+                      "文件 cam 无法在程序内封装为 MKV（某个原因），已改用 ffmpeg 封装。"},
+        InProcessCase{"success claimed, nothing usable written", RemuxOutcome::done, true, "mux\n",
+                      u"cam.mkv"_s,
+                      "无法在程序内封装为 MKV（写出的文件不可用：输出文件是空的（0 字节））"},
+        InProcessCase{"an output it cannot write", RemuxOutcome::output_failed, false, "burn\n",
+                      u"cam.mp4"_s, "文件 cam MKV 内封失败，已自动回退为硬字幕输出。"},
+        InProcessCase{"stopped", RemuxOutcome::stopped, false, "", QString(), "",
+                      FileOutcome::Stopped}));
+
+// The file's progress comes from the in-process mux as from ffmpeg, and ends at 100.
+TEST_F(Pipeline, TheInProcessMuxReportsTheFilesProgress) {
+    if (!default_in_process_mux())
+        GTEST_SKIP() << "this build muxes by the ffmpeg program alone";
+    set_mode(OutputMode::SoftSubtitle);
+    const QString src = make(mp4_h264, u"src"_s, 4);
+    RunContext run = context({src});
+    std::vector<double> reported;
+    run.mux_in_process = [&](const RemuxJob& job, const RemuxProgressFn& progress,
+                             const std::atomic_bool* stop_flag) {
+        return remux_soft_subtitles(
+            job,
+            [&](double seconds) {
+                reported.push_back(seconds);
+                progress(seconds);
+            },
+            stop_flag);
+    };
+    ASSERT_EQ(process_file({3, src, dtparse(source.settings.var_start), nullptr}, run).outcome,
+              FileOutcome::Succeeded);
+    ASSERT_FALSE(reported.empty());
+    std::vector<int> percents;
+    while (const auto message = queue.try_take())
+        if (message->kind == MessageKind::File) {
+            const auto& file = std::get<FileProgress>(message->payload);
+            EXPECT_EQ(file.index, 3);
+            EXPECT_EQ(file.name, u"cam"_s);
+            percents.push_back(file.percent);
+        }
+    ASSERT_GE(percents.size(), 2U) << "only the end was reported";
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
 }
 
 struct FalseSuccess {
@@ -585,7 +694,8 @@ TEST_F(Pipeline, TracksAndTagsAreKept) {
 
 // Which ffmpeg a run uses.
 enum class Writer {
-    Ffmpeg,
+    Ffmpeg,          // the in-process mux where there is one, the ffmpeg program for the rest
+    FfmpegProgram,   // the ffmpeg program for every output
     WithoutMatroska, // every mux fails: the burn-in fallback writes the output
     WithoutCopy,     // a copied video fails: an AVI's video is re-encoded into the MKV
 };
@@ -614,6 +724,8 @@ TEST_P(StampTime, TheOutputsCreationTimeIsTheStampsStart) {
     const QString src = QDir(at(u"src"_s)).filePath(c.source.file);
     ASSERT_EQ(test::make_blue_clip(src, 1, c.source.audio, c.source.options + c.tags), QString());
     RunContext run = context({src});
+    if (c.writer != Writer::Ffmpeg)
+        run.mux_in_process = {};
     if (c.writer == Writer::WithoutMatroska) {
         run.tools.ffmpeg = ffmpeg_without_matroska({});
     } else if (c.writer == Writer::WithoutCopy) {
@@ -648,6 +760,9 @@ INSTANTIATE_TEST_SUITE_P(
         StampTimeCase{"soft MKV", OutputMode::SoftSubtitle, Writer::Ffmpeg, mp4_h264, tagged_2020,
                       morning, u"Asia/Shanghai"_s, u"cam.mkv"_s, u"2024-05-13T00:30:00.000000Z"_s,
                       0},
+        StampTimeCase{"soft MKV by the ffmpeg program", OutputMode::SoftSubtitle,
+                      Writer::FfmpegProgram, mp4_h264, tagged_2020, morning, u"Asia/Shanghai"_s,
+                      u"cam.mkv"_s, u"2024-05-13T00:30:00.000000Z"_s, 0},
         StampTimeCase{"burn-in MP4", OutputMode::BurnIn, Writer::Ffmpeg, mp4_h264, tagged_2020,
                       morning, u"Asia/Shanghai"_s, u"cam.mp4"_s, u"2024-05-13T00:30:00.000000Z"_s,
                       2},

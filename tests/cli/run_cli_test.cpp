@@ -234,14 +234,15 @@ TEST_F(RunCommand, ACustomPlaceKeepsItsSpotOrIsPulledInsideWithAWarning) {
 }
 
 TEST_F(RunCommand, TheFallbackWarningIsAlwaysShown) {
-    // An ffmpeg that cannot write Matroska: the mux fails, the burn-in fallback works.
+    // An ffmpeg that cannot write Matroska, muxing too: the mux fails, the burn-in fallback
+    // works.
     const QString ffmpeg = at(u"bin/ffmpeg"_s);
     korvel::test::write_ffmpeg_without_matroska(ffmpeg);
     const QString src = clip(u"in/a.mp4"_s);
     for (int i = 0; i < 3; ++i) {
         const auto result = run_cli({u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"--set"_s,
                                      u"overwrite=1"_s, u"-o"_s, at(u"out"_s), src},
-                                    {u"FFMPEG_EXE="_s + ffmpeg});
+                                    {u"FFMPEG_EXE="_s + ffmpeg, u"KORVEL_IN_PROCESS_MUX=0"_s});
         EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
         EXPECT_EQ(QString::fromUtf8(result.err),
                   u"警告：文件 a MKV 内封失败，已自动回退为硬字幕输出。\n"_s);
