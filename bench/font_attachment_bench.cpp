@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace korvel;
 
@@ -15,9 +17,9 @@ namespace {
 const QString cjk_font = u"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"_s;
 
 // A minute across midnight with the weekday and a custom text: both weekdays, every digit.
-QByteArray minute_script() {
+QByteArray minute_script(int minute = 59) {
     VideoSubtitleRequest request;
-    request.start = Instant{2024, 5, 12, 23, 59, 30, 0, std::nullopt};
+    request.start = Instant{2024, 5, 12, 23, minute, 30, 0, std::nullopt};
     request.duration_s = 60;
     request.text.custom_text = u"北门入口"_s;
     request.text.custom_after = true;
@@ -44,6 +46,29 @@ void BM_SubsetOfTheCjkFont(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_SubsetOfTheCjkFont)->Unit(benchmark::kMillisecond);
+
+// The later files of a run, whose clocks differ in digits only: the first file's subset serves.
+void BM_LaterFilesOfARun(benchmark::State& state) {
+    if (!QFileInfo(cjk_font).isFile()) {
+        state.SkipWithError("needs fonts-wqy-microhei");
+        return;
+    }
+    QTemporaryDir run;
+    std::vector<QByteArray> scripts;
+    for (int minute = 0; minute < 59; ++minute)
+        scripts.push_back(minute_script(minute));
+    if (!plan_font_attachment(cjk_font, minute_script(), run.path()).attachment) {
+        state.SkipWithError("no attachment");
+        return;
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const AttachmentPlan plan =
+            plan_font_attachment(cjk_font, scripts[next++ % scripts.size()], run.path());
+        benchmark::DoNotOptimize(plan);
+    }
+}
+BENCHMARK(BM_LaterFilesOfARun)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "batch/temporary_output.h"
 #include "media/probe.h"
 #include "subtitle/ass_filter.h"
+#include "subtitle/ass_timeline.h"
 #include "subtitle/font_attachment.h"
 #include "subtitle/font_cache.h"
 #include "subtitle/video_subtitle.h"
@@ -242,6 +243,7 @@ private:
     QString creation_time_; // of every output; "" keeps the source's
     bool embed_font_ = true;
     QString font_file_; // the file of the font the stamp names, "" when none was chosen
+    QString font_name_; // the family the subtitle names
 };
 
 const FileResult succeeded{FileOutcome::Succeeded, QString()};
@@ -320,6 +322,7 @@ FileResult FileJob::run() {
     duration_ms_ = written.duration_ms;
     embed_font_ = output.embed_font;
     font_file_ = written.font.file;
+    font_name_ = written.font.name;
     std::optional<QString> fonts_dir;
     if (!written.font.file.isEmpty() && QFileInfo::exists(written.font.file))
         fonts_dir = prepare_libass_fontsdir(written.font.file, run_.temp_dir);
@@ -487,15 +490,22 @@ FileResult FileJob::mux_failed(const QString& fallback, const QString& mux_failu
 // The chosen font as this output carries it, so that players without it draw the stamp as the
 // preview showed it. A font that may not go along is named with the reason.
 std::optional<FileAttachment> FileJob::font_attachment() {
-    if (!embed_font_ || font_file_.isEmpty())
+    if (!embed_font_)
+        return std::nullopt;
+    // The system default names Microsoft YaHei: where this system has it, it travels too.
+    const QString font_file =
+        font_file_.isEmpty() && font_name_ == QString::fromUtf16(DEFAULT_ASS_FONT)
+            ? system_default_font_file(run_.find_font_file)
+            : font_file_;
+    if (font_file.isEmpty())
         return std::nullopt;
     const AttachmentPlan plan = plan_font_attachment(
-        font_file_, read_bounded_file(ass_path_, OWN_SUBTITLE_LIMIT), run_.temp_dir);
-    if (!plan.attachment && run_.warn && refused_fonts().first_refusal(run_.temp_dir, font_file_))
+        font_file, read_bounded_file(ass_path_, OWN_SUBTITLE_LIMIT), run_.temp_dir);
+    if (!plan.attachment && run_.warn && refused_fonts().first_refusal(run_.temp_dir, font_file))
         run_.warn(u"警告"_s,
                   u"文件 %1 的输出未嵌入字体 %2：%3。本次处理中用这个字体的文件都不嵌入，"
                   "没有这个字体的播放器会换用别的字体显示时间。"_s.arg(
-                      name_, QDir::toNativeSeparators(font_file_), plan.refusal));
+                      name_, QDir::toNativeSeparators(font_file), plan.refusal));
     return plan.attachment;
 }
 

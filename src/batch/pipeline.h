@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "batch/progress.h"
 #include "fonts/font_choice.h"
+#include "fonts/font_folders.h"
 #include "media/probe.h"
 #include "media/remux.h"
 #include "media/tools.h"
@@ -55,6 +56,8 @@ struct RunContext {
     // The soft mode's first way to write its MKV; the ffmpeg program is the second, for a
     // source this one cannot read. Empty: the ffmpeg program alone.
     InProcessMuxFn mux_in_process = default_in_process_mux();
+    // Finds a font file in the system's font folders by its name (the system default's font).
+    std::function<QString(const QString& file_name)> find_font_file = find_font_by_file_name;
 };
 
 struct FileTask {

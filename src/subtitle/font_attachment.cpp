@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -70,12 +74,10 @@ QString subset_path(const QString& temp_dir, const QString& font_path,
                                    QFileInfo(font_path).fileName());
 }
 
-// The subset, written once per run; a worker never sees a half file, since it appears under its
-// name only when complete.
-void write_subset_once(const QString& path, const QByteArray& font, int face_index,
-                       const std::vector<char32_t>& characters) {
-    if (QFileInfo(path).size() > 0)
-        return;
+// The subset, written once per run (later files find it); a worker never sees a half file, since
+// it appears under its name only when complete.
+void write_subset(const QString& path, const QByteArray& font, int face_index,
+                  const std::vector<char32_t>& characters) {
     const QByteArray subset = subset_font(font, face_index, characters);
     safe_mkdir(QFileInfo(path).absolutePath());
     QSaveFile out(path);
@@ -83,6 +85,53 @@ void write_subset_once(const QString& path, const QByteArray& font, int face_ind
         throw FileError(
             u"无法写入精简字体：%1（%2）"_s.arg(QDir::toNativeSeparators(path), out.errorString())
                 .toStdString());
+}
+
+// The embedding rule of each font file the process has attached, kept while the file stays as it
+// was: a run of a thousand files reads each font once, not a thousand times.
+class PermissionCache {
+public:
+    EmbedPermission permission(const QString& font_path, int face_index) {
+        const QFileInfo info(font_path);
+        const Stamp stamp{info.size(), info.lastModified().toMSecsSinceEpoch(), face_index};
+        {
+            std::lock_guard lock(mutex_);
+            if (const auto found = known_.find(font_path);
+                found != known_.end() && found->second.first == stamp)
+                return found->second.second;
+        }
+        const QByteArray font = read_bounded_file(font_path, FONT_FILE_LIMIT);
+        EmbedPermission permission = embed_permission(font_fs_type(font, face_index));
+        std::lock_guard lock(mutex_);
+        known_[font_path] = {stamp, permission};
+        return permission;
+    }
+
+private:
+    struct Stamp {
+        qint64 size;
+        qint64 modified;
+        int face;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    std::mutex mutex_;
+    std::map<QString, std::pair<Stamp, EmbedPermission>> known_;
+};
+
+PermissionCache& permission_cache() {
+    static PermissionCache cache;
+    return cache;
+}
+
+// The characters a subset keeps: those the script shows and every digit, so that the files of a
+// run, whose clocks differ in digits only, share one subset.
+std::vector<char32_t> subset_characters(const QByteArray& ass) {
+    std::vector<char32_t> characters = dialogue_characters(ass);
+    for (char32_t digit = U'0'; digit <= U'9'; ++digit)
+        characters.push_back(digit);
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    return characters;
 }
 
 } // namespace
@@ -112,21 +161,29 @@ AttachmentPlan plan_font_attachment(const QString& font_path, const QByteArray& 
     if (mime.isEmpty())
         return {std::nullopt, u"播放器不加载这种格式的字体"_s};
     try {
-        const QByteArray font = read_bounded_file(font_path, FONT_FILE_LIMIT);
         // The output's family name is read from the file's first face.
         const int face_index = 0;
-        const EmbedPermission permission = embed_permission(font_fs_type(font, face_index));
+        const EmbedPermission permission = permission_cache().permission(font_path, face_index);
         if (permission.rule == EmbedRule::Refused)
             return {std::nullopt, permission.reason};
         if (permission.rule == EmbedRule::Whole)
             return {FileAttachment{font_path, file_name, mime}, {}};
-        const std::vector<char32_t> characters = dialogue_characters(ass);
+        const std::vector<char32_t> characters = subset_characters(ass);
         const QString path = subset_path(temp_dir, font_path, characters);
-        write_subset_once(path, font, face_index, characters);
+        if (QFileInfo(path).size() <= 0)
+            write_subset(path, read_bounded_file(font_path, FONT_FILE_LIMIT), face_index,
+                         characters);
         return {FileAttachment{path, file_name, mime}, {}};
     } catch (const std::exception& e) {
         return {std::nullopt, QString::fromUtf8(e.what())};
     }
+}
+
+QString system_default_font_file(const std::function<QString(const QString&)>& find_by_file_name) {
+    for (const QString& name : {u"msyh.ttc"_s, u"msyh.ttf"_s})
+        if (QString path = find_by_file_name(name); !path.isEmpty())
+            return path;
+    return {};
 }
 
 } // namespace korvel

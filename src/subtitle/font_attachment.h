@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,11 +25,16 @@ struct AttachmentPlan {
 };
 
 // The font file as an output whose subtitle script is `ass` carries it: cut down to the script's
-// characters when the licence allows, into a folder of its own in the run's private folder
-// `temp_dir` (one file per font and character set, which later files of the run reuse); whole
-// when the licence forbids cutting; not at all when it forbids embedding or the file cannot be
-// read. The attachment keeps the font file's name.
+// characters and the digits when the licence allows, into a folder of its own in the run's private
+// folder `temp_dir` (one file per font and character set, which later files of the run reuse);
+// whole when the licence forbids cutting; not at all when it forbids embedding or the file cannot
+// be read. The attachment keeps the font file's name.
 AttachmentPlan plan_font_attachment(const QString& font_path, const QByteArray& ass,
                                     const QString& temp_dir);
+
+// The file of the font that the system default names (Microsoft YaHei), where the system has it:
+// msyh.ttc, or msyh.ttf of older Windows, as `find_by_file_name` finds a font file by its name.
+// "" where there is none; players then draw the default with a font of their own.
+QString system_default_font_file(const std::function<QString(const QString&)>& find_by_file_name);
 
 } // namespace korvel

@@ -68,6 +68,7 @@ protected:
     Flag stop;
     QStringList warnings;
     PlaceStampFn place; // none: the position as the settings give it
+    std::function<QString(const QString&)> find_font = find_font_by_file_name;
 
     void SetUp() override {
         source.settings.var_start = u"2024-05-13 08:30:00"_s;
@@ -98,6 +99,7 @@ protected:
         run.family_name = font_family_name;
         run.warn = [this](const QString& title, const QString& text) { warnings << title + text; };
         run.place_stamp = place;
+        run.find_font_file = find_font;
         return run;
     }
 
@@ -944,7 +946,29 @@ TEST_F(FontAttachmentRun, TheMkvCarriesTheFontCutToTheStamp) {
         QDir(at(u"tmp/TS_fonts_subset"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
+// Where the system has Microsoft YaHei, which the system default names, the MKV carries it.
+TEST_F(FontAttachmentRun, TheSystemDefaultCarriesTheSystemsYaHei) {
+    const QString yahei = at(u"fonts/msyh.ttf"_s);
+    test::write_file(yahei, test::read_file(QString::fromUtf8(test::DEJAVU_SANS)));
+    QStringList asked;
+    find_font = [&](const QString& name) {
+        asked << name;
+        return name == u"msyh.ttf"_s ? yahei : QString();
+    };
+    source.settings.var_time_font = u"系统默认"_s;
+    const FileResult result = process(make(mp4_silent));
+    ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+    EXPECT_EQ(asked, (QStringList{u"msyh.ttc"_s, u"msyh.ttf"_s}));
+    const QStringList found = attachments_of(at(u"out/screen.mkv"_s));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_THAT(found[0].toStdString(),
+                testing::StartsWith("msyh.ttf|application/x-truetype-font|"));
+    EXPECT_LT(found[0].section(u'|', 2).toInt(), 64 * 1024); // cut to the stamp
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
 TEST_F(FontAttachmentRun, NoAttachmentWhenSwitchedOffOrRefused) {
+    find_font = [](const QString&) { return QString(); }; // a system without Microsoft YaHei
     const QString restricted = at(u"fonts/受限 字体.ttf"_s);
     test::write_file(
         restricted,
@@ -958,7 +982,7 @@ TEST_F(FontAttachmentRun, NoAttachmentWhenSwitchedOffOrRefused) {
     const Case cases[] = {
         {"switched off", QString::fromUtf8(test::DEJAVU_SANS), false, 0},
         {"restricted licence", restricted, true, 1},
-        {"system default", QString(), true, 0},
+        {"system default, not on this system", QString(), true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,7 +4,9 @@
 #include "support/font_bytes.h"
 #include "support/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +77,44 @@ TEST_F(FontAttachmentPlan, SubsetsIntoTheRunFolderOncePerCharacterSet) {
         plan_font_attachment(font, script + "\nDialogue: 0,a,b,c,,0,0,0,,Z", run.path());
     ASSERT_TRUE(other.attachment);
     EXPECT_NE(other.attachment->path, first.attachment->path);
+    // Clocks that differ in digits only share one subset, which holds every digit.
+    QByteArray later = script;
+    later.replace("23:59:58", "13:14:15");
+    ASSERT_NE(later, script);
+    const AttachmentPlan same = plan_font_attachment(font, later, run.path());
+    EXPECT_EQ(same.attachment, first.attachment);
+}
+
+// A font file replaced while the program runs is judged by its new licence.
+TEST_F(FontAttachmentPlan, ReadsTheLicenceAgainWhenTheFileChanges) {
+    const QString font = font_with(0x0000);
+    ASSERT_TRUE(plan_font_attachment(font, clip_script(), run.path()).attachment);
+    test::write_file(
+        font, test::with_fs_type(test::read_file(QString::fromUtf8(test::DEJAVU_SANS)), 0x0002));
+    QFile file(font);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_FALSE(plan_font_attachment(font, clip_script(), run.path()).attachment);
+}
+
+TEST(FontAttachment, TheSystemDefaultsFileIsMicrosoftYaHeiWhereThereIsOne) {
+    struct Case {
+        QStringList present;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{u"msyh.ttc"_s, u"msyh.ttf"_s}, u"/f/msyh.ttc"_s},
+        {{u"msyh.ttf"_s}, u"/f/msyh.ttf"_s},
+        {{u"simhei.ttf"_s}, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString found = system_default_font_file([&](const QString& name) {
+            return c.present.contains(name) ? u"/f/"_s + name : QString();
+        });
+        EXPECT_EQ(found, c.expected) << c.present.join(u',').toStdString();
+    }
 }
 
 TEST_F(FontAttachmentPlan, FollowsTheLicence) {
