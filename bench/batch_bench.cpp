@@ -16,6 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -153,23 +156,45 @@ void run_all(const std::vector<QStringList>& commands, int parallel) {
         t.join();
 }
 
-QString fresh_output(const char* name) {
-    QDir out(at(u"out-"_s + QString::fromLatin1(name)));
+QString fresh_output() {
+    QDir out(at(u"out"_s));
     out.removeRecursively();
     QDir().mkpath(out.path());
     return out.path();
 }
 
-template <typename Body> void timed(benchmark::State& state, Body body) {
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+// The CPU time of every child process that has ended, the program and ffmpeg's alike (the
+// program's own children count once it has waited for them).
+double children_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void ours(const QStringList& files, const QString& outdir) {
+// Times the body, which writes into the empty folder it is given, by the wall clock and counts
+// the CPU seconds per file beside it. The earlier outputs are removed and written to disk before
+// the clock starts, so that no iteration pays for the writing back of another's hundreds of MB.
+template <typename Body> void timed(benchmark::State& state, int files, Body body) {
+    double cpu = 0;
+    for (auto _ : state) {
+        const QString out = fresh_output();
+        ::sync();
+        const double cpu_before = children_cpu_seconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        body(out);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        cpu += children_cpu_seconds() - cpu_before;
+    }
+    state.counters["cpu_s_per_file"] =
+        cpu / static_cast<double>(state.iterations()) / static_cast<double>(files);
+}
+
+// The font of a run that carries it in every MKV: the CJK font of Debian's fonts-wqy-microhei.
+const QString CJK_FONT = u"wqy-microhei"_s;
+
+void ours(const QStringList& files, const QString& outdir, const QString& font = {}) {
     QStringList args{u"run"_s,
                      u"--set"_s,
                      u"output_mode=soft"_s,
@@ -181,6 +206,8 @@ void ours(const QStringList& files, const QString& outdir) {
                      u"start="_s + START,
                      u"-o"_s,
                      outdir};
+    if (!font.isEmpty())
+        args << u"--set"_s << u"time_font="_s + font;
     run_or_die(QCoreApplication::applicationDirPath() + u"/korvel-stamp-cli"_s, args + files);
 }
 
@@ -193,12 +220,17 @@ QStringList short_clips() {
 
 void BM_ShortClips_Program(benchmark::State& state) {
     const QStringList files = short_clips();
-    timed(state, [&] { ours(files, fresh_output("program")); });
+    timed(state, CLIPS, [&](const QString& out) { ours(files, out); });
+}
+
+// The same with a chosen CJK font, cut to the stamp and attached to every MKV.
+void BM_ShortClips_ProgramWithFont(benchmark::State& state) {
+    const QStringList files = short_clips();
+    timed(state, CLIPS, [&](const QString& out) { ours(files, out, CJK_FONT); });
 }
 
 void short_clips_by_hand(benchmark::State& state, Hand hand) {
-    timed(state, [&] {
-        const QString out = fresh_output("hand");
+    timed(state, CLIPS, [&](const QString& out) {
         std::vector<QStringList> commands;
         for (int i = 0; i < CLIPS; ++i)
             commands.push_back(
@@ -215,12 +247,11 @@ void BM_ShortClips_HandWithoutCheckSums(benchmark::State& state) {
 }
 
 void BM_FiveMinutes_Program(benchmark::State& state) {
-    timed(state, [&] { ours({at(u"five_minutes.mp4"_s)}, fresh_output("program")); });
+    timed(state, 1, [&](const QString& out) { ours({at(u"five_minutes.mp4"_s)}, out); });
 }
 
 void five_minutes_by_hand(benchmark::State& state, Hand hand) {
-    timed(state, [&] {
-        const QString out = fresh_output("hand");
+    timed(state, 1, [&](const QString& out) {
         run_all({hand_mux(at(u"five_minutes.mp4"_s), at(u"five_minutes.ass"_s),
                           out + u"/five_minutes.mkv"_s, hand)},
                 1);
@@ -237,6 +268,7 @@ void BM_FiveMinutes_HandWithoutCheckSums(benchmark::State& state) {
 #define KORVEL_BATCH_BENCH(name)                                                                   \
     BENCHMARK(name)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 KORVEL_BATCH_BENCH(BM_ShortClips_Program);
+KORVEL_BATCH_BENCH(BM_ShortClips_ProgramWithFont);
 KORVEL_BATCH_BENCH(BM_ShortClips_HandWithCheckSums);
 KORVEL_BATCH_BENCH(BM_ShortClips_HandWithoutCheckSums);
 KORVEL_BATCH_BENCH(BM_FiveMinutes_Program);
@@ -314,12 +346,14 @@ int main(int argc, char** argv) {
     std::printf("\n%s machine; ratios of the medians:\n", busy ? "busy" : "quiet");
     for (const char* scenario : {"BM_ShortClips", "BM_FiveMinutes"}) {
         const std::string name(scenario);
-        const auto program = reporter.medians.find(name + "_Program");
-        for (const char* hand : {"_HandWithCheckSums", "_HandWithoutCheckSums"}) {
-            const auto other = reporter.medians.find(name + hand);
-            if (program != reporter.medians.end() && other != reporter.medians.end())
-                std::printf("  %-16s program / hand (%s): %.3f\n", scenario + 3, hand + 5,
-                            program->second / other->second);
+        for (const char* ours_kind : {"_Program", "_ProgramWithFont"}) {
+            const auto program = reporter.medians.find(name + ours_kind);
+            for (const char* hand : {"_HandWithCheckSums", "_HandWithoutCheckSums"}) {
+                const auto other = reporter.medians.find(name + hand);
+                if (program != reporter.medians.end() && other != reporter.medians.end())
+                    std::printf("  %-16s %s / hand (%s): %.3f\n", scenario + 3, ours_kind + 1,
+                                hand + 5, program->second / other->second);
+            }
         }
     }
     benchmark::Shutdown();
