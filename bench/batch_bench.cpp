@@ -10,6 +10,8 @@
 // The hand-run muxes come in two forms: with Matroska's check sums, as ffmpeg writes by default,
 // and without them, as the program muxes, so that the ratio to the second is the program's own
 // overhead.
+#include "bench_clips.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,9 @@
 
 using namespace Qt::StringLiterals;
 
+using korvel::bench::make_clip;
+using korvel::bench::run_or_die;
+
 namespace {
 
 const int CLIPS = 100;
@@ -37,19 +42,6 @@ const int PARALLEL = 2;
 const QString START = u"2024-05-13 08:30:00"_s;
 
 QString clip_folder;
-
-void run_or_die(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, args);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        std::fprintf(stderr, "batch_bench: %s %s failed\n", qPrintable(program),
-                     qPrintable(args.join(u' ')));
-        std::exit(1);
-    }
-}
 
 QString at(const QString& name) {
     return QDir(clip_folder).filePath(name);
@@ -62,36 +54,9 @@ QString short_clip(int i) {
 // The clips and, for the hand-run commands, the subtitle files the program writes for them.
 void make_clips() {
     QDir().mkpath(at(u"short"_s));
-    const auto make = [](const QString& path, const QString& size, int seconds) {
-        if (QFile::exists(path))
-            return;
-        const QString length = QString::number(seconds);
-        run_or_die(u"ffmpeg"_s, {u"-v"_s,
-                                 u"error"_s,
-                                 u"-y"_s,
-                                 u"-f"_s,
-                                 u"lavfi"_s,
-                                 u"-i"_s,
-                                 u"testsrc2=size=%1:rate=25:duration=%2"_s.arg(size, length),
-                                 u"-f"_s,
-                                 u"lavfi"_s,
-                                 u"-i"_s,
-                                 u"sine=frequency=440:duration=%1"_s.arg(length),
-                                 u"-c:v"_s,
-                                 u"libx264"_s,
-                                 u"-preset"_s,
-                                 u"ultrafast"_s,
-                                 u"-crf"_s,
-                                 u"28"_s,
-                                 u"-pix_fmt"_s,
-                                 u"yuv420p"_s,
-                                 u"-c:a"_s,
-                                 u"aac"_s,
-                                 path});
-    };
     std::fprintf(stderr, "batch_bench: making the clips in %s ...\n", qPrintable(clip_folder));
-    make(at(u"five_minutes.mp4"_s), u"1920x1080"_s, 300);
-    make(short_clip(0), u"1280x720"_s, 2);
+    make_clip(at(u"five_minutes.mp4"_s), u"1920x1080"_s, 300);
+    make_clip(short_clip(0), u"1280x720"_s, 2);
     for (int i = 1; i < CLIPS; ++i)
         if (!QFile::exists(short_clip(i)))
             QFile::copy(short_clip(0), short_clip(i));
@@ -328,11 +293,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     std::unique_ptr<QTemporaryDir> temporary;
-    clip_folder = qEnvironmentVariable("KORVEL_BENCH_CLIPS");
-    if (clip_folder.isEmpty()) {
-        temporary = std::make_unique<QTemporaryDir>();
-        clip_folder = temporary->path();
-    }
+    clip_folder = korvel::bench::choose_clip_folder(temporary);
     make_clips();
 
     auto load = busy ? start_load() : std::vector<std::unique_ptr<QProcess>>();

@@ -6,12 +6,12 @@
 // 100 two-second 720p clips always; --long adds one five-minute 1080p clip (a few minutes to
 // make). The clips are made once into $KORVEL_BENCH_CLIPS (kept) or a temporary folder (removed).
 #include "batch/commands.h"
+#include "bench_clips.h"
 #include "media/remux.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -28,6 +28,10 @@
 using namespace Qt::StringLiterals;
 using namespace korvel;
 
+using korvel::bench::make_clip;
+using korvel::bench::run_or_die;
+using korvel::bench::run_program;
+
 namespace {
 
 const int CLIPS = 100;
@@ -35,57 +39,12 @@ const int PARALLEL = 2;
 
 QString clip_folder;
 
-bool run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, args);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-void run_or_die(const QString& program, const QStringList& args) {
-    if (!run(program, args)) {
-        std::fprintf(stderr, "remux_bench: %s %s failed\n", qPrintable(program),
-                     qPrintable(args.join(u' ')));
-        std::exit(1);
-    }
-}
-
 QString at(const QString& name) {
     return QDir(clip_folder).filePath(name);
 }
 
 QString short_clip(int i) {
     return at(u"short/clip%1.mp4"_s.arg(i, 3, 10, QChar(u'0')));
-}
-
-void make_clip(const QString& path, const QString& size, int seconds) {
-    if (QFile::exists(path))
-        return;
-    const QString length = QString::number(seconds);
-    run_or_die(u"ffmpeg"_s, {u"-v"_s,
-                             u"error"_s,
-                             u"-y"_s,
-                             u"-f"_s,
-                             u"lavfi"_s,
-                             u"-i"_s,
-                             u"testsrc2=size=%1:rate=25:duration=%2"_s.arg(size, length),
-                             u"-f"_s,
-                             u"lavfi"_s,
-                             u"-i"_s,
-                             u"sine=frequency=440:duration=%1"_s.arg(length),
-                             u"-c:v"_s,
-                             u"libx264"_s,
-                             u"-preset"_s,
-                             u"ultrafast"_s,
-                             u"-crf"_s,
-                             u"28"_s,
-                             u"-pix_fmt"_s,
-                             u"yuv420p"_s,
-                             u"-c:a"_s,
-                             u"aac"_s,
-                             path});
 }
 
 // The stamp the program writes for a clip of this size and length.
@@ -132,7 +91,7 @@ bool in_process(const QString& source, const QString& ass, const QString& out) {
 bool by_command(const QString& source, const QString& ass, const QString& out) {
     const QStringList command = soft_subtitle_command(u"ffmpeg"_s, source, ass, {}, nullptr,
                                                       u"2024-05-13T00:30:00.000000Z"_s, out);
-    return run(command.first(), command.mid(1));
+    return run_program(command.first(), command.mid(1));
 }
 
 // Muxes every source, PARALLEL at a time, as a run does.
@@ -201,11 +160,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     std::unique_ptr<QTemporaryDir> temporary;
-    clip_folder = qEnvironmentVariable("KORVEL_BENCH_CLIPS");
-    if (clip_folder.isEmpty()) {
-        temporary = std::make_unique<QTemporaryDir>();
-        clip_folder = temporary->path();
-    }
+    clip_folder = korvel::bench::choose_clip_folder(temporary);
     make_clips(long_clip);
 
     benchmark::RegisterBenchmark("BM_ShortClips_InProcess", BM_ShortClips_InProcess)

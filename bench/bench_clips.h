@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// What the media benchmarks share: running a program to its end and making their test clips.
+namespace korvel::bench {
+
+// Runs the program to its end, its output discarded and its messages passed on; whether it exited
+// normally with 0.
+bool run_program(const QString& program, const QStringList& args);
+
+// The same, ending this process with a word when the program fails.
+void run_or_die(const QString& program, const QStringList& args);
+
+// An H.264/AAC MP4 of the test pattern and a tone at `size` ("1280x720"), 25 pictures a second,
+// made once: an existing file is kept.
+void make_clip(const QString& path, const QString& size, int seconds);
+
+// The folder of the clips: $KORVEL_BENCH_CLIPS, kept from run to run, or a new temporary folder
+// that `temporary` removes when it goes.
+QString choose_clip_folder(std::unique_ptr<QTemporaryDir>& temporary);
+
+} // namespace korvel::bench
