@@ -42,7 +42,7 @@ OutputBlock::OutputBlock(Settings& settings, const std::function<void()>& on_cha
     chk_keep_ext = new QCheckBox(u"保持原格式"_s);
     chk_keep_ext->setToolTip(u"硬字幕输出沿用源文件的格式（.mov 仍为 .mov，.mkv 仍为 .mkv，"
                              u".avi 仍为 .avi）；不勾选或其他格式一律输出 .mp4。\n"
-                             u"内封模式总是输出 .mkv，此项不起作用。"_s);
+                             u"内封模式输出 .mkv。"_s);
     bind_check_box(chk_keep_ext, settings.var_keep_ext);
     connect(chk_keep_ext, &QCheckBox::clicked, this, on_change);
     grid->addWidget(chk_keep_ext, 0, 4, LEFT);
