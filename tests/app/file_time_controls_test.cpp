@@ -237,8 +237,9 @@ TEST_F(FileTimeControls, ChoosingFromTheListsWritesTheSettings) {
     EXPECT_EQ(zone->currentText(), system_zone_item());
 }
 
-// Which controls the mode enables: the start and the gap do nothing in the file-time mode, the
-// correction, the pattern and the reading of creation_time only there; the zone always counts.
+// Which controls the mode enables: the start counts in the chain and fixed-start modes, the gap in
+// the chain only; the correction, the pattern and the reading of creation_time only in the
+// file-time mode; the zone always counts.
 struct ModeCase {
     QString mode;
     bool start;
