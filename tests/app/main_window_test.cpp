@@ -300,6 +300,7 @@ TEST_F(MainWindow, ColourAndTxtChoosersWriteTheirSettingUnlessCancelled) {
               QStringList({u"colour|选择颜色|#000000"_s, u"colour|选择颜色|#FFFFFF"_s}));
 
     dialogs.file_answers = {data(u"times.txt"_s)};
+    QTest::mouseClick(button(u"TXT 指定"_s), Qt::LeftButton);
     QTest::mouseClick(button(u"选择 TXT"_s), Qt::LeftButton);
     EXPECT_EQ(app->settings().var_txt.text(), data(u"times.txt"_s));
     EXPECT_EQ(dialogs.take_shown(),
