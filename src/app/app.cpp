@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/app_menus.h"
 #include "fonts/font_folders.h"
 #include "gui/compliance_notice.h"
 #include "gui/dialogs.h"
@@ -16,7 +17,6 @@
 #include "gui/stamp_frames.h"
 #include "media/tool_setup.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -89,8 +89,7 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
     wire_preview_traces();
 }
 
-// Title, default font and menu bar, then the tools: their warning shows over a still empty
-// window.
+// Title and default font, then the tools: their warning shows before the window is built.
 ToolPair App::start_window(const AppStartup& startup) {
     root_->setWindowTitle(QString::fromUtf16(WINDOW_TITLE));
     const QStringList installed = QFontDatabase::families();
@@ -104,29 +103,34 @@ ToolPair App::start_window(const AppStartup& startup) {
         font.setFamilies(families);
         QApplication::setFont(font);
     }
-    build_menubar();
     return locate_tools(root_, dialogs_, startup);
 }
 
 App::~App() {
+    menus_.reset();
     preview_.reset();
     close_guard_.reset();
     run_.reset(); // stops a run under way before the controls it drives go
-    delete notice_action_.data();
     notice_.reset();
     delete view_.data();
 }
 
+// The menus give the blocks' own commands, so they come once the blocks are built.
 void App::build_menubar() {
-    notice_action_ = root_->menuBar()->addAction(u"合规与使用声明"_s);
-    QObject::connect(notice_action_, &QAction::triggered, notice_.get(),
-                     [this] { notice_->show_compliance_dialog(); });
+    MenuParts parts;
+    parts.window = root_;
+    parts.inputs = view_->inputs;
+    parts.output = view_->output;
+    parts.run = view_->run;
+    parts.notice = notice_.get();
+    menus_ = std::make_unique<AppMenus>(parts, dialogs_);
 }
 
 void App::build_ui() {
     view_ = new MainView(settings_, fonts_->offered_names(), [this] { on_any_change(); });
     root_->setCentralWidget(view_);
     connect_commands();
+    build_menubar();
     presets_->refresh_preset_list();
     view_->output->refresh_keep_ext_state();
     view_->stamp->style->refresh_spacing_state();

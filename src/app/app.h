@@ -16,11 +16,11 @@
 #include <memory>
 #include <optional>
 
-class QAction;
 class QMainWindow;
 
 namespace korvel {
 
+class AppMenus;
 class ComplianceNotice;
 class Dialogs;
 class FileTableModel;
@@ -77,6 +77,7 @@ public:
     PresetPanel& presets() { return *presets_; }
     ComplianceNotice& notice() { return *notice_; }
     WindowRun& run() { return *run_; }
+    AppMenus& menus() { return *menus_; }
 
 private:
     ToolPair start_window(const AppStartup& startup);
@@ -95,9 +96,7 @@ private:
     QObject guard_;
     QMainWindow* root_;
     Dialogs& dialogs_;
-    // Before the tools: the menu shows while they are looked for.
     std::unique_ptr<ComplianceNotice> notice_;
-    QPointer<QAction> notice_action_;
     ToolPair tools_;
     Settings settings_;
     std::unique_ptr<FontPanel> fonts_;
@@ -107,6 +106,7 @@ private:
     std::unique_ptr<PreviewSession> preview_;
     QPointer<MainView> view_;
     std::unique_ptr<WindowRun> run_;
+    std::unique_ptr<AppMenus> menus_;
     std::unique_ptr<QObject> close_guard_;
 };
 

@@ -32,11 +32,12 @@ FileTableView::FileTableView(QWidget* parent) : QTableView(parent) {
     setAlternatingRowColors(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    auto* remove = new QAction(u"移除所选"_s, this);
-    connect(remove, &QAction::triggered, this, &FileTableView::remove_selected_requested);
+    act_remove_selected = new QAction(u"移除所选"_s, this);
+    connect(act_remove_selected, &QAction::triggered, this,
+            &FileTableView::remove_selected_requested);
     auto* clear_manual = new QAction(u"清除手动时间"_s, this);
     connect(clear_manual, &QAction::triggered, this, &FileTableView::clear_manual_requested);
-    addActions({remove, clear_manual});
+    addActions({act_remove_selected, clear_manual});
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTableView>
 
+class QAction;
+
 namespace korvel {
 
 // The file table: files and folders can be dropped on it, its rows dragged to another place, the
@@ -23,6 +25,8 @@ public:
     QList<int> selected_rows() const;
     // The height that shows the header and this many rows.
     int height_for_rows(int rows) const;
+
+    QAction* act_remove_selected; // the context menu's "移除所选", also offered by the menu bar
 
 signals:
     void paths_dropped(const QStringList& paths);

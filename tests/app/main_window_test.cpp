@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,9 +91,12 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
         if (label->text().contains(u"%"_s))
             progress << label->text();
     EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s, u"当前文件：0%"_s));
-    ASSERT_EQ(window.menuBar()->actions().size(), 1);
-    EXPECT_EQ(window.menuBar()->actions()[0]->text(), u"合规与使用声明"_s);
-    EXPECT_EQ(window.menuBar()->actions()[0]->menu(), nullptr);
+    QStringList menus;
+    for (const QAction* action : window.menuBar()->actions()) {
+        EXPECT_NE(action->menu(), nullptr) << "the menu bar holds menus, no lone command";
+        menus << action->text();
+    }
+    EXPECT_EQ(menus, QStringList({u"文件(&F)"_s, u"帮助(&H)"_s}));
 }
 
 // The controls a Tab key visits, in order.
