@@ -72,15 +72,8 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
       inputs_(std::make_unique<InputListModel>(settings_.var_outdir,
                                                video_reading(tools_.ffprobe, startup.probe))),
       table_(std::make_unique<FileTableModel>(*inputs_, [this] { return settings_.snapshot(); })) {
-    PreviewServices preview;
-    preview.tools = tools_;
-    preview.read_frame = startup.frame_reader;
-    preview.fonts = [this] { return fonts_->catalogue().all; };
-    preview.first_start = [this] {
-        const std::vector<StartRow>& plan = table_->plan();
-        return plan.empty() ? std::optional<Instant>() : plan.front().start;
-    };
-    preview_ = std::make_unique<PreviewSession>(root_, settings_, *inputs_, std::move(preview));
+    preview_ =
+        std::make_unique<PreviewSession>(root_, settings_, *inputs_, preview_services(startup));
     build_ui();
     fit_to_screen(startup.screen_area);
     start_window_run(startup);
@@ -197,6 +190,7 @@ void App::connect_commands() {
     QObject::connect(list, &InputListBlock::remove_rows_requested, inputs,
                      &InputListModel::remove_rows);
     connect_table();
+    connect_preview();
 
     QObject::connect(view_->stamp->batch_mode, &BatchModeFrame::pick_txt_requested, &guard_,
                      [this] { pick_txt(); });
@@ -240,11 +234,6 @@ void App::connect_table() {
                      [this](const QString& text) {
                          dialogs_.error(root_, u"错误"_s, u"开始时间格式不正确：%1"_s.arg(text));
                      });
-    // The preview shows the first file at its start.
-    QObject::connect(inputs, &InputListModel::reordered, preview_.get(),
-                     &PreviewSession::request_update);
-    QObject::connect(table_.get(), &FileTableModel::plan_changed, preview_.get(),
-                     &PreviewSession::request_update);
     // The settings that set the starts plan them again, at most every PLAN_DELAY_MS.
     for (SettingVar* var :
          {&settings_.var_mode, &settings_.var_start, &settings_.var_gap, &settings_.var_txt,
@@ -254,6 +243,31 @@ void App::connect_table() {
             if (table)
                 table->schedule_replan();
         });
+}
+
+PreviewServices App::preview_services(const AppStartup& startup) {
+    PreviewServices preview;
+    preview.tools = tools_;
+    preview.read_frame = startup.frame_reader;
+    preview.fonts = [this] { return fonts_->catalogue().all; };
+    // The plan's rows are the list's entries, in its order.
+    preview.start_of = [this](const QString& video) {
+        const std::vector<StartRow>& plan = table_->plan();
+        const qsizetype row = inputs_->entries().indexOf(video);
+        return row >= 0 && static_cast<size_t>(row) < plan.size() ? plan[row].start
+                                                                  : std::optional<Instant>();
+    };
+    return preview;
+}
+
+// The preview shows the file chosen in the table (the first while none is) at its start.
+void App::connect_preview() {
+    QObject::connect(view_->inputs, &InputListBlock::row_chosen, preview_.get(),
+                     [this](int row) { preview_->choose_file(inputs_->entries().value(row)); });
+    QObject::connect(inputs_.get(), &InputListModel::reordered, preview_.get(),
+                     &PreviewSession::request_update);
+    QObject::connect(table_.get(), &FileTableModel::plan_changed, preview_.get(),
+                     &PreviewSession::request_update);
 }
 
 void App::wire_preview_traces() {

@@ -29,6 +29,7 @@ class InputListModel;
 class MainView;
 class PresetPanel;
 class PreviewSession;
+struct PreviewServices;
 class WindowRun;
 
 // Where the program runs, how it looks for its tools, where it keeps its state and which folders
@@ -86,6 +87,8 @@ private:
     void fit_to_screen(const std::optional<QRect>& screen_area);
     void connect_commands();
     void connect_table();
+    PreviewServices preview_services(const AppStartup& startup);
+    void connect_preview();
     void wire_preview_traces();
     void on_any_change();
     void pick_col(SettingVar& target);

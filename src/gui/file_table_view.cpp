@@ -71,6 +71,27 @@ QList<int> FileTableView::selected_rows() const {
     return rows;
 }
 
+int FileTableView::chosen_row() const {
+    if (!selectionModel())
+        return -1;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row()))
+        return current.row();
+    const QList<int> rows = selected_rows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void FileTableView::selectionChanged(const QItemSelection& selected,
+                                     const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    emit chosen_row_changed(chosen_row());
+}
+
+void FileTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    emit chosen_row_changed(chosen_row());
+}
+
 int FileTableView::height_for_rows(int rows) const {
     return horizontalHeader()->sizeHint().height() + rows * verticalHeader()->defaultSectionSize() +
            horizontalScrollBar()->sizeHint().height() + 2 * frameWidth();

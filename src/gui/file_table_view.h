@@ -23,6 +23,9 @@ public:
     // The row whose file column shows `text`; -1 for none.
     int row_of(const QString& text) const;
     QList<int> selected_rows() const;
+    // The row a person is looking at: the current row while it is selected, else the first
+    // selected one; -1 when no row is selected.
+    int chosen_row() const;
     // The height that shows the header and this many rows.
     int height_for_rows(int rows) const;
 
@@ -34,12 +37,17 @@ signals:
     void rows_dragged(const QList<int>& rows, int before);
     void remove_selected_requested();
     void clear_manual_requested();
+    // The selection or the current row changed; chosen_row() tells the row now looked at.
+    void chosen_row_changed(int row);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     // Where a drop at `pos` of the viewport puts the dragged rows.

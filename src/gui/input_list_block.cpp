@@ -77,6 +77,7 @@ InputListBlock::InputListBlock(QWidget* parent)
         });
     connect(table_files, &FileTableView::paths_dropped, this, &InputListBlock::paths_dropped);
     connect(table_files, &FileTableView::rows_dragged, this, &InputListBlock::move_rows_requested);
+    connect(table_files, &FileTableView::chosen_row_changed, this, &InputListBlock::row_chosen);
     connect(table_files, &FileTableView::remove_selected_requested, this, [this] {
         if (const QList<int> rows = table_files->selected_rows(); !rows.isEmpty())
             emit remove_rows_requested(rows);
