@@ -13,6 +13,7 @@
 #include "gui/preset_panel.h"
 #include "gui/preview/preview_session.h"
 #include "gui/run/window_run.h"
+#include "gui/settings_memory.h"
 #include "gui/stamp_frames.h"
 #include "media/tool_setup.h"
 
@@ -33,8 +34,6 @@ namespace korvel {
 namespace {
 
 constexpr int NOTICE_DELAY_MS = 300;
-// What the window system adds around the window: the title bar and the borders.
-constexpr QSize WINDOW_FRAME_PX(16, 40);
 
 ToolPair locate_tools(QMainWindow* root, Dialogs& dialogs, const AppStartup& startup) {
     ToolPair tools = find_ffmpeg(startup.tool_search);
@@ -81,12 +80,16 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
         return plan.empty() ? std::optional<Instant>() : plan.front().start;
     };
     preview_ = std::make_unique<PreviewSession>(root_, settings_, *inputs_, std::move(preview));
+    const LastSettingsRead remembered = restore_last_settings(startup);
     build_ui();
-    fit_to_screen(startup.screen_area);
+    place_window(startup.screen_area, remembered.extras.window);
     start_window_run(startup);
+    if (const QString note = last_settings_note(remembered); !note.isEmpty())
+        dialogs_.warning(root_, u"提示"_s, note);
     QTimer::singleShot(NOTICE_DELAY_MS, notice_.get(),
                        [this] { notice_->maybe_show_compliance_notice(); });
     wire_preview_traces();
+    memory_->watch();
 }
 
 // Title, default font and menu bar, then the tools: their warning shows over a still empty
@@ -109,6 +112,7 @@ ToolPair App::start_window(const AppStartup& startup) {
 }
 
 App::~App() {
+    memory_.reset(); // saves the last settings while every part still stands
     preview_.reset();
     close_guard_.reset();
     run_.reset(); // stops a run under way before the controls it drives go
@@ -121,6 +125,7 @@ void App::build_menubar() {
     notice_action_ = root_->menuBar()->addAction(u"合规与使用声明"_s);
     QObject::connect(notice_action_, &QAction::triggered, notice_.get(),
                      [this] { notice_->show_compliance_dialog(); });
+    add_settings_menu();
 }
 
 void App::build_ui() {

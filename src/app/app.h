@@ -6,6 +6,7 @@
 #include "gui/input_list_model.h"
 #include "gui/open_folder.h"
 #include "media/tools.h"
+#include "presets/last_settings.h"
 #include "preview/first_frame.h"
 
 #include <QObject>
@@ -18,6 +19,7 @@
 
 class QAction;
 class QMainWindow;
+class QMenu;
 
 namespace korvel {
 
@@ -29,6 +31,7 @@ class InputListModel;
 class MainView;
 class PresetPanel;
 class PreviewSession;
+class SettingsMemory;
 class WindowRun;
 
 // Where the program runs, how it looks for its tools, where it keeps its state and which folders
@@ -77,12 +80,23 @@ public:
     PresetPanel& presets() { return *presets_; }
     ComplianceNotice& notice() { return *notice_; }
     WindowRun& run() { return *run_; }
+    SettingsMemory& memory() { return *memory_; }
+
+    // Asks, then puts every setting back to its default; the input list stays.
+    void restore_default_settings();
 
 private:
+    // What the window system adds around the window: the title bar and the borders.
+    static constexpr QSize WINDOW_FRAME_PX{16, 40};
+
     ToolPair start_window(const AppStartup& startup);
     void build_menubar();
     void build_ui();
     void fit_to_screen(const std::optional<QRect>& screen_area);
+    void add_settings_menu();
+    LastSettingsRead restore_last_settings(const AppStartup& startup);
+    void place_window(const std::optional<QRect>& screen_area,
+                      const std::optional<WindowPlace>& place);
     void connect_commands();
     void connect_table();
     void wire_preview_traces();
@@ -98,6 +112,7 @@ private:
     // Before the tools: the menu shows while they are looked for.
     std::unique_ptr<ComplianceNotice> notice_;
     QPointer<QAction> notice_action_;
+    std::unique_ptr<QMenu> settings_menu_;
     ToolPair tools_;
     Settings settings_;
     std::unique_ptr<FontPanel> fonts_;
@@ -108,6 +123,7 @@ private:
     QPointer<MainView> view_;
     std::unique_ptr<WindowRun> run_;
     std::unique_ptr<QObject> close_guard_;
+    std::unique_ptr<SettingsMemory> memory_;
 };
 
 } // namespace korvel
