@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,9 +91,14 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
         if (label->text().contains(u"%"_s))
             progress << label->text();
     EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s, u"当前文件：0%"_s));
-    ASSERT_EQ(window.menuBar()->actions().size(), 1);
+    ASSERT_EQ(window.menuBar()->actions().size(), 2);
     EXPECT_EQ(window.menuBar()->actions()[0]->text(), u"合规与使用声明"_s);
     EXPECT_EQ(window.menuBar()->actions()[0]->menu(), nullptr);
+    const QMenu* settings_menu = window.menuBar()->actions()[1]->menu();
+    ASSERT_NE(settings_menu, nullptr);
+    EXPECT_EQ(settings_menu->title(), u"设置"_s);
+    ASSERT_EQ(settings_menu->actions().size(), 1);
+    EXPECT_EQ(settings_menu->actions()[0]->text(), u"恢复默认设置"_s);
 }
 
 // The controls a Tab key visits, in order.
