@@ -14,6 +14,7 @@
 #include "gui/preset_panel.h"
 #include "gui/preview/preview_session.h"
 #include "gui/run/window_run.h"
+#include "gui/settings_memory.h"
 #include "gui/stamp_frames.h"
 #include "media/tool_setup.h"
 
@@ -33,8 +34,6 @@ namespace korvel {
 namespace {
 
 constexpr int NOTICE_DELAY_MS = 300;
-// What the window system adds around the window: the title bar and the borders.
-constexpr QSize WINDOW_FRAME_PX(16, 40);
 
 ToolPair locate_tools(QMainWindow* root, Dialogs& dialogs, const AppStartup& startup) {
     ToolPair tools = find_ffmpeg(startup.tool_search);
@@ -74,12 +73,16 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
       table_(std::make_unique<FileTableModel>(*inputs_, [this] { return settings_.snapshot(); })) {
     preview_ =
         std::make_unique<PreviewSession>(root_, settings_, *inputs_, preview_services(startup));
+    const LastSettingsRead remembered = restore_last_settings(startup);
     build_ui();
-    fit_to_screen(startup.screen_area);
+    place_window(startup.screen_area, remembered.extras.window);
     start_window_run(startup);
+    if (const QString note = last_settings_note(remembered); !note.isEmpty())
+        dialogs_.warning(root_, u"提示"_s, note);
     QTimer::singleShot(NOTICE_DELAY_MS, notice_.get(),
                        [this] { notice_->maybe_show_compliance_notice(); });
     wire_preview_traces();
+    memory_->watch();
 }
 
 // Title and default font, then the tools: their warning shows before the window is built.
@@ -100,6 +103,7 @@ ToolPair App::start_window(const AppStartup& startup) {
 }
 
 App::~App() {
+    memory_.reset(); // saves the last settings while every part still stands
     menus_.reset();
     preview_.reset();
     close_guard_.reset();
@@ -117,6 +121,7 @@ void App::build_menubar() {
     parts.run = view_->run;
     parts.notice = notice_.get();
     menus_ = std::make_unique<AppMenus>(parts, dialogs_);
+    add_reset_command();
 }
 
 void App::build_ui() {

@@ -6,6 +6,7 @@
 #include "gui/input_list_model.h"
 #include "gui/open_folder.h"
 #include "media/tools.h"
+#include "presets/last_settings.h"
 #include "preview/first_frame.h"
 
 #include <QObject>
@@ -30,6 +31,7 @@ class MainView;
 class PresetPanel;
 class PreviewSession;
 struct PreviewServices;
+class SettingsMemory;
 class WindowRun;
 
 // Where the program runs, how it looks for its tools, where it keeps its state and which folders
@@ -79,12 +81,23 @@ public:
     ComplianceNotice& notice() { return *notice_; }
     WindowRun& run() { return *run_; }
     AppMenus& menus() { return *menus_; }
+    SettingsMemory& memory() { return *memory_; }
+
+    // Asks, then puts every setting back to its default; the input list stays.
+    void restore_default_settings();
 
 private:
+    // What the window system adds around the window: the title bar and the borders.
+    static constexpr QSize WINDOW_FRAME_PX{16, 40};
+
     ToolPair start_window(const AppStartup& startup);
     void build_menubar();
     void build_ui();
     void fit_to_screen(const std::optional<QRect>& screen_area);
+    void add_reset_command();
+    LastSettingsRead restore_last_settings(const AppStartup& startup);
+    void place_window(const std::optional<QRect>& screen_area,
+                      const std::optional<WindowPlace>& place);
     void connect_commands();
     void connect_table();
     PreviewServices preview_services(const AppStartup& startup);
@@ -111,6 +124,7 @@ private:
     std::unique_ptr<WindowRun> run_;
     std::unique_ptr<AppMenus> menus_;
     std::unique_ptr<QObject> close_guard_;
+    std::unique_ptr<SettingsMemory> memory_;
 };
 
 } // namespace korvel
