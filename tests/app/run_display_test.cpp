@@ -11,7 +11,7 @@ using Clock = RunDisplay::Clock;
 const Clock::time_point t0{};
 
 ProgressMessage announce(int count, std::map<int, QString> names = {}) {
-    return {MessageKind::InitTotal, RunAnnouncement{count, std::move(names)}};
+    return {MessageKind::InitTotal, RunAnnouncement{count, std::move(names), {}}};
 }
 ProgressMessage file(std::optional<int> index, int percent, const QString& name = {}) {
     return {MessageKind::File, FileProgress{index, percent, name}};
