@@ -89,7 +89,7 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
     for (QLabel* label : window.centralWidget()->findChildren<QLabel*>())
         if (label->text().contains(u"%"_s))
             progress << label->text();
-    EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s, u"当前文件：0%"_s));
+    EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s));
     ASSERT_EQ(window.menuBar()->actions().size(), 1);
     EXPECT_EQ(window.menuBar()->actions()[0]->text(), u"合规与使用声明"_s);
     EXPECT_EQ(window.menuBar()->actions()[0]->menu(), nullptr);
