@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowRunModes,
 TEST_F(WindowRunTest, EachFileShowsItsStateAndTheLabelTheWholeRun) {
     start_with_tools();
     set_mode(OutputMode::BurnIn);
+    // Its starts need no reading: a file is read when its worker takes it.
+    app->settings().var_mode.set(choice_label(ChainMode::FixedStart));
     app->settings().var_parallel.set(u"2"_s);
     const QString long_one = slow(u"1 long.mp4"_s, 6);   // 1280 x 720
     const QString other = slow(u"2 other.mp4"_s, 4);     // 1280 x 720
