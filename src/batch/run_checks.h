@@ -46,6 +46,9 @@ struct RunInputs {
     // A start typed for a file, by position in `files` (shorter: the rest have none); it wins in
     // every mode, and in a chain the files after it chain on from it.
     std::vector<std::optional<Instant>> manual_starts;
+    // How long a file plays where the front end has read it already, by position in `files`
+    // (shorter: the rest unread); the run's progress weighs each file by its length.
+    std::vector<std::optional<double>> durations_s;
 };
 
 // The positions a run processes: `picked`, or every position.

@@ -118,10 +118,8 @@ ProgressBlock::ProgressBlock(QWidget* parent) : QGroupBox(u"进度"_s, parent) {
     grid->addWidget(lbl_total, 0, 1, RIGHT);
     lbl_time_left = new QLabel;
     grid->addWidget(lbl_time_left, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    prog_file = make_progress_bar();
-    grid->addWidget(prog_file, 1, 0, STRETCHED);
-    lbl_file = new QLabel(u"当前文件：0%"_s);
-    grid->addWidget(lbl_file, 1, 1, RIGHT);
+    lbl_run = new QLabel;
+    grid->addWidget(lbl_run, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     lbl_summary = new QLabel;
     lbl_summary->setWordWrap(true);
     grid->addWidget(lbl_summary, 2, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);

@@ -90,7 +90,7 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
     for (QLabel* label : window.centralWidget()->findChildren<QLabel*>())
         if (label->text().contains(u"%"_s))
             progress << label->text();
-    EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s, u"当前文件：0%"_s));
+    EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s));
     QStringList menus;
     for (const QAction* action : window.menuBar()->actions()) {
         EXPECT_NE(action->menu(), nullptr) << "the menu bar holds menus, no lone command";
