@@ -2,6 +2,7 @@
 
 #include "app/app_menus.h"
 #include "batch/batch_fixture.h"
+#include "gui/file_table_model.h"
 #include "gui/file_table_view.h"
 #include "gui/help_dialog.h"
 #include "gui/lower_blocks.h"
@@ -254,8 +255,13 @@ TEST_F(Menus, EscDuringARunAsksAndCancelsOnlyOnYes) {
     EXPECT_TRUE(cancel->isEnabled());
     press(Qt::CTRL | Qt::Key_Return);
     EXPECT_TRUE(dialogs.take_shown().isEmpty()) << "no second run";
-    ASSERT_TRUE(
-        wait_for([&] { return window.findChild<ProgressBlock*>()->prog_file->value() > 0; }));
+    // The file's row shows it under way past its start ("处理中 12%").
+    ASSERT_TRUE(wait_for([&] {
+        const FileTableView* table = window.findChild<FileTableView*>();
+        const QString state =
+            table->model()->index(0, static_cast<int>(FileColumn::State)).data().toString();
+        return state.startsWith(u"处理中 "_s) && state != u"处理中 0%"_s;
+    }));
 
     dialogs.yes = false;
     press(Qt::Key_Escape);
