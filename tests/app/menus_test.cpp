@@ -83,10 +83,11 @@ TEST_F(Menus, TheMenuBarHoldsFileAndHelpWithTheKeysBesideTheCommands) {
     for (const QAction* action : window.menuBar()->actions())
         titles << action->text();
     EXPECT_EQ(titles, QStringList({u"文件(&F)"_s, u"帮助(&H)"_s}));
-    EXPECT_EQ(entries(app->menus().file_menu()),
-              QStringList({u"添加文件…|Ctrl+O"_s, u"添加文件夹…|Ctrl+Shift+O"_s, u"移除所选|Del"_s,
-                           u"-"_s, u"开始处理|Ctrl+Enter"_s, u"取消处理|Esc"_s, u"-"_s,
-                           u"预览|Ctrl+P"_s, u"-"_s, u"退出|Ctrl+Q"_s}));
+    EXPECT_EQ(
+        entries(app->menus().file_menu()),
+        QStringList({u"添加文件…|Ctrl+O"_s, u"添加文件夹…|Ctrl+Shift+O"_s, u"移除所选|Del"_s,
+                     u"-"_s, u"开始处理|Ctrl+Enter"_s, u"取消处理|Esc"_s, u"-"_s, u"预览|Ctrl+P"_s,
+                     u"-"_s, u"恢复默认设置|"_s, u"-"_s, u"退出|Ctrl+Q"_s}));
     EXPECT_EQ(entries(app->menus().help_menu()),
               QStringList({u"使用说明|F1"_s, u"合规与使用声明|"_s, u"-"_s, u"关于|"_s}));
     // The main keyboard's Enter is Return: both start.
@@ -94,13 +95,19 @@ TEST_F(Menus, TheMenuBarHoldsFileAndHelpWithTheKeysBesideTheCommands) {
               QKeySequence(Qt::CTRL | Qt::Key_Return));
 }
 
+// A command about the settings joins the group above 退出, after the reset that is there.
 TEST_F(Menus, ASettingsCommandJoinsTheFileMenuInAGroupAboveQuit) {
     start();
-    auto* restore = new QAction(u"恢复默认设置"_s, &window);
-    app->menus().add_settings_action(restore);
+    auto* other = new QAction(u"其他设置"_s, &window);
+    app->menus().add_settings_action(other);
     QStringList tail = entries(app->menus().file_menu()).mid(7);
-    EXPECT_EQ(tail, QStringList(
-                        {u"预览|Ctrl+P"_s, u"-"_s, u"恢复默认设置|"_s, u"-"_s, u"退出|Ctrl+Q"_s}));
+    EXPECT_EQ(tail, QStringList({u"预览|Ctrl+P"_s, u"-"_s, u"恢复默认设置|"_s, u"其他设置|"_s,
+                                 u"-"_s, u"退出|Ctrl+Q"_s}));
+    dialogs.yes = false;
+    command(u"恢复默认设置"_s)->trigger();
+    EXPECT_EQ(
+        dialogs.take_shown(),
+        QStringList{u"ask|恢复默认设置|将所有设置恢复为默认值，已添加的文件保持不变。确定吗？"_s});
 }
 
 struct KeyCase {
