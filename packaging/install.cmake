@@ -77,7 +77,8 @@ install(FILES ${korvel_packaging_dir}/licenses/nlohmann-json_LICENSE.txt
 
 # The Debian package. The library dependencies come from dpkg-shlibdeps; only what no library
 # tells is written here: the ffmpeg programs the run starts, Qt's platform plugins (loaded at run
-# time, so that the window opens on X11 and Wayland; libqt6gui6 only recommends them), and a
+# time, so that the window opens on X11 and Wayland; libqt6gui6 only recommends them), Qt's
+# catalogues that give its standard dialogs their Chinese texts (also loaded at run time), and a
 # Chinese font for the stamp.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel-stamp)
@@ -97,7 +98,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, tzdata")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, qt6-translations-l10n, tzdata")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -20,6 +20,8 @@ packages=(
   desktop-file-utils dpkg-dev file
   # at run time: the FFmpeg programs and a Chinese font
   ffmpeg fonts-wqy-microhei
+  # Qt's own Chinese texts (the file choosers, OK/Yes/No)
+  qt6-translations-l10n
   # the rules of the footage's time zones
   tzdata
 )

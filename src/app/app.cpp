@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/app_menus.h"
 #include "fonts/font_folders.h"
 #include "gui/compliance_notice.h"
 #include "gui/dialogs.h"
@@ -13,10 +14,10 @@
 #include "gui/preset_panel.h"
 #include "gui/preview/preview_session.h"
 #include "gui/run/window_run.h"
+#include "gui/settings_memory.h"
 #include "gui/stamp_frames.h"
 #include "media/tool_setup.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -33,8 +34,6 @@ namespace korvel {
 namespace {
 
 constexpr int NOTICE_DELAY_MS = 300;
-// What the window system adds around the window: the title bar and the borders.
-constexpr QSize WINDOW_FRAME_PX(16, 40);
 
 ToolPair locate_tools(QMainWindow* root, Dialogs& dialogs, const AppStartup& startup) {
     ToolPair tools = find_ffmpeg(startup.tool_search);
@@ -72,25 +71,21 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
       inputs_(std::make_unique<InputListModel>(settings_.var_outdir,
                                                video_reading(tools_.ffprobe, startup.probe))),
       table_(std::make_unique<FileTableModel>(*inputs_, [this] { return settings_.snapshot(); })) {
-    PreviewServices preview;
-    preview.tools = tools_;
-    preview.read_frame = startup.frame_reader;
-    preview.fonts = [this] { return fonts_->catalogue().all; };
-    preview.first_start = [this] {
-        const std::vector<StartRow>& plan = table_->plan();
-        return plan.empty() ? std::optional<Instant>() : plan.front().start;
-    };
-    preview_ = std::make_unique<PreviewSession>(root_, settings_, *inputs_, std::move(preview));
+    preview_ =
+        std::make_unique<PreviewSession>(root_, settings_, *inputs_, preview_services(startup));
+    const LastSettingsRead remembered = restore_last_settings(startup);
     build_ui();
-    fit_to_screen(startup.screen_area);
+    place_window(startup.screen_area, remembered.extras.window);
     start_window_run(startup);
+    if (const QString note = last_settings_note(remembered); !note.isEmpty())
+        dialogs_.warning(root_, u"提示"_s, note);
     QTimer::singleShot(NOTICE_DELAY_MS, notice_.get(),
                        [this] { notice_->maybe_show_compliance_notice(); });
     wire_preview_traces();
+    memory_->watch();
 }
 
-// Title, default font and menu bar, then the tools: their warning shows over a still empty
-// window.
+// Title and default font, then the tools: their warning shows before the window is built.
 ToolPair App::start_window(const AppStartup& startup) {
     root_->setWindowTitle(QString::fromUtf16(WINDOW_TITLE));
     const QStringList installed = QFontDatabase::families();
@@ -104,29 +99,36 @@ ToolPair App::start_window(const AppStartup& startup) {
         font.setFamilies(families);
         QApplication::setFont(font);
     }
-    build_menubar();
     return locate_tools(root_, dialogs_, startup);
 }
 
 App::~App() {
+    memory_.reset(); // saves the last settings while every part still stands
+    menus_.reset();
     preview_.reset();
     close_guard_.reset();
     run_.reset(); // stops a run under way before the controls it drives go
-    delete notice_action_.data();
     notice_.reset();
     delete view_.data();
 }
 
+// The menus give the blocks' own commands, so they come once the blocks are built.
 void App::build_menubar() {
-    notice_action_ = root_->menuBar()->addAction(u"合规与使用声明"_s);
-    QObject::connect(notice_action_, &QAction::triggered, notice_.get(),
-                     [this] { notice_->show_compliance_dialog(); });
+    MenuParts parts;
+    parts.window = root_;
+    parts.inputs = view_->inputs;
+    parts.output = view_->output;
+    parts.run = view_->run;
+    parts.notice = notice_.get();
+    menus_ = std::make_unique<AppMenus>(parts, dialogs_);
+    add_reset_command();
 }
 
 void App::build_ui() {
     view_ = new MainView(settings_, fonts_->offered_names(), [this] { on_any_change(); });
     root_->setCentralWidget(view_);
     connect_commands();
+    build_menubar();
     presets_->refresh_preset_list();
     view_->output->refresh_keep_ext_state();
     view_->stamp->style->refresh_spacing_state();
@@ -193,6 +195,7 @@ void App::connect_commands() {
     QObject::connect(list, &InputListBlock::remove_rows_requested, inputs,
                      &InputListModel::remove_rows);
     connect_table();
+    connect_preview();
 
     QObject::connect(view_->stamp->batch_mode, &BatchModeFrame::pick_txt_requested, &guard_,
                      [this] { pick_txt(); });
@@ -236,11 +239,6 @@ void App::connect_table() {
                      [this](const QString& text) {
                          dialogs_.error(root_, u"错误"_s, u"开始时间格式不正确：%1"_s.arg(text));
                      });
-    // The preview shows the first file at its start.
-    QObject::connect(inputs, &InputListModel::reordered, preview_.get(),
-                     &PreviewSession::request_update);
-    QObject::connect(table_.get(), &FileTableModel::plan_changed, preview_.get(),
-                     &PreviewSession::request_update);
     // The settings that set the starts plan them again, at most every PLAN_DELAY_MS.
     for (SettingVar* var :
          {&settings_.var_mode, &settings_.var_start, &settings_.var_gap, &settings_.var_txt,
@@ -250,6 +248,31 @@ void App::connect_table() {
             if (table)
                 table->schedule_replan();
         });
+}
+
+PreviewServices App::preview_services(const AppStartup& startup) {
+    PreviewServices preview;
+    preview.tools = tools_;
+    preview.read_frame = startup.frame_reader;
+    preview.fonts = [this] { return fonts_->catalogue().all; };
+    // The plan's rows are the list's entries, in its order.
+    preview.start_of = [this](const QString& video) {
+        const std::vector<StartRow>& plan = table_->plan();
+        const qsizetype row = inputs_->entries().indexOf(video);
+        return row >= 0 && static_cast<size_t>(row) < plan.size() ? plan[row].start
+                                                                  : std::optional<Instant>();
+    };
+    return preview;
+}
+
+// The preview shows the file chosen in the table (the first while none is) at its start.
+void App::connect_preview() {
+    QObject::connect(view_->inputs, &InputListBlock::row_chosen, preview_.get(),
+                     [this](int row) { preview_->choose_file(inputs_->entries().value(row)); });
+    QObject::connect(inputs_.get(), &InputListModel::reordered, preview_.get(),
+                     &PreviewSession::request_update);
+    QObject::connect(table_.get(), &FileTableModel::plan_changed, preview_.get(),
+                     &PreviewSession::request_update);
 }
 
 void App::wire_preview_traces() {

@@ -6,6 +6,7 @@
 #include "gui/input_list_model.h"
 #include "gui/open_folder.h"
 #include "media/tools.h"
+#include "presets/last_settings.h"
 #include "preview/first_frame.h"
 
 #include <QObject>
@@ -16,11 +17,11 @@
 #include <memory>
 #include <optional>
 
-class QAction;
 class QMainWindow;
 
 namespace korvel {
 
+class AppMenus;
 class ComplianceNotice;
 class Dialogs;
 class FileTableModel;
@@ -29,6 +30,8 @@ class InputListModel;
 class MainView;
 class PresetPanel;
 class PreviewSession;
+struct PreviewServices;
+class SettingsMemory;
 class WindowRun;
 
 // Where the program runs, how it looks for its tools, where it keeps its state and which folders
@@ -77,14 +80,28 @@ public:
     PresetPanel& presets() { return *presets_; }
     ComplianceNotice& notice() { return *notice_; }
     WindowRun& run() { return *run_; }
+    AppMenus& menus() { return *menus_; }
+    SettingsMemory& memory() { return *memory_; }
+
+    // Asks, then puts every setting back to its default; the input list stays.
+    void restore_default_settings();
 
 private:
+    // What the window system adds around the window: the title bar and the borders.
+    static constexpr QSize WINDOW_FRAME_PX{16, 40};
+
     ToolPair start_window(const AppStartup& startup);
     void build_menubar();
     void build_ui();
     void fit_to_screen(const std::optional<QRect>& screen_area);
+    void add_reset_command();
+    LastSettingsRead restore_last_settings(const AppStartup& startup);
+    void place_window(const std::optional<QRect>& screen_area,
+                      const std::optional<WindowPlace>& place);
     void connect_commands();
     void connect_table();
+    PreviewServices preview_services(const AppStartup& startup);
+    void connect_preview();
     void wire_preview_traces();
     void on_any_change();
     void pick_col(SettingVar& target);
@@ -95,9 +112,7 @@ private:
     QObject guard_;
     QMainWindow* root_;
     Dialogs& dialogs_;
-    // Before the tools: the menu shows while they are looked for.
     std::unique_ptr<ComplianceNotice> notice_;
-    QPointer<QAction> notice_action_;
     ToolPair tools_;
     Settings settings_;
     std::unique_ptr<FontPanel> fonts_;
@@ -107,7 +122,9 @@ private:
     std::unique_ptr<PreviewSession> preview_;
     QPointer<MainView> view_;
     std::unique_ptr<WindowRun> run_;
+    std::unique_ptr<AppMenus> menus_;
     std::unique_ptr<QObject> close_guard_;
+    std::unique_ptr<SettingsMemory> memory_;
 };
 
 } // namespace korvel

@@ -46,6 +46,7 @@ void App::start_window_run(const AppStartup& startup) {
     services.tools = tools_;
     services.files = [this] { return inputs_->entries(); };
     services.manual_starts = [this] { return inputs_->manual_starts(); };
+    services.facts = [this] { return inputs_->all_facts(); };
     services.read_settings = [this] { return settings_.snapshot(); };
     services.fonts = [this] { return fonts_->catalogue().all; };
     services.family_name = font_family_name;

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/qt_chinese.h"
 #include "gui/dialogs.h"
 #include "gui/input_list_model.h"
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    korvel::install_qt_chinese(application,
+                               korvel::qt_translation_folders(QApplication::applicationDirPath()));
     QMainWindow window;
     korvel::MessageBoxDialogs dialogs;
     korvel::App app(&window, dialogs, korvel::system_app_startup());

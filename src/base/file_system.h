@@ -80,6 +80,7 @@ struct ReadLimit {
 inline constexpr qint64 MEBIBYTE = 1024 * 1024;
 inline constexpr ReadLimit PRESET_FILE_LIMIT{u"预设文件", MEBIBYTE};
 inline constexpr ReadLimit STATE_FILE_LIMIT{u"状态文件", MEBIBYTE};
+inline constexpr ReadLimit LAST_SETTINGS_LIMIT{u"设置文件", MEBIBYTE};
 inline constexpr ReadLimit TIME_LIST_LIMIT{u"时间列表文件", 16 * MEBIBYTE};
 // Large CJK collections reach about 120 MB.
 inline constexpr ReadLimit FONT_FILE_LIMIT{u"字体文件", 256 * MEBIBYTE};

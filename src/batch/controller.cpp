@@ -29,10 +29,17 @@ void emit_message(MessageQueue& queue, MessageKind kind,
     queue.post({kind, std::move(payload)});
 }
 
-void announce(MessageQueue& queue, const std::vector<TimedFile>& files) {
-    RunAnnouncement announcement{static_cast<int>(files.size()), {}};
-    for (std::size_t i = 0; i < files.size(); ++i)
-        announcement.names[static_cast<int>(i) + 1] = QFileInfo(files[i].video).fileName();
+// The files in task order, with the lengths the front end read before the run.
+void announce(MessageQueue& queue, const RunInputs& inputs, const std::vector<TimedFile>& files) {
+    RunAnnouncement announcement{static_cast<int>(files.size()), {}, {}};
+    const QList<int> positions = picked_positions(inputs);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        announcement.names[index] = QFileInfo(files[i].video).fileName();
+        const auto position = static_cast<std::size_t>(positions.value(index - 1));
+        if (position < inputs.durations_s.size() && inputs.durations_s[position])
+            announcement.durations_s[index] = *inputs.durations_s[position];
+    }
     emit_message(queue, MessageKind::InitTotal, std::move(announcement));
 }
 
@@ -109,7 +116,7 @@ void BatchController::run(const RunInputs& given) {
             return;
         }
         const int parallel = worker_count(settings.var_parallel, file_count);
-        announce(queue, source.files());
+        announce(queue, inputs, source.files());
 
         RunContext context{services_.tools,      temp.path(),           inputs.outdir,
                            inputs.files,         services_.settings,    services_.queue,

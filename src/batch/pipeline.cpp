@@ -293,6 +293,9 @@ FileResult FileJob::run() {
     // One probe tells everything; the chain mode has probed already.
     const ProbeInfo info =
         task_.probed ? *task_.probed : probe_media(run_.tools.ffprobe, task_.source);
+    // The task source tells the length of what it probed itself.
+    if (!task_.probed && info.duration)
+        run_.queue->post({MessageKind::FileLength, FileDuration{task_.index, *info.duration}});
     // A video whose length nothing tells would get no stamp at all.
     if (!info.codec.isEmpty() && info.duration.value_or(0.0) <= 0)
         return failed(u"无法确定视频时长（文件头和数据包都没有给出），未处理：%1"_s.arg(

@@ -14,7 +14,8 @@
 namespace korvel {
 
 // What a run tells its front end. Workers and the controller never touch a window.
-// `FileDone` that a file is complete, `FileFailed` that it failed and why; `NotStarted`, after a
+// `FileLength` how long a file plays, once it is read; `FileDone` that a file is complete,
+// `FileFailed` that it failed and why; `NotStarted`, after a
 // failure, which files the run left untouched. A run ends with exactly one of `Done` (every file
 // complete), `Failed` (files failed: the front end sums up what its tally holds), `Canceled`, or
 // `Error` (the run itself could not go on).
@@ -28,12 +29,21 @@ enum class MessageKind {
     FileDone,
     FileFailed,
     NotStarted,
-    Failed
+    Failed,
+    FileLength
 };
 
 struct RunAnnouncement {
     int count = 0;
     std::map<int, QString> names; // index from 1 -> base name with extension
+    // index from 1 -> seconds played, for the files whose length was read before the run
+    std::map<int, double> durations_s;
+};
+
+// How long a file of the run plays, as its reading told.
+struct FileDuration {
+    int index = 0; // from 1
+    double seconds = 0;
 };
 
 struct TotalProgress {
@@ -57,10 +67,10 @@ struct FileProgress {
 struct ProgressMessage {
     MessageKind kind = MessageKind::Done;
     // InitTotal: RunAnnouncement; Total: TotalProgress; File:
-    // FileProgress; FileDone, FileFailed: FileFinished; Error: QString (the user's text);
-    // NotStarted: QStringList (the files' paths); else nothing.
+    // FileProgress; FileDone, FileFailed: FileFinished; FileLength: FileDuration; Error: QString
+    // (the user's text); NotStarted: QStringList (the files' paths); else nothing.
     std::variant<std::monostate, RunAnnouncement, TotalProgress, FileProgress, FileFinished,
-                 QString, QStringList>
+                 FileDuration, QString, QStringList>
         payload;
 };
 

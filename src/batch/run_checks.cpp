@@ -96,21 +96,25 @@ QString existing_outputs_text(const std::vector<ExistingOutput>& existing) {
 StartPlanInputs read_start_plan(const JobSettings& settings) {
     StartPlanInputs plan;
     try {
-        plan.base = dtparse(settings.var_start.trimmed());
-    } catch (const TimeParseError&) {
-        refuse(u"起始时间格式不正确。"_s);
-    }
-
-    try {
-        plan.gap_seconds = parse_gap(settings.var_gap.trimmed());
-    } catch (const GapFormatError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
-
-    try {
         plan.mode = read_chain_mode(settings);
     } catch (const SettingReadError& e) {
         refuse(QString::fromUtf8(e.what()));
+    }
+    // The start and the gap are read only where they set the clocks: the window leaves them
+    // unchangeable in the other modes, so they must not stop a run there.
+    if (plan.mode == ChainMode::Chain || plan.mode == ChainMode::FixedStart) {
+        try {
+            plan.base = dtparse(settings.var_start.trimmed());
+        } catch (const TimeParseError&) {
+            refuse(u"起始时间格式不正确。"_s);
+        }
+    }
+    if (plan.mode == ChainMode::Chain) {
+        try {
+            plan.gap_seconds = parse_gap(settings.var_gap.trimmed());
+        } catch (const GapFormatError& e) {
+            refuse(QString::fromUtf8(e.what()));
+        }
     }
     // The outputs' creation_time is read in the footage zone, so the clock settings count in
     // every mode.

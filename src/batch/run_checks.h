@@ -46,15 +46,18 @@ struct RunInputs {
     // A start typed for a file, by position in `files` (shorter: the rest have none); it wins in
     // every mode, and in a chain the files after it chain on from it.
     std::vector<std::optional<Instant>> manual_starts;
+    // How long a file plays where the front end has read it already, by position in `files`
+    // (shorter: the rest unread); the run's progress weighs each file by its length.
+    std::vector<std::optional<double>> durations_s;
 };
 
 // The positions a run processes: `picked`, or every position.
 QList<int> picked_positions(const RunInputs& inputs);
 
-// What the settings give for every file's start: the start time, the gap of hours:minutes:seconds,
-// the mode, the clock rules (read in every mode: an output's creation_time uses the footage zone)
-// and in the TXT mode the times of a readable TXT file, read in that order. Throws RunRefused with
-// the first failure's text.
+// What the settings give for every file's start: the mode, the start time (in the chain and
+// fixed-start modes), the gap of hours:minutes:seconds (in the chain mode), the clock rules (read
+// in every mode: an output's creation_time uses the footage zone) and in the TXT mode the times of
+// a readable TXT file, read in that order. Throws RunRefused with the first failure's text.
 StartPlanInputs read_start_plan(const JobSettings& settings);
 
 // Checks the user's inputs in order: videos listed, an output folder named (and created), then

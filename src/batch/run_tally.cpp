@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +30,9 @@ void RunTally::add(const ProgressMessage& message, Clock::time_point now) {
     case MessageKind::FileFailed:
         finish(std::get<FileFinished>(message.payload), FileState::Failed);
         break;
+    case MessageKind::FileLength:
+        learn(std::get<FileDuration>(message.payload));
+        break;
     case MessageKind::NotStarted:
         not_started_ = std::get<QStringList>(message.payload);
         restate(FileState::Waiting, FileState::NotStarted);
@@ -56,6 +58,9 @@ void RunTally::start(const RunAnnouncement& run, Clock::time_point now) {
     for (const auto& [index, name] : run.names)
         if (File* named = file(index))
             named->name = name;
+    for (const auto& [index, seconds] : run.durations_s)
+        if (File* timed = file(index))
+            timed->duration_s = seconds;
     run_failures_.clear();
     not_started_.clear();
     total_percent_ = 0;
@@ -70,7 +75,14 @@ void RunTally::follow(const FileProgress& progress) {
     changed->percent = progress.percent;
     if (changed->state == FileState::Waiting)
         changed->state = FileState::Running;
-    total_percent_ = mean_percent();
+    count_total();
+}
+
+void RunTally::learn(const FileDuration& duration) {
+    if (File* timed = file(duration.index)) {
+        timed->duration_s = duration.seconds;
+        count_total();
+    }
 }
 
 void RunTally::finish(const FileFinished& message, FileState state) {
@@ -82,10 +94,9 @@ void RunTally::finish(const FileFinished& message, FileState state) {
     }
     finished->state = state;
     finished->reason = message.reason;
-    if (state == FileState::Done) {
+    if (state == FileState::Done)
         finished->percent = 100;
-        total_percent_ = mean_percent();
-    }
+    count_total();
 }
 
 void RunTally::restate(FileState from, FileState to) {
@@ -116,6 +127,10 @@ FileState RunTally::file_state(int index) const {
 
 int RunTally::file_percent(int index) const {
     return known(index) ? file(index)->percent : 0;
+}
+
+std::optional<double> RunTally::file_duration(int index) const {
+    return known(index) ? file(index)->duration_s : std::nullopt;
 }
 
 QString RunTally::file_reason(int index) const {
@@ -188,24 +203,60 @@ QString RunTally::summary_text() const {
     return text;
 }
 
-long long RunTally::percent_sum() const {
-    return std::accumulate(files_.begin(), files_.end(), 0LL,
-                           [](long long sum, const File& each) { return sum + each.percent; });
+namespace {
+
+bool counted(FileState state) {
+    return state == FileState::Waiting || state == FileState::Running || state == FileState::Done;
 }
 
-int RunTally::mean_percent() const {
-    return static_cast<int>(percent_sum() / file_count());
+std::optional<double> length_of(const std::optional<double>& duration_s) {
+    if (duration_s && std::isfinite(*duration_s) && *duration_s > 0)
+        return duration_s;
+    return std::nullopt;
+}
+
+} // namespace
+
+RunTally::Work RunTally::work() const {
+    double known_s = 0;
+    int known_count = 0;
+    for (const File& each : files_)
+        if (const std::optional<double> length = length_of(each.duration_s);
+            length && counted(each.state)) {
+            known_s += *length;
+            ++known_count;
+        }
+    const double unknown_s = known_count > 0 ? known_s / known_count : 1.0;
+    Work work;
+    for (const File& each : files_) {
+        if (!counted(each.state))
+            continue;
+        const double weight_s = length_of(each.duration_s).value_or(unknown_s);
+        work.all_s += weight_s;
+        work.done_s += each.state == FileState::Done
+                           ? weight_s
+                           : weight_s * std::clamp(each.percent, 0, 100) / 100.0;
+    }
+    return work;
+}
+
+void RunTally::count_total() {
+    const Work now = work();
+    // A hair over the floor, so that 29 % of 100 s is not shown as 28 %.
+    total_percent_ =
+        now.all_s > 0 ? static_cast<int>(std::floor(now.done_s * 100 / now.all_s + 1e-9)) : 0;
 }
 
 std::optional<long long> RunTally::seconds_left(Clock::time_point now) const {
     if (!running_ || files_.empty())
         return std::nullopt;
-    // The mean unrounded: a run at 0.5 % already has a rate, and one at 99.5 % is not done.
-    const double mean = static_cast<double>(percent_sum()) / file_count();
-    if (mean <= 0 || mean >= 100)
+    const Work done = work();
+    // Unrounded: a run at 0.5 % already has a rate, and one at 99.5 % is not done.
+    const double share = done.all_s > 0 ? done.done_s / done.all_s : 0;
+    if (share <= 0 || share >= 1 - 1e-9)
         return std::nullopt;
     const double elapsed_s = std::chrono::duration<double>(now - started_).count();
-    return std::llround(elapsed_s * (100 - mean) / mean);
+    return std::llround(elapsed_s * (1 - share) / share);
 }
 
 } // namespace korvel

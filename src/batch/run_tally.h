@@ -22,9 +22,9 @@ struct RunCounts {
     friend bool operator==(const RunCounts&, const RunCounts&) = default;
 };
 
-// A run as its messages tell it, for any front end to show: every file's state and percentage,
-// the total, the time left and, once it is over, its summary. Kept from one run to the next until
-// the next announcement replaces it.
+// A run as its messages tell it, for any front end to show: every file's state, percentage and
+// length, the total, the time left and, once it is over, its summary. Kept from one run to the
+// next until the next announcement replaces it.
 class RunTally {
 public:
     using Clock = std::chrono::steady_clock;
@@ -37,6 +37,8 @@ public:
     QString file_name(int index) const;
     FileState file_state(int index) const;
     int file_percent(int index) const;
+    // Seconds played, once the announcement or the file's reading told them.
+    std::optional<double> file_duration(int index) const;
     // Why the file failed; "" unless it did.
     QString file_reason(int index) const;
     // The indices of the files that failed or never started, rising: what a retry runs.
@@ -48,14 +50,14 @@ public:
     // The line, then each failed file with its reason and the files not started.
     QString summary_text() const;
 
-    // The mean of the files' percentages (a finished file counts 100), rounded down; the
-    // controller's closing 100, or its figure when the run has no files.
+    // The share of the run's seconds of video done, rounded down (see `work`); the controller's
+    // closing 100, or its figure when the run has no files. Kept as it was when the run ends.
     int total_percent() const { return total_percent_; }
     // From the announcement to the end of the run (done, failed or cancelled).
     bool running() const { return running_; }
     Clock::time_point started() const { return started_; }
-    // Whole seconds to go at the rate the mean has come so far; nothing while the run has no
-    // progress yet, is complete or is over.
+    // Whole seconds to go at the rate the seconds of video have come since the announcement;
+    // nothing while the run has no progress yet, is complete or is over.
     std::optional<long long> seconds_left(Clock::time_point now) const;
 
 private:
@@ -64,10 +66,18 @@ private:
         FileState state = FileState::Waiting;
         int percent = 0;
         QString reason;
+        std::optional<double> duration_s;
+    };
+
+    // Seconds of video done and in all.
+    struct Work {
+        double done_s = 0;
+        double all_s = 0;
     };
 
     void start(const RunAnnouncement& run, Clock::time_point now);
     void follow(const FileProgress& progress);
+    void learn(const FileDuration& duration);
     void finish(const FileFinished& finished, FileState state);
     QString label(int index) const;
     void restate(FileState from, FileState to);
@@ -76,8 +86,12 @@ private:
     // nullptr for an index the announcement did not give.
     File* file(int index);
     const File* file(int index) const;
-    long long percent_sum() const;
-    int mean_percent() const; // of a run with files
+    // Each file weighs its length, so that a long file at 10 % counts more than a short one
+    // done; a file still unread weighs the mean of the lengths known (every file the same
+    // while none is known). A file done counts whole, one under way by its percentage; a
+    // failed, cancelled or skipped file leaves the run.
+    Work work() const;
+    void count_total();
 
     std::vector<File> files_;
     QStringList run_failures_; // failures of files that were no task of the run

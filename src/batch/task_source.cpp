@@ -37,6 +37,12 @@ std::optional<double> clock_length(const ProbeInfo& info) {
     return std::max(0.0, *info.duration - info.first_picture_s);
 }
 
+// The length a task's probe told, for the run's progress.
+void post_length(MessageQueue& messages, int index, const ProbeInfo& info) {
+    if (info.duration)
+        messages.post({MessageKind::FileLength, FileDuration{index, *info.duration}});
+}
+
 // A file read only for its clock is no task: its failure names it and what it holds up.
 QString chain_failure_text(const QString& video, const std::exception& failure, bool is_task) {
     QString reason = QString::fromUtf8(failure.what());
@@ -160,8 +166,10 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
                 chain.advance(previous_clock_s);
             auto info = probe_chained(ffprobe, probe, video, position < last && !restarts_next);
             previous_clock_s = clock_length(*info);
-            if (is_task)
+            if (is_task) {
+                post_length(messages, task + 1, *info);
                 tasks.push({++task, video, chain.current(), std::move(info)});
+            }
         } catch (const std::exception& e) {
             // Files already under way finish; no later start can be known. A file read only
             // for its clock is no task: its failure goes without an index.
@@ -185,6 +193,7 @@ void TaskSource::fill_file_times(TaskQueue& tasks, const QString& ffprobe, const
         try {
             auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
                                                                 : probe_media(ffprobe, video));
+            post_length(messages, index, *info);
             const FoundStart found = find_file_start(
                 file_facts(video, *info), rules_, manual_start(picked_[static_cast<qsizetype>(i)]));
             if (!found.start)

@@ -32,11 +32,12 @@ FileTableView::FileTableView(QWidget* parent) : QTableView(parent) {
     setAlternatingRowColors(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    auto* remove = new QAction(u"移除所选"_s, this);
-    connect(remove, &QAction::triggered, this, &FileTableView::remove_selected_requested);
+    act_remove_selected = new QAction(u"移除所选"_s, this);
+    connect(act_remove_selected, &QAction::triggered, this,
+            &FileTableView::remove_selected_requested);
     auto* clear_manual = new QAction(u"清除手动时间"_s, this);
     connect(clear_manual, &QAction::triggered, this, &FileTableView::clear_manual_requested);
-    addActions({remove, clear_manual});
+    addActions({act_remove_selected, clear_manual});
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -68,6 +69,27 @@ QList<int> FileTableView::selected_rows() const {
         rows << index.row();
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+int FileTableView::chosen_row() const {
+    if (!selectionModel())
+        return -1;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row()))
+        return current.row();
+    const QList<int> rows = selected_rows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void FileTableView::selectionChanged(const QItemSelection& selected,
+                                     const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    emit chosen_row_changed(chosen_row());
+}
+
+void FileTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    emit chosen_row_changed(chosen_row());
 }
 
 int FileTableView::height_for_rows(int rows) const {

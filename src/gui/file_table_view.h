@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTableView>
 
+class QAction;
+
 namespace korvel {
 
 // The file table: files and folders can be dropped on it, its rows dragged to another place, the
@@ -21,8 +23,13 @@ public:
     // The row whose file column shows `text`; -1 for none.
     int row_of(const QString& text) const;
     QList<int> selected_rows() const;
+    // The row a person is looking at: the current row while it is selected, else the first
+    // selected one; -1 when no row is selected.
+    int chosen_row() const;
     // The height that shows the header and this many rows.
     int height_for_rows(int rows) const;
+
+    QAction* act_remove_selected; // the context menu's "移除所选", also offered by the menu bar
 
 signals:
     void paths_dropped(const QStringList& paths);
@@ -30,12 +37,17 @@ signals:
     void rows_dragged(const QList<int>& rows, int before);
     void remove_selected_requested();
     void clear_manual_requested();
+    // The selection or the current row changed; chosen_row() tells the row now looked at.
+    void chosen_row_changed(int row);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     // Where a drop at `pos` of the viewport puts the dragged rows.

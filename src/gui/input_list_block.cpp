@@ -34,6 +34,8 @@ InputListBlock::InputListBlock(QWidget* parent)
     btn_add_files = new QPushButton(u"添加文件"_s);
     btn_add_folder = new QPushButton(u"添加文件夹"_s);
     btn_clear = new QPushButton(u"清空"_s);
+    btn_add_folder->setToolTip(u"添加一个文件夹里的全部视频（不进入子文件夹）。"_s);
+    btn_clear->setToolTip(u"清空文件列表（不删除任何文件）。"_s);
     for (QPushButton* button : {btn_add_files, btn_add_folder, btn_clear})
         buttons->addWidget(button);
     buttons->addStretch(1);
@@ -46,6 +48,10 @@ InputListBlock::InputListBlock(QWidget* parent)
     btn_down = new QPushButton(u"下移"_s);
     btn_sort_name = new QPushButton(u"按名称排序"_s);
     btn_sort_start = new QPushButton(u"按开始时间排序"_s);
+    btn_up->setToolTip(u"把选中的文件上移一位；链式顺延按列表顺序接续计时。"_s);
+    btn_down->setToolTip(u"把选中的文件下移一位；链式顺延按列表顺序接续计时。"_s);
+    btn_sort_name->setToolTip(u"按文件名排序，名字里的数字按大小比较（2 排在 10 之前）。"_s);
+    btn_sort_start->setToolTip(u"按表中的开始时间排序。"_s);
     for (QPushButton* button : {btn_up, btn_down, btn_sort_name, btn_sort_start})
         order->addWidget(button);
     lbl_plan_problem = new QLabel;
@@ -71,6 +77,7 @@ InputListBlock::InputListBlock(QWidget* parent)
         });
     connect(table_files, &FileTableView::paths_dropped, this, &InputListBlock::paths_dropped);
     connect(table_files, &FileTableView::rows_dragged, this, &InputListBlock::move_rows_requested);
+    connect(table_files, &FileTableView::chosen_row_changed, this, &InputListBlock::row_chosen);
     connect(table_files, &FileTableView::remove_selected_requested, this, [this] {
         if (const QList<int> rows = table_files->selected_rows(); !rows.isEmpty())
             emit remove_rows_requested(rows);

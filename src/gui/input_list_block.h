@@ -47,6 +47,8 @@ signals:
     void sort_by_start_requested();
     // The rows whose typed starts the context menu takes away.
     void clear_manual_requested(const QList<int>& rows);
+    // The row looked at in the table; -1 for none.
+    void row_chosen(int row);
 };
 
 } // namespace korvel

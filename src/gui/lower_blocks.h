@@ -47,8 +47,7 @@ public:
     QProgressBar* prog_total;
     QLabel* lbl_total;
     QLabel* lbl_time_left; // the estimated time left of a run under way; empty otherwise
-    QProgressBar* prog_file;
-    QLabel* lbl_file;
+    QLabel* lbl_run; // the run as a whole ("3/12 完成，2 个进行中"); each file's in the list
     QLabel* lbl_summary; // what the last run came to; empty before the first run ends
 };
 

@@ -35,12 +35,13 @@ MainView::MainView(Settings& settings, const QStringList& font_names,
     QVBoxLayout* settings_column = block_column(settings_page_);
     output = new OutputBlock(settings, on_change, settings_page_);
     inputs = new InputListBlock(settings_page_);
-    stamp = new StampTab(settings, font_names, on_change, settings_page_);
+    stamp = new StampPanel(settings, font_names, on_change, settings_page_);
     custom_text = new CustomTextBlock(settings, on_change, settings_page_);
     settings_column->addWidget(output);
     settings_column->addWidget(inputs);
-    settings_column->addWidget(stamp, 1);
+    settings_column->addWidget(stamp);
     settings_column->addWidget(custom_text);
+    settings_column->addStretch(1);
     settings_area = new QScrollArea(this);
     settings_area->setFrameShape(QFrame::NoFrame);
     // The page grows with the window, and never shrinks below what its controls need.

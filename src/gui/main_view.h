@@ -14,11 +14,11 @@ class OutputBlock;
 class ProgressBlock;
 class RunBlock;
 class Settings;
-class StampTab;
+class StampPanel;
 
 // The main window's content: the settings blocks stacked from top to bottom in a scroll area,
 // which scrolls where the screen is too short for them, and below it, always in view, the run
-// buttons and the progress. The notebook takes the extra height. Every control is bound to its
+// buttons and the progress. Extra height goes below the last block. Every control is bound to its
 // setting; `on_change` is the common command of the controls whose change redraws the preview.
 class MainView : public QWidget {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
 
     OutputBlock* output;
     InputListBlock* inputs;
-    StampTab* stamp;
+    StampPanel* stamp;
     CustomTextBlock* custom_text;
     QScrollArea* settings_area;
     RunBlock* run;

@@ -2,6 +2,8 @@
 
 #include "gui/dialogs.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 
 namespace korvel {
@@ -14,6 +16,23 @@ QStringList PresetPanel::refresh_preset_list() {
     QStringList names = presets_.list_presets();
     emit names_changed(names);
     return names;
+}
+
+void PresetPanel::select_last_preset() {
+    const nlohmann::ordered_json state = load_state(presets_.location());
+    const auto last = state.find("last_preset");
+    if (last == state.end() || !last->is_string())
+        return;
+    const QString name = QString::fromStdString(last->get<std::string>());
+    if (presets_.list_presets().contains(name))
+        settings_.var_preset_sel.set(name);
+}
+
+void PresetPanel::forget_last_preset() {
+    settings_.var_preset_sel.set(QString());
+    nlohmann::ordered_json state = load_state(presets_.location());
+    if (state.erase("last_preset") > 0)
+        save_state(presets_.location(), state);
 }
 
 void PresetPanel::show_preset_outcome(const PresetOutcome& outcome) {

@@ -23,6 +23,10 @@ public:
 
     // Reads the stored names and offers them (names_changed); gives them.
     QStringList refresh_preset_list();
+    // Selects the preset applied last, as the state file notes it, while it is still stored.
+    void select_last_preset();
+    // Selects none, and the next start selects none either.
+    void forget_last_preset();
     void on_preset_apply_selected();
     void on_preset_save_as();
     void on_preset_save_overwrite();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
-#include <QTabWidget>
+#include <QList>
 
 #include <functional>
 
@@ -22,6 +22,7 @@ using ChangeFn = std::function<void()>;
 QStringList offered_time_formats();
 
 // Frame "批量模式 & 起始/间隔": how start instants are assigned, and how files give their own.
+// Each field is enabled in the modes that read it.
 class BatchModeFrame : public QGroupBox {
     Q_OBJECT
 public:
@@ -30,18 +31,10 @@ public:
 
 signals:
     void pick_txt_requested();
-
-private:
-    // The start and the gap do nothing in the file-time mode, which alone reads the clock
-    // correction, the name pattern and creation_time; each is enabled where it counts.
-    void refresh_mode_state();
-
-    SettingVar& mode_;
-    QList<QWidget*> start_and_gap_;
-    QList<QWidget*> file_time_only_;
 };
 
-// Frame "时间与格式": running or static clock, the format and the weekday.
+// Frame "时间与格式": running or static clock, the format and the weekday. The formats on offer
+// show what they give today.
 class TimeFormatFrame : public QGroupBox {
     Q_OBJECT
 public:
@@ -57,7 +50,8 @@ public:
 
     // The fonts on offer, with the chosen one in the box.
     void show_font_names(const QStringList& names, const QString& chosen);
-    // The spacing in pixels applies while its check box is on.
+    // The spacing in pixels applies while its check box is on (the strength of the pixelation
+    // follows its own box by itself).
     void refresh_spacing_state();
 
     QComboBox* cbo_pos;
@@ -81,6 +75,7 @@ signals:
 
 private:
     Settings& settings_;
+    QList<QWidget*> spacing_controls_;
 };
 
 // Frame "输出模式（极速选项）": soft subtitle or burn-in, and how many videos at once.
@@ -89,15 +84,15 @@ class OutputModeFrame : public QGroupBox {
 public:
     OutputModeFrame(Settings& settings, const ChangeFn& on_change, QWidget* parent = nullptr);
 
-    QCheckBox* chk_embed_font; // a soft subtitle carries the stamp's font
+    QCheckBox* chk_embed_font; // a soft subtitle carries the stamp's font; soft subtitles only
 };
 
-// The notebook with its one tab "时间戳设置", holding the four frames.
-class StampTab : public QTabWidget {
+// The four frames of the stamp's settings, one below the other.
+class StampPanel : public QWidget {
     Q_OBJECT
 public:
-    StampTab(Settings& settings, const QStringList& font_names, const ChangeFn& on_change,
-             QWidget* parent = nullptr);
+    StampPanel(Settings& settings, const QStringList& font_names, const ChangeFn& on_change,
+               QWidget* parent = nullptr);
 
     BatchModeFrame* batch_mode;
     TimeFormatFrame* time_format;

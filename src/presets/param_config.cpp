@@ -27,26 +27,38 @@ struct Field {
     SettingVar Settings::*var;
 };
 
-// The settings that presets store, in the order of writing and of applying.
-const std::vector<Field>& fields() {
-    static const std::vector<Field> ordered = [] {
-        std::vector<const SettingRow*> rows;
+Field field_at(const SettingRow& row, const std::string& path) {
+    const std::size_t dot = path.find('.');
+    if (dot == std::string::npos)
+        return {std::string(), path, row.var};
+    return {path.substr(0, dot), path.substr(dot + 1), row.var};
+}
+
+// The settings that a record of the scope stores, in the order of writing and of applying: the
+// preset's, then for a session the others by their public keys, but the output folder and the
+// preset selection, which the window keeps by rules of their own.
+std::vector<Field> ordered_fields(RecordScope scope) {
+    std::vector<const SettingRow*> rows;
+    for (const SettingRow& row : setting_rows())
+        if (row.preset_place > 0)
+            rows.push_back(&row);
+    std::ranges::sort(rows, {}, &SettingRow::preset_place);
+    std::vector<Field> list;
+    list.reserve(setting_rows().size());
+    for (const SettingRow* row : rows)
+        list.push_back(field_at(*row, row->preset_path));
+    if (scope == RecordScope::Session)
         for (const SettingRow& row : setting_rows())
-            if (row.preset_place > 0)
-                rows.push_back(&row);
-        std::ranges::sort(rows, {}, &SettingRow::preset_place);
-        std::vector<Field> list;
-        for (const SettingRow* row : rows) {
-            const std::string path = row->preset_path;
-            const std::size_t dot = path.find('.');
-            if (dot == std::string::npos)
-                list.push_back({std::string(), path, row->var});
-            else
-                list.push_back({path.substr(0, dot), path.substr(dot + 1), row->var});
-        }
-        return list;
-    }();
-    return ordered;
+            if (row.preset_place == 0 && row.var != &Settings::var_outdir &&
+                row.var != &Settings::var_preset_sel)
+                list.push_back(field_at(row, std::string(SESSION_SECTION) + '.' + row.key));
+    return list;
+}
+
+const std::vector<Field>& fields(RecordScope scope) {
+    static const std::vector<Field> preset = ordered_fields(RecordScope::Preset);
+    static const std::vector<Field> session = ordered_fields(RecordScope::Session);
+    return scope == RecordScope::Session ? session : preset;
 }
 
 QString field_path(const Field& field) {
@@ -185,47 +197,101 @@ QString field_text(const Field& field, const SettingVar& var, const json* value)
     return var.text();
 }
 
-// Writes the field's text once it is within the setting's range or form: a value the window
-// would refuse never reaches a subtitle file through a preset.
-void write_field(const Field& field, SettingVar& var, const json* value) {
+// The label that the choice setting's text stands for; the text itself for other settings.
+QString checked_choice(const SettingRow& row, const QString& text) {
+    if (row.choice == nullptr)
+        return text;
+    if (const std::optional<QString> label = row.choice->label_or_alias(text))
+        return *label;
+    fail_choice(text, row.choice->labels());
+}
+
+// Writes the field's text once it is within the setting's range or form (and for a session, one
+// of its choice's labels): a value the window would refuse never reaches a subtitle file through
+// a record.
+void write_field(const Field& field, SettingVar& var, const json* value, RecordScope scope) {
     try {
-        const QString text = field_text(field, var, value);
-        if (const SettingRow* row = setting_row(var))
+        QString text = field_text(field, var, value);
+        if (const SettingRow* row = setting_row(var)) {
             if (const std::optional<QString> problem = value_problem(*row, text))
                 throw SettingReadError(problem->toStdString());
+            if (scope == RecordScope::Session)
+                text = checked_choice(*row, text);
+        }
         var.set(text);
     } catch (const SettingReadError& e) {
         fail(field_path(field), QString::fromUtf8(e.what()));
     }
 }
 
+json setting_value(const SettingVar& var) {
+    switch (var.kind()) {
+    case SettingKind::Text:
+        return var.text().toStdString();
+    case SettingKind::Boolean:
+        return var.get_bool();
+    case SettingKind::Integer:
+        return var.get_int();
+    case SettingKind::Real:
+        return var.get_real();
+    }
+    return var.text().toStdString();
+}
+
+// A preset stops at its first bad value; a session drops each bad value and reads on.
+void apply_fields(const json& record, Settings& settings, RecordScope scope,
+                  const std::function<void(const QString& problem)>& on_dropped) {
+    if (!record.is_object())
+        throw PresetFormatError(QString::fromUtf16(PRESET_NOT_AN_OBJECT).toStdString());
+    bool spacing_en_given = false;
+    for (const Field& field : fields(scope)) {
+        try {
+            const json* value = value_of(record, field);
+            SettingVar& var = settings.*field.var;
+            if (!value &&
+                (field.var == &Settings::var_pos_ref_w || field.var == &Settings::var_pos_ref_h)) {
+                // A record from before the reference size was stored: its custom place was set
+                // on a video of unknown size.
+                var.set_int(0);
+                continue;
+            }
+            if (field.var == &Settings::var_time_spacing_en) {
+                // Presence counts, whatever the value; older records lack the key (see below).
+                if (value) {
+                    var.set_bool(truthy(*value));
+                    spacing_en_given = true;
+                }
+                continue;
+            }
+            write_field(field, var, value, scope);
+            if (field.var == &Settings::var_time_spacing && !spacing_en_given)
+                settings.var_time_spacing_en.set_bool(var.get_int() > 0);
+        } catch (const PresetFormatError& e) {
+            if (scope == RecordScope::Preset)
+                throw;
+            on_dropped(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
 } // namespace
 
-json collect_param_config(const Settings& settings, const QString& saved_at) {
+json collect_param_config(const Settings& settings, const QString& saved_at, RecordScope scope) {
     json record = json::object();
     record["version"] = PRESET_VERSION;
     record["saved_at"] = saved_at.toStdString();
-    for (const Field& field : fields()) {
+    for (const Field& field : fields(scope)) {
         json& holder = field.section.empty() ? record : record[field.section];
         const SettingVar& var = settings.*field.var;
         try {
-            switch (var.kind()) {
-            case SettingKind::Text:
-                holder[field.key] = var.text().toStdString();
-                break;
-            case SettingKind::Boolean:
-                holder[field.key] = var.get_bool();
-                break;
-            case SettingKind::Integer:
-                holder[field.key] = var.get_int();
-                break;
-            case SettingKind::Real:
-                holder[field.key] = var.get_real();
-                break;
-            }
+            holder[field.key] = setting_value(var);
         } catch (const SettingReadError& e) {
-            throw SettingReadError(
-                (field_path(field) + u' ' + QString::fromUtf8(e.what())).toStdString());
+            // A session keeps what the user typed; reading it back names the problem then.
+            if (scope == RecordScope::Session)
+                holder[field.key] = var.text().toStdString();
+            else
+                throw SettingReadError(
+                    (field_path(field) + u' ' + QString::fromUtf8(e.what())).toStdString());
         }
     }
     return record;
@@ -233,33 +299,18 @@ json collect_param_config(const Settings& settings, const QString& saved_at) {
 
 void apply_param_config(const json& record, Settings& settings,
                         const std::function<void()>& on_applied) {
-    if (!record.is_object())
-        throw PresetFormatError(QString::fromUtf16(PRESET_NOT_AN_OBJECT).toStdString());
-    bool spacing_en_given = false;
-    for (const Field& field : fields()) {
-        const json* value = value_of(record, field);
-        SettingVar& var = settings.*field.var;
-        if (!value &&
-            (field.var == &Settings::var_pos_ref_w || field.var == &Settings::var_pos_ref_h)) {
-            // A record from before the reference size was stored: its custom place was set on a
-            // video of unknown size.
-            var.set_int(0);
-            continue;
-        }
-        if (field.var == &Settings::var_time_spacing_en) {
-            // Presence counts, whatever the value; older records lack the key (see below).
-            if (value) {
-                var.set_bool(truthy(*value));
-                spacing_en_given = true;
-            }
-            continue;
-        }
-        write_field(field, var, value);
-        if (field.var == &Settings::var_time_spacing && !spacing_en_given)
-            settings.var_time_spacing_en.set_bool(var.get_int() > 0);
-    }
+    apply_fields(record, settings, RecordScope::Preset, {});
     if (on_applied)
         on_applied();
+}
+
+QStringList apply_session_record(const json& record, Settings& settings) {
+    QStringList dropped;
+    apply_fields(record, settings, RecordScope::Session, [&dropped](const QString& problem) {
+        if (!dropped.contains(problem))
+            dropped << problem;
+    });
+    return dropped;
 }
 
 } // namespace korvel

@@ -2,6 +2,8 @@
 
 #include "base/settings.h"
 
+#include <QStringList>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
@@ -20,11 +22,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Which settings a record holds: a preset's (the stamp and output settings), or for a session,
+// which the window keeps from one start to the next, also the others under "session" by their
+// public keys, but the output folder and the preset selection, which follow rules of their own.
+enum class RecordScope { Preset, Session };
+inline constexpr char SESSION_SECTION[] = "session";
+
 // The preset record of the stamp and output settings, in the order in which it is written.
 // Integer and real settings are read as their kind; one that holds no number throws
-// SettingReadError naming the record's key.
+// SettingReadError naming the record's key, except in a session record, which keeps its text.
 nlohmann::ordered_json collect_param_config(const Settings& settings,
-                                            const QString& saved_at = local_time_now_text());
+                                            const QString& saved_at = local_time_now_text(),
+                                            RecordScope scope = RecordScope::Preset);
 
 // Writes a record's values into the settings, in the record's order. A setting whose key is absent
 // is read and written back, so its listeners still run. A record without "spacing_en" turns letter
@@ -34,5 +43,11 @@ nlohmann::ordered_json collect_param_config(const Settings& settings,
 // on_applied runs last (the window refreshes its controls and the preview there).
 void apply_param_config(const nlohmann::ordered_json& record, Settings& settings,
                         const std::function<void()>& on_applied = {});
+
+// Writes a session record's values as apply_param_config does, but a value that cannot be
+// converted, lies outside its range or form, or is none of its choice's labels leaves its setting
+// as it is, and the others are still written. Gives the problems of the values left out, each
+// naming its key. Throws PresetFormatError only for a record that is no object.
+QStringList apply_session_record(const nlohmann::ordered_json& record, Settings& settings);
 
 } // namespace korvel

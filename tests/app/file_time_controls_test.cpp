@@ -90,7 +90,7 @@ protected:
             if (popup->isVisible())
                 QTest::keyClick(popup, Qt::Key_Escape);
         }
-        labelled(u"TXT 文件："_s)->setFocus();
+        labelled(u"输出路径："_s)->setFocus();
         QApplication::processEvents();
     }
 
@@ -237,37 +237,39 @@ TEST_F(FileTimeControls, ChoosingFromTheListsWritesTheSettings) {
     EXPECT_EQ(zone->currentText(), system_zone_item());
 }
 
-// Which controls the mode enables: the start and the gap do nothing in the file-time mode, the
-// correction, the pattern and the reading of creation_time only there; the zone always counts.
+// Which controls the mode enables: the start counts in the chain and fixed-start modes, the gap in
+// the chain only; the correction, the pattern and the reading of creation_time only in the
+// file-time mode; the zone always counts.
 struct ModeCase {
     QString mode;
-    bool start_and_gap;
+    bool start;
+    bool gap;
     bool file_time_fields;
 };
 
 TEST_F(FileTimeControls, TheModeEnablesTheFieldsThatCountInIt) {
     start();
     const auto expect_enabled = [this](const ModeCase& c) {
-        for (const QString& label : {START, GAP})
-            EXPECT_EQ(labelled(label)->isEnabled(), c.start_and_gap)
-                << c.mode.toStdString() << " " << label.toStdString();
+        EXPECT_EQ(labelled(START)->isEnabled(), c.start) << c.mode.toStdString();
+        EXPECT_EQ(labelled(GAP)->isEnabled(), c.gap) << c.mode.toStdString();
         for (const QString& label : {OFFSET, PATTERN, READING})
             EXPECT_EQ(labelled(label)->isEnabled(), c.file_time_fields)
                 << c.mode.toStdString() << " " << label.toStdString();
         EXPECT_TRUE(labelled(ZONE)->isEnabled()) << c.mode.toStdString();
     };
-    expect_enabled({u"链式顺延"_s, true, false});
+    expect_enabled({u"链式顺延"_s, true, true, false});
     for (const ModeCase& c :
-         {ModeCase{u"文件时间"_s, false, true}, ModeCase{u"固定起点"_s, true, false},
-          ModeCase{u"文件时间"_s, false, true}, ModeCase{u"TXT 指定"_s, true, false},
-          ModeCase{u"文件时间"_s, false, true}, ModeCase{u"链式顺延"_s, true, false}}) {
+         {ModeCase{u"文件时间"_s, false, false, true}, ModeCase{u"固定起点"_s, true, false, false},
+          ModeCase{u"文件时间"_s, false, false, true}, ModeCase{u"TXT 指定"_s, false, false, false},
+          ModeCase{u"文件时间"_s, false, false, true},
+          ModeCase{u"链式顺延"_s, true, true, false}}) {
         QTest::mouseClick(button(c.mode), Qt::LeftButton);
         ASSERT_EQ(app->settings().var_mode.text(), c.mode);
         expect_enabled(c);
     }
     // A write by the program (a preset, the state) switches them too.
     app->settings().var_mode.set(u"文件时间"_s);
-    expect_enabled({u"文件时间"_s, false, true});
+    expect_enabled({u"文件时间"_s, false, false, true});
     EXPECT_TRUE(button(u"文件时间"_s)->isChecked());
 }
 

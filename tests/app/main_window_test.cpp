@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -89,10 +90,13 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
     for (QLabel* label : window.centralWidget()->findChildren<QLabel*>())
         if (label->text().contains(u"%"_s))
             progress << label->text();
-    EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s, u"当前文件：0%"_s));
-    ASSERT_EQ(window.menuBar()->actions().size(), 1);
-    EXPECT_EQ(window.menuBar()->actions()[0]->text(), u"合规与使用声明"_s);
-    EXPECT_EQ(window.menuBar()->actions()[0]->menu(), nullptr);
+    EXPECT_THAT(progress, testing::ElementsAre(u"总进度：0%"_s));
+    QStringList menus;
+    for (const QAction* action : window.menuBar()->actions()) {
+        EXPECT_NE(action->menu(), nullptr) << "the menu bar holds menus, no lone command";
+        menus << action->text();
+    }
+    EXPECT_EQ(menus, QStringList({u"文件(&F)"_s, u"帮助(&H)"_s}));
 }
 
 // The controls a Tab key visits, in order.
@@ -300,6 +304,7 @@ TEST_F(MainWindow, ColourAndTxtChoosersWriteTheirSettingUnlessCancelled) {
               QStringList({u"colour|选择颜色|#000000"_s, u"colour|选择颜色|#FFFFFF"_s}));
 
     dialogs.file_answers = {data(u"times.txt"_s)};
+    QTest::mouseClick(button(u"TXT 指定"_s), Qt::LeftButton);
     QTest::mouseClick(button(u"选择 TXT"_s), Qt::LeftButton);
     EXPECT_EQ(app->settings().var_txt.text(), data(u"times.txt"_s));
     EXPECT_EQ(dialogs.take_shown(),

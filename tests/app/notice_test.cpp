@@ -3,6 +3,7 @@
 #include "base/compliance.h"
 #include "gui/compliance_dialog.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -130,7 +131,12 @@ TEST_F(Notice, DecliningOrClosingTheFirstRunNoticeEndsTheProgramAndWritesNothing
 TEST_F(Notice, NormalModeFromMenuOrButtonOneDialogAtATimeAndTheMainWindowStaysUsable) {
     start();
     EXPECT_EQ(notice_after_start(), nullptr);
-    window.menuBar()->actions()[0]->trigger();
+    const QList<QAction*> help = window.menuBar()->actions().last()->menu()->actions();
+    const auto notice = std::find_if(help.begin(), help.end(), [](const QAction* action) {
+        return action->text() == u"合规与使用声明"_s;
+    });
+    ASSERT_NE(notice, help.end()) << "the 帮助 menu offers the notice";
+    (*notice)->trigger();
     ComplianceDialog* dialog = app->notice().compliance_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->first_run());

@@ -11,7 +11,7 @@ using Clock = RunDisplay::Clock;
 const Clock::time_point t0{};
 
 ProgressMessage announce(int count, std::map<int, QString> names = {}) {
-    return {MessageKind::InitTotal, RunAnnouncement{count, std::move(names)}};
+    return {MessageKind::InitTotal, RunAnnouncement{count, std::move(names), {}}};
 }
 ProgressMessage file(std::optional<int> index, int percent, const QString& name = {}) {
     return {MessageKind::File, FileProgress{index, percent, name}};
@@ -20,13 +20,16 @@ ProgressMessage total(int percent) {
     return {MessageKind::Total, TotalProgress{percent}};
 }
 
+ProgressMessage finished(MessageKind kind, int index) {
+    return {kind, FileFinished{index}};
+}
+
 struct LabelCase {
     const char* what;
     std::vector<ProgressMessage> messages;
     int total_percent;
     QString total_label;
-    int file_percent;
-    QString file_label;
+    QString run_label;
     friend void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -39,79 +42,65 @@ TEST_P(RunDisplayLabels, FollowTheMessages) {
         display.handle(message, t0);
     EXPECT_EQ(display.total_percent(), c.total_percent);
     EXPECT_EQ(display.total_label(), c.total_label);
-    EXPECT_EQ(display.file_percent(), c.file_percent);
-    EXPECT_EQ(display.file_label(), c.file_label);
+    EXPECT_EQ(display.run_label(), c.run_label);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunDisplayLabels,
-    testing::Values(LabelCase{"nothing yet", {}, 0, u"总进度：0%"_s, 0, u"当前文件：0%"_s},
-                    LabelCase{"two files at 50 and 25",
-                              {announce(2), file(1, 50, u"a"_s), file(2, 25, u"b"_s)},
-                              37,
-                              u"总进度：37%"_s,
-                              25,
-                              u"当前文件[2/2]：25% b"_s},
-                    LabelCase{"three files, the first done",
-                              {announce(3), file(1, 100, u"a"_s)},
-                              33,
-                              u"总进度：33%"_s,
-                              100,
-                              u"当前文件[1/3]：100% a"_s},
-                    LabelCase{"a total of 60 while the files are known is ignored",
-                              {announce(2), file(1, 10), total(60)},
-                              5,
-                              u"总进度：5%"_s,
-                              10,
-                              u"当前文件[1/2]：10%"_s},
-                    LabelCase{"a total of 100 shows",
-                              {announce(2), file(1, 10), total(100)},
-                              100,
-                              u"总进度：100%"_s,
-                              10,
-                              u"当前文件[1/2]：10%"_s},
-                    LabelCase{"a run without files after one with files",
-                              {announce(4), file(1, 30), total(100)},
-                              100,
-                              u"总进度：100%"_s,
-                              30,
-                              u"当前文件[1/4]：30%"_s},
-                    LabelCase{"the name from the announcement when the message has none",
-                              {announce(5, {{2, u"clip.mp4"_s}}), file(2, 40)},
-                              8,
-                              u"总进度：8%"_s,
-                              40,
-                              u"当前文件[2/5]：40% clip.mp4"_s},
-                    LabelCase{"the message's name first",
-                              {announce(5, {{2, u"clip.mp4"_s}}), file(2, 40, u"clip"_s)},
-                              8,
-                              u"总进度：8%"_s,
-                              40,
-                              u"当前文件[2/5]：40% clip"_s},
-                    LabelCase{"no name anywhere",
-                              {announce(5), file(2, 40)},
-                              8,
-                              u"总进度：8%"_s,
-                              40,
-                              u"当前文件[2/5]：40%"_s},
-                    LabelCase{"a percentage without an index",
-                              {announce(2), file(std::nullopt, 70, u"x"_s)},
-                              0,
-                              u"总进度：0%"_s,
-                              70,
-                              u"当前文件：70%"_s},
-                    LabelCase{"an index before any announcement",
-                              {file(3, 20, u"x"_s)},
-                              0,
-                              u"总进度：0%"_s,
-                              20,
-                              u"当前文件：20%"_s},
-                    LabelCase{"a new announcement starts over",
-                              {announce(2), file(1, 90, u"a"_s), announce(3)},
-                              0,
-                              u"总进度：0%"_s,
-                              0,
-                              u"当前文件：0%"_s}));
+    testing::Values(
+        LabelCase{"nothing yet", {}, 0, u"总进度：0%"_s, QString()},
+        LabelCase{"announced", {announce(12)}, 0, u"总进度：0%"_s, u"0/12 完成"_s},
+        LabelCase{"two files side by side",
+                  {announce(2), file(1, 50, u"a"_s), file(2, 25, u"b"_s)},
+                  37,
+                  u"总进度：37%"_s,
+                  u"0/2 完成，2 个进行中"_s},
+        LabelCase{"a file at 100 % is under way until it is done",
+                  {announce(3), file(1, 100, u"a"_s)},
+                  33,
+                  u"总进度：33%"_s,
+                  u"0/3 完成，1 个进行中"_s},
+        // Eleven files stay in the run: (3 + 0.5 + 0.1) / 11.
+        LabelCase{"done, failed and under way",
+                  {announce(12), finished(MessageKind::FileDone, 1),
+                   finished(MessageKind::FileDone, 2), finished(MessageKind::FileDone, 3),
+                   file(4, 50), file(5, 10), finished(MessageKind::FileFailed, 6)},
+                  32,
+                  u"总进度：32%"_s,
+                  u"3/12 完成，1 个失败，2 个进行中"_s},
+        // 2 s of 62 s.
+        LabelCase{"the total weighs the files' lengths",
+                  {{MessageKind::InitTotal, RunAnnouncement{2, {}, {{1, 60.0}, {2, 2.0}}}},
+                   finished(MessageKind::FileDone, 2)},
+                  3,
+                  u"总进度：3%"_s,
+                  u"1/2 完成"_s},
+        LabelCase{"a total of 60 while the files are known is ignored",
+                  {announce(2), file(1, 10), total(60)},
+                  5,
+                  u"总进度：5%"_s,
+                  u"0/2 完成，1 个进行中"_s},
+        LabelCase{"a total of 100 shows",
+                  {announce(2), file(1, 10), total(100)},
+                  100,
+                  u"总进度：100%"_s,
+                  u"0/2 完成，1 个进行中"_s},
+        LabelCase{"a percentage without an index",
+                  {announce(2), file(std::nullopt, 70, u"x"_s)},
+                  0,
+                  u"总进度：0%"_s,
+                  u"0/2 完成"_s},
+        LabelCase{"an index before any announcement",
+                  {file(3, 20, u"x"_s)},
+                  0,
+                  u"总进度：0%"_s,
+                  QString()},
+        LabelCase{
+            "a new announcement starts over",
+            {announce(2), file(1, 90, u"a"_s), finished(MessageKind::FileDone, 2), announce(3)},
+            0,
+            u"总进度：0%"_s,
+            u"0/3 完成"_s}));
 
 struct EndCase {
     const char* what;
@@ -191,12 +180,13 @@ TEST(RunDisplay, EveryFileShowsWhereItStands) {
     EXPECT_EQ(display.file_state_text(1), u"等待"_s);
     display.handle(file(1, 37), t0);
     display.handle(file(2, 10), t0);
-    EXPECT_EQ(display.file_state_text(1), u"37%"_s);
+    EXPECT_EQ(display.file_state_text(1), u"处理中 37%"_s);
+    EXPECT_EQ(display.file_state_text(2), u"处理中 10%"_s);
     display.handle(file(2, 100), t0);
     display.handle({MessageKind::FileDone, FileFinished{2}}, t0);
     display.handle({MessageKind::FileFailed, FileFinished{3, u"x"_s}}, t0);
     display.handle({MessageKind::NotStarted, QStringList{u"/v/d.mp4"_s}}, t0);
-    EXPECT_EQ(display.file_state_text(1), u"37%"_s); // still under way after the failure
+    EXPECT_EQ(display.file_state_text(1), u"处理中 37%"_s); // still under way after the failure
     EXPECT_EQ(display.file_state_text(2), u"完成"_s);
     EXPECT_EQ(display.file_state_text(3), u"失败"_s);
     EXPECT_EQ(display.file_state_text(4), u"未开始"_s);

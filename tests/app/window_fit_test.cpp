@@ -70,9 +70,9 @@ protected:
                 << control->objectName().toStdString() << " " << shown_label(control).toStdString();
         const RunBlock* run = view()->run;
         const ProgressBlock* progress = view()->progress;
-        for (QWidget* pinned : std::initializer_list<QWidget*>{
-                 run->btn_run, run->btn_cancel, progress->prog_total, progress->prog_file,
-                 progress->lbl_total, progress->lbl_file}) {
+        for (QWidget* pinned :
+             std::initializer_list<QWidget*>{run->btn_run, run->btn_cancel, progress->prog_total,
+                                             progress->lbl_total, progress->lbl_run}) {
             EXPECT_FALSE(view()->settings_area->isAncestorOf(pinned)) << what;
             EXPECT_EQ(pinned->visibleRegion().boundingRect(), pinned->rect())
                 << what << ": " << shown_label(pinned).toStdString();

@@ -111,6 +111,12 @@ protected:
                              .data()
                              .toString();
     }
+    // Whether the file's row shows it under way past its start ("处理中 12%").
+    bool under_way(const QString& path) const {
+        const QString state = state_of(path);
+        return state.startsWith(u"处理中 "_s) && state != u"处理中 0%"_s;
+    }
+    ProgressBlock* progress() const { return window.findChild<ProgressBlock*>(); }
     QStringList files_in(const QString& folder) const {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
@@ -157,6 +163,44 @@ TEST_P(WindowRunModes, TwoFilesRunToTheEndAndTheFolderOpens) {
 INSTANTIATE_TEST_SUITE_P(Modes, WindowRunModes,
                          testing::Values(ModeCase{OutputMode::SoftSubtitle, ".mkv", "ass"},
                                          ModeCase{OutputMode::BurnIn, ".mp4", ""}));
+
+// Files that run side by side each show their own state in the list, and the line under the
+// total speaks of the run as a whole. The run weighs each file by the length the list read.
+TEST_F(WindowRunTest, EachFileShowsItsStateAndTheLabelTheWholeRun) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    // Its starts need no reading: a file is read when its worker takes it.
+    app->settings().var_mode.set(choice_label(ChainMode::FixedStart));
+    app->settings().var_parallel.set(u"2"_s);
+    const QString long_one = slow(u"1 long.mp4"_s, 6);   // 1280 x 720
+    const QString other = slow(u"2 other.mp4"_s, 4);     // 1280 x 720
+    const QString short_one = clip(u"3 short.mp4"_s, 1); // 320 x 240
+    const QStringList files{long_one, other, short_one};
+    ASSERT_TRUE(app->inputs().add(files));
+    ASSERT_TRUE(wait_for([&] {
+        return std::all_of(files.begin(), files.end(),
+                           [&](const QString& file) { return app->inputs().read(file); });
+    }));
+    app->settings().var_outdir.set(out());
+    EXPECT_EQ(progress()->lbl_run->text(), QString());
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return under_way(long_one) && under_way(other); }));
+    EXPECT_EQ(state_of(short_one), u"等待"_s);
+    EXPECT_EQ(progress()->lbl_run->text(), u"0/3 完成，2 个进行中"_s);
+    EXPECT_THAT(progress()->lbl_time_left->text().toStdString(), testing::StartsWith("剩余约 "));
+    // The waiting file's length is the one the list read: no worker has read it yet.
+    const std::optional<double> waiting_s = app->run().display().tally().file_duration(3);
+    ASSERT_TRUE(waiting_s.has_value());
+    EXPECT_NEAR(*waiting_s, 1.0, 0.1);
+
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_EQ(progress()->lbl_run->text(), u"3/3 完成"_s);
+    EXPECT_EQ(progress()->lbl_total->text(), u"总进度：100%"_s);
+    EXPECT_EQ(progress()->lbl_time_left->text(), QString());
+    for (const QString& file : files)
+        EXPECT_EQ(state_of(file), u"完成"_s) << file.toStdString();
+}
 
 struct RefusalCase {
     const char* what;
@@ -215,8 +259,7 @@ TEST_F(WindowRunTest, CancelInTheMiddleOfASlowBurnIn) {
     ASSERT_TRUE(app->inputs().add({long_one, clip(u"next.mp4"_s)}));
     app->settings().var_outdir.set(out());
     run_button()->click();
-    ASSERT_TRUE(
-        wait_for([&] { return window.findChild<ProgressBlock*>()->prog_file->value() > 0; }));
+    ASSERT_TRUE(wait_for([&] { return under_way(long_one); }));
     EXPECT_THAT(window.findChild<ProgressBlock*>()->lbl_time_left->text().toStdString(),
                 testing::StartsWith("剩余约 "));
     cancel_button()->click();
@@ -355,11 +398,11 @@ TEST_F(WindowRunTest, AShortTxtListIsAskedAbout) {
 TEST_F(WindowRunTest, ClosingDuringARunAsksFirst) {
     start_with_tools();
     set_mode(OutputMode::BurnIn);
-    ASSERT_TRUE(app->inputs().add({slow(u"long.mp4"_s, 60)}));
+    const QString long_one = slow(u"long.mp4"_s, 60);
+    ASSERT_TRUE(app->inputs().add({long_one}));
     app->settings().var_outdir.set(out());
     run_button()->click();
-    ASSERT_TRUE(
-        wait_for([&] { return window.findChild<ProgressBlock*>()->prog_file->value() > 0; }));
+    ASSERT_TRUE(wait_for([&] { return under_way(long_one); }));
 
     dialogs.yes = false; // keep going
     window.close();

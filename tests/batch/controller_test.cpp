@@ -95,10 +95,11 @@ protected:
     }
 };
 
+// The kinds of the messages but a file's percentage and length.
 std::vector<MessageKind> kinds_except_file(const std::vector<ProgressMessage>& messages) {
     std::vector<MessageKind> kinds;
     for (const ProgressMessage& m : messages)
-        if (m.kind != MessageKind::File)
+        if (m.kind != MessageKind::File && m.kind != MessageKind::FileLength)
             kinds.push_back(m.kind);
     return kinds;
 }
@@ -142,6 +143,34 @@ TEST_F(Controller, CompleteRunAnnouncesCountsAndFinishes) {
     EXPECT_EQ(messages.back().kind, MessageKind::Done);
     for (const QString& name : {u"a.mkv"_s, u"b.mkv"_s, u"c.mkv"_s})
         EXPECT_TRUE(QFileInfo::exists(at(u"out/"_s + name))) << name.toStdString();
+}
+
+// Every file's length reaches the progress, read once: those read before the run in the
+// announcement, by the task's index; each file as the run reads it.
+TEST_F(Controller, TellsEveryFilesLength) {
+    const QStringList files{clip(u"a.mp4"_s, 1), clip(u"b.mp4"_s, 2), clip(u"c.mp4"_s, 3)};
+    for (const ChainMode mode : {ChainMode::FixedStart, ChainMode::Chain}) {
+        SCOPED_TRACE(choice_label(mode).toStdString());
+        source.settings.var_mode = choice_label(mode);
+        const auto messages = run(files, [](RunInputs& in) {
+            in.picked = {1, 2};
+            in.durations_s = {1.0, 2.0}; // the third is unread
+            in.overwrite = true;
+        });
+        ASSERT_EQ(messages.back().kind, MessageKind::Done);
+        EXPECT_EQ(std::get<RunAnnouncement>(messages.front().payload).durations_s,
+                  (std::map<int, double>{{1, 2.0}}));
+        std::map<int, double> told;
+        for (const ProgressMessage& m : messages)
+            if (m.kind == MessageKind::FileLength) {
+                const auto& length = std::get<FileDuration>(m.payload);
+                EXPECT_FALSE(told.contains(length.index)) << length.index;
+                told[length.index] = length.seconds;
+            }
+        ASSERT_EQ(told.size(), 2U);
+        EXPECT_NEAR(told[1], 2.0, 0.1);
+        EXPECT_NEAR(told[2], 3.0, 0.1);
+    }
 }
 
 TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {

@@ -60,8 +60,6 @@ TEST_F(RunChecks, RefusesInOrder) {
 
     settings.var_outdir = at(u"out"_s);
     settings.var_start = u"2024.05.13 08:30"_s;
-    settings.var_mode =
-        choice_label(ChainMode::TxtList); // the start time is read in every mode, and first
     EXPECT_EQ(refusal(videos), u"起始时间格式不正确。"_s);
     EXPECT_TRUE(QFileInfo(at(u"out"_s)).isDir()); // created before the start time was read
 
@@ -69,6 +67,32 @@ TEST_F(RunChecks, RefusesInOrder) {
     for (const QString& gap : {u"00:05"_s, u"00:05:00:00"_s, u"a:b:c"_s, QString()}) {
         settings.var_gap = gap;
         EXPECT_EQ(refusal(videos), u"间隔格式应为 HH:MM:SS"_s) << gap.toStdString();
+    }
+}
+
+// The start is read where it sets the clocks, the gap only in the chain; elsewhere the window
+// leaves them unchangeable, so whatever they hold stops no run.
+TEST_F(RunChecks, ReadsTheStartAndTheGapOnlyInTheModesThatUseThem) {
+    test::write_file(at(u"times.txt"_s), "2024-05-13 08:00:00\n2024-05-13 09:00:00\n");
+    settings.var_txt = at(u"times.txt"_s);
+    struct Case {
+        ChainMode mode;
+        QString start_refusal;
+        QString gap_refusal;
+    };
+    for (const Case& c :
+         {Case{ChainMode::Chain, u"起始时间格式不正确。"_s, u"间隔格式应为 HH:MM:SS"_s},
+          Case{ChainMode::FixedStart, u"起始时间格式不正确。"_s, QString()},
+          Case{ChainMode::TxtList, QString(), QString()},
+          Case{ChainMode::FileTime, QString(), QString()}}) {
+        SCOPED_TRACE(choice_label(c.mode).toStdString());
+        settings.var_mode = choice_label(c.mode);
+        settings.var_start = u"tomorrow"_s;
+        settings.var_gap = u"00:05:00"_s;
+        EXPECT_EQ(refusal(videos), c.start_refusal);
+        settings.var_start = u"2024-05-13 08:00"_s;
+        settings.var_gap = u"5 min"_s;
+        EXPECT_EQ(refusal(videos), c.gap_refusal);
     }
 }
 

@@ -18,7 +18,13 @@ struct Step {
 };
 
 Step announce(int count, int at_s = 0) {
-    return {at_s, {MessageKind::InitTotal, RunAnnouncement{count, {}}}};
+    return {at_s, {MessageKind::InitTotal, RunAnnouncement{count, {}, {}}}};
+}
+Step announce_lengths(int count, std::map<int, double> durations_s) {
+    return {0, {MessageKind::InitTotal, RunAnnouncement{count, {}, std::move(durations_s)}}};
+}
+Step length(int index, double seconds) {
+    return {0, {MessageKind::FileLength, FileDuration{index, seconds}}};
 }
 Step file(std::optional<int> index, int percent) {
     return {0, {MessageKind::File, FileProgress{index, percent, QString()}}};
@@ -178,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                    finished(MessageKind::FileFailed, 3), error(), not_started()},
                   {R, D, F, N},
                   {37, 100, 0, 0},
-                  34,
+                  45, // the failed file left the run: (37 + 100 + 0) / 3
                   false,
                   10,
                   std::nullopt},
@@ -210,9 +216,125 @@ INSTANTIATE_TEST_SUITE_P(
                   10,
                   std::nullopt}));
 
+// One file of 60 s (the first) and ten of 2 s: 80 s of video in all.
+std::map<int, double> one_long_ten_short() {
+    std::map<int, double> lengths{{1, 60.0}};
+    for (int index = 2; index <= 11; ++index)
+        lengths[index] = 2.0;
+    return lengths;
+}
+
+std::vector<Step> short_ones_done(int from, int to) {
+    std::vector<Step> steps;
+    for (int index = from; index <= to; ++index)
+        steps.push_back(finished(MessageKind::FileDone, index));
+    return steps;
+}
+
+std::vector<Step> operator+(std::vector<Step> first, const std::vector<Step>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+struct EstimateCase {
+    const char* what;
+    std::vector<Step> steps;
+    int asked_at_s;
+    int total_percent;
+    std::optional<long long> seconds_left;
+    friend void PrintTo(const EstimateCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class RunEstimate : public testing::TestWithParam<EstimateCase> {};
+
+// The time left is the elapsed time scaled by the seconds of video still to do against those
+// done, whatever the files' percentages average to.
+TEST_P(RunEstimate, WeighsEachFileByItsLength) {
+    const EstimateCase& c = GetParam();
+    RunTally tally;
+    for (const Step& step : c.steps)
+        tally.add(step.message, t0 + seconds(step.at_s));
+    EXPECT_EQ(tally.total_percent(), c.total_percent);
+    EXPECT_EQ(tally.seconds_left(t0 + seconds(c.asked_at_s)), c.seconds_left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnequalFiles, RunEstimate,
+    testing::Values(
+        // 15 s + 2 s of 80 s in 10 s: 63 s more take 37 s (the mean of 11 % said 78 s).
+        EstimateCase{"the long file a quarter through, a short one done",
+                     {announce_lengths(11, one_long_ten_short()), file(1, 25), file(2, 100),
+                      finished(MessageKind::FileDone, 2)},
+                     10,
+                     21,
+                     37},
+        // 20 s of 80 s in 20 s (the mean of 91 % said 2 s).
+        EstimateCase{"the short files done, the long one not begun",
+                     std::vector{announce_lengths(11, one_long_ten_short())} +
+                         short_ones_done(2, 11),
+                     20, 25, 60},
+        // 60 s of 80 s in 30 s (the mean of 9 % said 5 min).
+        EstimateCase{"the long file done, the short ones waiting",
+                     {announce_lengths(11, one_long_ten_short()), file(1, 100),
+                      finished(MessageKind::FileDone, 1)},
+                     30,
+                     75,
+                     10},
+        // 54 s + 20 s of 80 s in 70 s: 6 s more take 5.7 s.
+        EstimateCase{"near the end",
+                     std::vector{announce_lengths(11, one_long_ten_short()), file(1, 90)} +
+                         short_ones_done(2, 11),
+                     70, 92, 6},
+        // Known: 60 s and 2 s, so the nine unread files count 31 s each: 341 s in all, 32 s done.
+        EstimateCase{"lengths read as the files start, the others weigh their mean",
+                     {announce(11), length(1, 60), file(1, 50), length(2, 2), file(2, 100),
+                      finished(MessageKind::FileDone, 2)},
+                     32,
+                     9,
+                     309},
+        EstimateCase{
+            "no length known: every file weighs the same", {announce(11), file(1, 50)}, 30, 4, 630},
+        EstimateCase{"a length of zero is no length",
+                     {announce_lengths(2, {{1, 0.0}, {2, 10.0}}), file(1, 100),
+                      finished(MessageKind::FileDone, 1)},
+                     5,
+                     50,
+                     5},
+        // The long file failed halfway: 10 s of the 20 s left in the run are done.
+        EstimateCase{"a failed file leaves the run",
+                     std::vector{announce_lengths(11, one_long_ten_short()), file(1, 50),
+                                 finished(MessageKind::FileFailed, 1)} +
+                         short_ones_done(2, 6),
+                     10, 50, 10},
+        // The unread third file weighs 2 s, the mean of the files still in the run.
+        EstimateCase{"a failed file's length leaves the mean",
+                     {announce_lengths(3, {{1, 60.0}}), length(2, 2), file(1, 30),
+                      finished(MessageKind::FileFailed, 1), file(2, 100),
+                      finished(MessageKind::FileDone, 2)},
+                     4,
+                     50,
+                     4},
+        EstimateCase{"a run whose every file failed has no estimate",
+                     {announce_lengths(2, {{1, 5.0}, {2, 5.0}}),
+                      finished(MessageKind::FileFailed, 1), finished(MessageKind::FileFailed, 2)},
+                     4,
+                     0,
+                     std::nullopt}));
+
+TEST(RunTally, KeepsTheAnnouncedLengths) {
+    RunTally tally;
+    tally.add(announce_lengths(3, {{1, 4.5}, {7, 9.0}}).message, t0);
+    tally.add(length(3, 12.0).message, t0);
+    tally.add(length(9, 12.0).message, t0);
+    EXPECT_EQ(tally.file_duration(1), 4.5);
+    EXPECT_EQ(tally.file_duration(2), std::nullopt);
+    EXPECT_EQ(tally.file_duration(3), 12.0);
+    EXPECT_EQ(tally.file_duration(7), std::nullopt);
+}
+
 TEST(RunTally, KeepsTheAnnouncedNamesAndStartTime) {
     RunTally tally;
-    tally.add({MessageKind::InitTotal, RunAnnouncement{3, {{1, u"a.mp4"_s}, {3, u"c.mp4"_s}}}},
+    tally.add({MessageKind::InitTotal, RunAnnouncement{3, {{1, u"a.mp4"_s}, {3, u"c.mp4"_s}}, {}}},
               t0 + seconds(7));
     EXPECT_EQ(tally.file_name(1), u"a.mp4"_s);
     EXPECT_EQ(tally.file_name(2), QString());

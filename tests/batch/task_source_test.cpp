@@ -50,6 +50,18 @@ protected:
         return in;
     }
 
+    std::map<int, double> lengths; // the tasks' lengths the source posted, by index
+
+    // The next message other than a task's length, which goes into `lengths`.
+    std::optional<ProgressMessage> next_message() {
+        std::optional<ProgressMessage> message = messages.try_take();
+        for (; message && message->kind == MessageKind::FileLength; message = messages.try_take()) {
+            const auto& length = std::get<FileDuration>(message->payload);
+            lengths[length.index] = length.seconds;
+        }
+        return message;
+    }
+
     void fill(ChainMode mode, const RunInputs& in) {
         TaskSource source(in, mode);
         source.fill(tasks, tools, probe(), stop, failed, messages);
@@ -58,7 +70,7 @@ protected:
     // The chain ended with one file's failure, and only the first file became a task before it.
     void expect_chain_failed(const TaskSource& source, int index, const QString& reason) {
         EXPECT_TRUE(failed.is_set());
-        const std::optional<ProgressMessage> failure = messages.try_take();
+        const std::optional<ProgressMessage> failure = next_message();
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind, MessageKind::FileFailed);
         EXPECT_EQ(std::get<FileFinished>(failure->payload).index, index);
@@ -93,7 +105,9 @@ TEST_F(TaskSourceTest, ChainProbesInOrderAndChainsTheStarts) {
         EXPECT_EQ(*taken[i].probed, info[files[i]]);
     }
     EXPECT_FALSE(failed.is_set());
-    EXPECT_FALSE(messages.try_take().has_value());
+    EXPECT_FALSE(next_message().has_value());
+    // The last file's probe gave no length.
+    EXPECT_EQ(lengths, (std::map<int, double>{{1, 10.0}, {2, 4.5}}));
     EXPECT_EQ(source.untouched(tasks), QStringList());
 }
 
@@ -120,7 +134,7 @@ TEST_F(TaskSourceTest, ChainStopsBeforeTheNextFile) {
         ASSERT_TRUE(queue.next_task().has_value());
         EXPECT_FALSE(queue.next_task().has_value()); // closed
         EXPECT_EQ(source.untouched(queue), files.mid(2));
-        EXPECT_FALSE(messages.try_take().has_value());
+        EXPECT_FALSE(next_message().has_value());
     }
 }
 
@@ -241,7 +255,7 @@ TEST_F(TaskSourceTest, ChainGoesOnFromATypedStart) {
     in.manual_starts = {std::nullopt, typed};
     fill(ChainMode::Chain, in);
     EXPECT_FALSE(failed.is_set());
-    EXPECT_FALSE(messages.try_take().has_value());
+    EXPECT_FALSE(next_message().has_value());
 }
 
 // In the fixed and TXT modes a typed start wins, and a file with one needs no time in the list.
@@ -289,7 +303,7 @@ TEST_F(TaskSourceTest, FileTimeModeFindsEachStartFromOneRead) {
     source.fill(tasks, tools, probe(), stop, failed, messages);
     EXPECT_EQ(probed, named.mid(1)); // the first is no task and counts for no clock
 
-    const std::optional<ProgressMessage> failure = messages.try_take();
+    const std::optional<ProgressMessage> failure = next_message();
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, MessageKind::FileFailed);
     EXPECT_EQ(std::get<FileFinished>(failure->payload).index, 1);
@@ -310,6 +324,9 @@ TEST_F(TaskSourceTest, FileTimeModeFindsEachStartFromOneRead) {
         ASSERT_NE(task.probed, nullptr);
         EXPECT_EQ(*task.probed, info[task.source]);
     }
+    EXPECT_FALSE(next_message().has_value());
+    // Every file read, by its task's index; the failed one leaves the run's progress anyway.
+    EXPECT_EQ(lengths, (std::map<int, double>{{1, 60.0}, {2, 60.0}, {3, 60.0}}));
     EXPECT_EQ(source.untouched(tasks), QStringList());
 }
 

@@ -11,7 +11,7 @@ namespace {
 const RunProgress::Clock::time_point t0{};
 
 ProgressMessage announce(int count) {
-    RunAnnouncement run{count, {}};
+    RunAnnouncement run{count, {}, {}};
     for (int i = 1; i <= count; ++i)
         run.names[i] = u"clip%1.mp4"_s.arg(i);
     return {MessageKind::InitTotal, run};
@@ -34,6 +34,18 @@ TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
               u"完成 [1/2] clip1.mp4\n"_s);
     EXPECT_EQ(progress.tally().total_percent(), 50);
     EXPECT_EQ(progress.block(t0).count(u'\n'), 1); // the finished file's bar is gone
+}
+
+// A short file done is little of a run whose other file is long: 2 s of 62 s in 4 s leaves 2 min.
+TEST(RunProgress, TheEstimateWeighsTheFilesByTheirLengths) {
+    RunProgress progress(true);
+    progress.handle(announce(2), t0);
+    progress.handle({MessageKind::FileLength, FileDuration{1, 60}}, t0);
+    progress.handle({MessageKind::FileLength, FileDuration{2, 2}}, t0);
+    progress.handle(file(2, 100), t0);
+    progress.handle({MessageKind::FileDone, FileFinished{2}}, t0);
+    EXPECT_EQ(progress.block(t0 + std::chrono::seconds(4)),
+              u"总进度 [..............................]   3%  已用 00:04  剩余约 02:00\n"_s);
 }
 
 // A failed file gets a line and loses its bar; once the run has ended with failures there is no

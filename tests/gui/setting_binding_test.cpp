@@ -72,12 +72,12 @@ TEST(ChoiceCombo, OffersTheLabelsWritesTheChosenOneAndFollowsTheSetting) {
     EXPECT_EQ(combo->currentIndex(), -1);
 }
 
-TEST(StampTab, ChoiceControlsShowTheLabelsAndWriteTheChoices) {
+TEST(StampPanel, ChoiceControlsShowTheLabelsAndWriteTheChoices) {
     Settings settings;
     int changes = 0;
-    StampTab tab(settings, {u"系统默认"_s}, [&] { ++changes; });
-    tab.show();
-    EXPECT_EQ(items_of(*tab.style->cbo_pos), choice_label_list<PositionPreset>());
+    StampPanel panel(settings, {u"系统默认"_s}, [&] { ++changes; });
+    panel.show();
+    EXPECT_EQ(items_of(*panel.style->cbo_pos), choice_label_list<PositionPreset>());
 
     struct RadioCase {
         QString text;
@@ -93,7 +93,7 @@ TEST(StampTab, ChoiceControlsShowTheLabelsAndWriteTheChoices) {
     };
     for (const RadioCase& c : cases) {
         QRadioButton* radio = nullptr;
-        for (QRadioButton* candidate : tab.findChildren<QRadioButton*>())
+        for (QRadioButton* candidate : panel.findChildren<QRadioButton*>())
             if (candidate->text() == c.text)
                 radio = candidate;
         ASSERT_NE(radio, nullptr) << c.text.toStdString();
@@ -105,13 +105,17 @@ TEST(StampTab, ChoiceControlsShowTheLabelsAndWriteTheChoices) {
     }
 }
 
-TEST(StampTab, TheFontEmbeddingBoxIsOnByDefaultAndWritesItsSetting) {
+TEST(StampPanel, TheFontEmbeddingBoxIsOnByDefaultAndWritesItsSetting) {
     Settings settings;
-    StampTab tab(settings, {u"系统默认"_s}, {});
-    tab.show();
-    QCheckBox* box = tab.output_mode->chk_embed_font;
+    StampPanel panel(settings, {u"系统默认"_s}, {});
+    panel.show();
+    QCheckBox* box = panel.output_mode->chk_embed_font;
     EXPECT_TRUE(box->isChecked());
     EXPECT_FALSE(box->toolTip().isEmpty());
+    // Only a soft subtitle carries a font.
+    EXPECT_FALSE(box->isEnabled());
+    ChoiceVar<OutputMode>(settings.var_output_mode).set(OutputMode::SoftSubtitle);
+    ASSERT_TRUE(box->isEnabled());
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_FALSE(settings.var_embed_font.get_bool());
     settings.var_embed_font.set(u"1"_s);

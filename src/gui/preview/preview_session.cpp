@@ -5,11 +5,13 @@
 #include "fonts/font_family.h"
 #include "gui/input_list_model.h"
 #include "gui/preview/preview_window.h"
+#include "input/file_names.h"
 #include "media/probe.h"
 #include "preview/positioning.h"
 #include "preview/preview_canvas.h"
 #include "preview/stamp_placer.h"
 
+#include <QFileInfo>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -94,6 +96,7 @@ void PreviewSession::open_preview() {
     connect(window, &PreviewWindow::pressed, this, &PreviewSession::pv_down);
     connect(window, &PreviewWindow::dragged, this, &PreviewSession::pv_drag);
     connect(window, &PreviewWindow::released, this, &PreviewSession::pv_up);
+    connect(window, &PreviewWindow::nudged, this, &PreviewSession::nudge);
     connect(this, &PreviewSession::canvas_painted, window, &PreviewWindow::show_image);
     window->show();
     update_preview();
@@ -112,23 +115,26 @@ void PreviewSession::update_preview() {
         return;
     const QSize size = preview_win_->canvas_size();
     const Font& font = canvas_text_font();
-    if (inputs_.entries().isEmpty()) {
+    const QString shown = shown_file();
+    preview_win_->show_file_name(shown.isEmpty() ? QString()
+                                                 : QFileInfo(display_path(shown)).fileName());
+    if (shown.isEmpty()) {
         emit canvas_painted(paint_canvas_message(size, NO_FILE_TEXT, MESSAGE_COLOUR, font));
         return;
     }
     bool reading = false;
+    std::optional<QSize> video;
     const PreviewOutcome outcome = render_output_preview_canvas(
         preview_renderer_, stamp_painter_,
         [&] {
             std::optional<QImage> frame = ensure_preview_base();
             reading = !frame;
+            if (frame)
+                video = frame->size();
             return frame;
         },
-        [this] {
-            return preview_base_img_ ? stamp_as_run_places_it(preview_base_img_->size())
-                                     : first_file_stamp();
-        },
-        services_.fonts(), size, font);
+        [&] { return video ? stamp_as_run_places_it(*video) : shown_stamp(); }, services_.fonts(),
+        size, font);
     if (reading) {
         emit canvas_painted(paint_canvas_message(size, READING_TEXT, MESSAGE_COLOUR, font));
         return;
@@ -139,23 +145,33 @@ void PreviewSession::update_preview() {
 }
 
 void PreviewSession::invalidate_preview_cache() {
-    preview_base_img_.reset();
-    preview_base_src_.reset();
+    frames_.clear();
     frame_failure_.reset();
-    probed_.reset();
     ++preview_ticket_;
 }
 
-std::optional<QImage> PreviewSession::ensure_preview_base() {
+QString PreviewSession::shown_file() const {
     const QStringList& files = inputs_.entries();
-    if (files.isEmpty()) {
-        preview_base_img_.reset();
-        preview_base_src_.reset();
+    if (files.isEmpty())
+        return {};
+    return !chosen_.isEmpty() && files.contains(chosen_) ? chosen_ : files.first();
+}
+
+void PreviewSession::choose_file(const QString& video) {
+    if (video == chosen_)
+        return;
+    const QString before = shown_file();
+    chosen_ = video;
+    if (shown_file() != before)
+        update_preview();
+}
+
+std::optional<QImage> PreviewSession::ensure_preview_base() {
+    const QString source = shown_file();
+    if (source.isEmpty())
         return std::nullopt;
-    }
-    const QString& source = files.first();
-    if (preview_base_img_ && preview_base_src_ == source)
-        return preview_base_img_;
+    if (const FrameCache::Entry* cached = frames_.use(source); cached && cached->frame)
+        return cached->frame;
     if (frame_failure_ && frame_failure_->video == source &&
         frame_failure_->ticket == preview_ticket_) {
         const QString error = frame_failure_->error;
@@ -189,45 +205,40 @@ void PreviewSession::request_frame(const QString& source) {
 }
 
 void PreviewSession::take_first_frame(const FirstFrameReader::Result& result) {
-    if (!frame_reading_ || frame_reading_->video != result.video ||
-        frame_reading_->ticket != result.ticket)
-        return; // a later reading was asked for meanwhile
-    frame_reading_.reset();
-    // A file that is no longer first, or a list changed since, needs another reading; the
-    // redraw that the change scheduled asks for it.
-    const QStringList& files = inputs_.entries();
-    if (files.isEmpty() || files.first() != result.video || result.ticket != preview_ticket_)
+    const bool awaited = frame_reading_ && frame_reading_->video == result.video &&
+                         frame_reading_->ticket == result.ticket;
+    if (awaited)
+        frame_reading_.reset();
+    // A list changed since needs another reading; the redraw that the change scheduled asks
+    // for it.
+    if (result.ticket != preview_ticket_ || !inputs_.entries().contains(result.video))
         return;
-    probed_ = ProbedSize{result.video, result.video_size};
     if (result.error.isEmpty()) {
-        preview_base_img_ = result.frame;
-        preview_base_src_ = result.video;
-    } else {
+        frames_.put({result.video, result.frame, result.video_size});
+    } else if (awaited) {
+        frames_.put({result.video, std::nullopt, result.video_size});
         frame_failure_ = FrameWork{result.video, result.ticket, result.error};
     }
-    update_preview();
+    // A late frame of a row chosen before is kept for later, not shown.
+    if (result.video == shown_file())
+        update_preview();
 }
 
 bool PreviewSession::video_size_known() const {
-    const QStringList& files = inputs_.entries();
-    return files.isEmpty() || (probed_ && probed_->video == files.first());
-}
-
-std::pair<std::optional<int>, std::optional<int>> PreviewSession::first_video_size() const {
-    if (!video_size_known() || !probed_ || !probed_->size)
-        return {};
-    return {probed_->size->width(), probed_->size->height()};
+    const QString shown = shown_file();
+    return shown.isEmpty() || frames_.find(shown) != nullptr;
 }
 
 // ---- The stamp's position ----
 
 std::optional<QSize> PreviewSession::preview_video_size() const {
-    if (inputs_.entries().isEmpty())
+    const QString shown = shown_file();
+    if (shown.isEmpty())
         return NO_FILE_PICTURE;
-    const auto [width, height] = first_video_size();
-    if (!width || !height || *width <= 0 || *height <= 0)
+    const FrameCache::Entry* cached = frames_.find(shown);
+    if (!cached || !cached->size || cached->size->isEmpty())
         return std::nullopt;
-    return QSize(*width, *height);
+    return cached->size;
 }
 
 void PreviewSession::take_reference_size() {
@@ -240,7 +251,7 @@ void PreviewSession::take_reference_size() {
 void PreviewSession::on_pos_preset_change() {
     if (!video_size_known()) {
         // The place follows once the reading under way brings the size.
-        request_frame(inputs_.entries().first());
+        request_frame(shown_file());
         return;
     }
     sync_position();
@@ -255,15 +266,30 @@ bool PreviewSession::sync_position() {
         const StampPlace place = current_place();
         const QSize reference(static_cast<int>(place.reference_width),
                               static_cast<int>(place.reference_height));
+        const bool custom = place.preset == PositionPreset::Custom;
         // A custom place set on no known video stays as given.
-        if (place.preset == PositionPreset::Custom && (reference.isEmpty() || reference == *video))
+        if (custom && (reference.isEmpty() || reference == *video))
             return false;
-        const Placement placed = place_preview_stamp(stamp_painter_, first_file_stamp(), place,
-                                                     *video, services_.fonts(), local_now());
+        PreviewStamp stamp = shown_stamp();
+        StampPlace from = place;
+        CustomPlace origin;
+        if (custom) {
+            origin = carried_origin(
+                {QPoint(static_cast<int>(stamp.style.x_px), static_cast<int>(stamp.style.y_px)),
+                 reference});
+            stamp.style.x_px = origin.at.x();
+            stamp.style.y_px = origin.at.y();
+            from.reference_width = origin.reference.width();
+            from.reference_height = origin.reference.height();
+        }
+        const Placement placed = place_preview_stamp(stamp_painter_, stamp, from, *video,
+                                                     services_.fonts(), local_now());
         const QScopedValueRollback<bool> settling(settling_, true);
         bool changed = set_if_changed(settings_.var_time_x, placed.at.x());
         changed = set_if_changed(settings_.var_time_y, placed.at.y()) || changed;
         take_reference_size();
+        if (custom)
+            carried_ = Carried{origin, {placed.at, *video}};
         return changed;
     } catch (const std::exception&) {
         return false; // a setting that cannot be read ends the command, silently
@@ -276,9 +302,13 @@ void PreviewSession::on_pos_spin_time() {
     update_preview();
 }
 
-PreviewStamp PreviewSession::first_file_stamp() const {
+PreviewSession::CustomPlace PreviewSession::carried_origin(const CustomPlace& now) const {
+    return carried_ && carried_->written == now ? carried_->origin : now;
+}
+
+PreviewStamp PreviewSession::shown_stamp() const {
     PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
-    if (const std::optional<Instant> start = services_.first_start())
+    if (const std::optional<Instant> start = services_.start_of(shown_file()))
         stamp.start_text = instant_seconds_text(*start);
     return stamp;
 }
@@ -293,7 +323,7 @@ StampPlace PreviewSession::current_place() const {
 }
 
 PreviewStamp PreviewSession::stamp_as_run_places_it(QSize video) {
-    PreviewStamp stamp = first_file_stamp();
+    PreviewStamp stamp = shown_stamp();
     StampPlace place;
     try {
         place = current_place();
@@ -311,17 +341,18 @@ PreviewStamp PreviewSession::stamp_as_run_places_it(QSize video) {
 }
 
 std::optional<PreviewSession::Drawn> PreviewSession::placed_stamp() {
-    const QStringList& files = inputs_.entries();
-    if (!preview_base_img_ || files.isEmpty() || preview_base_src_ != files.first())
+    const FrameCache::Entry* cached = frames_.find(shown_file());
+    if (!cached || !cached->frame)
         return std::nullopt;
     try {
-        const QSize video = preview_base_img_->size();
+        const QSize video = cached->frame->size();
         const PreviewStamp stamp = stamp_as_run_places_it(video);
         PlacedStamp placed = stamp_painter_.place(stamp, video, services_.fonts(), local_now());
         if (placed.output_box.isEmpty())
             return std::nullopt;
-        return Drawn{
-            placed, QPoint(static_cast<int>(stamp.style.x_px), static_cast<int>(stamp.style.y_px))};
+        return Drawn{placed,
+                     QPoint(static_cast<int>(stamp.style.x_px), static_cast<int>(stamp.style.y_px)),
+                     video};
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -351,8 +382,21 @@ void PreviewSession::pv_drag(QPoint canvas_point) {
     const std::optional<Drawn> drawn = placed_stamp();
     if (!drawn)
         return;
-    const QPoint to = drag_position(pointer_to_video(last_disp_, canvas_point), drag_offset_,
-                                    drawn->stamp.output_box, drawn->at, last_disp_);
+    move_stamp(drag_position(pointer_to_video(last_disp_, canvas_point), drag_offset_,
+                             drawn->stamp.output_box, drawn->at, last_disp_));
+}
+
+void PreviewSession::nudge(QPoint by) {
+    const std::optional<Drawn> drawn = placed_stamp();
+    if (!drawn)
+        return;
+    // A drag that grabbed the box at its top-left corner and moved it by `by`.
+    const QRect& box = drawn->stamp.output_box;
+    const DisplayMapping frame{1.0, 0, 0, drawn->video.width(), drawn->video.height()};
+    move_stamp(drag_position(box.topLeft() + by, QPoint(), box, drawn->at, frame));
+}
+
+void PreviewSession::move_stamp(QPoint to) {
     settings_.var_time_x.set(QString::number(to.x()));
     settings_.var_time_y.set(QString::number(to.y()));
     ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);

@@ -2,6 +2,7 @@
 
 #include "base/debouncer.h"
 #include "fonts/font_choice.h"
+#include "gui/preview/frame_cache.h"
 #include "gui/preview/preview_window.h"
 #include "media/tools.h"
 #include "preview/ass_stamp.h"
@@ -36,21 +37,24 @@ struct PreviewServices {
     FrameReadFn read_frame = read_first_frame;
     // The full font list, which the output's font is resolved from.
     std::function<FontChoices()> fonts = [] { return FontChoices{}; };
-    // The first file's start as the run will give it (a typed start, the file's own time, ...);
-    // nothing while it is not known, and the start field's time is drawn then.
-    std::function<std::optional<Instant>()> first_start = [] { return std::optional<Instant>(); };
+    // A file's start as the run will give it (a typed start, the file's own time, ...); nothing
+    // while it is not known, and the start field's time is drawn then.
+    std::function<std::optional<Instant>(const QString& video)> start_of = [](const QString&) {
+        return std::optional<Instant>();
+    };
 };
 
-// The preview of the first input: its window, the first frame with the video's size read aside
-// and kept until the list changes, the redraws, and placing the stamp by presets, numbers and
-// drags. The video's size comes from the probe made with the frame, never on the interface
-// thread.
+// The preview of one input: the file chosen in the table, the first one while none is. Its
+// window, the first frames with the videos' sizes read aside and kept per file until the list
+// grows or is cleared, the redraws, and placing the stamp by presets, numbers, drags and arrow
+// keys. A video's size comes from the probe made with its frame, never on the interface thread.
 //
 // X and Y always show the stamp's place in the preview's video, and the reference size says
 // which size that is: while a preset is chosen they show what the preset gives there (the preset
 // decides, so they follow the stamp's size and the video); a custom place set on another video is
-// carried over to this one as a run carries it. With no file in the list the preview's video
-// counts as 1920 x 1080, the size a run assumes for a video whose size cannot be read.
+// carried over to this one as a run carries it, and back to the numbers it was set with when its
+// own video is shown again. With no file in the list the preview's video counts as
+// 1920 x 1080, the size a run assumes for a video whose size cannot be read.
 class PreviewSession : public QObject {
     Q_OBJECT
 public:
@@ -67,14 +71,20 @@ public:
     const Debouncer& drag_debouncer() const { return deb_preview_fast_; }
     // How often update_preview ran.
     int redraws() const { return preview_redraws_; }
-    // How many first-frame readings were started, and whether one is under way.
+    // How many first-frame readings were started, and whether the one awaited is under way.
     int frame_reads() const { return frame_reads_; }
     bool frame_reading() const { return frame_reading_.has_value(); }
+    const FrameCache& frame_cache() const { return frames_; }
+    // The file the preview shows: the one chosen while it is in the list, else the first; ""
+    // for an empty list.
+    QString shown_file() const;
+    // The stamp as the settings give it, at the shown file's own start where it is known.
+    PreviewStamp shown_stamp() const;
     // Where the last frame shown stands on the canvas.
     const DisplayMapping& mapping() const { return last_disp_; }
     bool dragging() const { return dragging_ts_; }
 
-    // The first file's first frame from the cache; otherwise its reading starts (once) and the
+    // The shown file's first frame from the cache; otherwise its reading starts (once) and the
     // answer is none, as it is for an empty list. Throws PreviewError when the last reading of
     // that file failed (once: the next call reads again).
     std::optional<QImage> ensure_preview_base();
@@ -93,7 +103,9 @@ public:
     }
     // Empties the first-frame cache.
     void invalidate_preview_cache();
-    // A position preset was chosen: the stamp moves there in the first video. While that
+    // The file chosen in the table; "" for none. The preview shows it from now on.
+    void choose_file(const QString& video);
+    // A position preset was chosen: the stamp moves there in the shown video. While that
     // video's size is not yet known, the move waits for it.
     void on_pos_preset_change();
     // The position was edited or stepped: it becomes a custom place in the preview's video.
@@ -109,13 +121,15 @@ private:
     void pv_down(QPoint canvas_point);
     void pv_drag(QPoint canvas_point);
     void pv_up(QPoint canvas_point);
+    // Moves the stamp by whole video pixels, as a drag by that much would.
+    void nudge(QPoint by);
+    // Makes `to` the stamp's custom place in the preview's video.
+    void move_stamp(QPoint to);
     void request_frame(const QString& source);
     void take_first_frame(const FirstFrameReader::Result& result);
-    // Whether the first file's size is known (also as unknowable), or there is no file.
+    // Whether the shown file's size is known (also as unknowable), or there is no file.
     bool video_size_known() const;
-    // The first file's picture size, each absent when it cannot be told.
-    std::pair<std::optional<int>, std::optional<int>> first_video_size() const;
-    // The size positions refer to: the first file's, 1920 x 1080 without a file; none while it
+    // The size positions refer to: the shown file's, 1920 x 1080 without a file; none while it
     // is not known or cannot be told.
     std::optional<QSize> preview_video_size() const;
     // Marks the place as set on the preview's video.
@@ -124,12 +138,21 @@ private:
     StampPlace current_place() const;
     // The stamp where a run puts it in a video of this size. Throws as read_preview_stamp.
     PreviewStamp stamp_as_run_places_it(QSize video);
-    // The stamp as the settings give it, at the first file's own start where it is known.
-    PreviewStamp first_file_stamp() const;
-    // The stamp drawn for a video of the first frame's size, and its position there.
+    // A custom place: the position in a video of the reference size.
+    struct CustomPlace {
+        QPoint at;
+        QSize reference;
+        friend bool operator==(const CustomPlace&, const CustomPlace&) = default;
+    };
+    // The custom place to carry over to another video: the one the user set, while the numbers
+    // are still those that the last carrying wrote, so that showing one video after another
+    // never moves the place by the rounding of each step.
+    CustomPlace carried_origin(const CustomPlace& now) const;
+    // The stamp drawn for a video of the shown frame's size, and its position there.
     struct Drawn {
         PlacedStamp stamp;
         QPoint at;
+        QSize video;
     };
     std::optional<Drawn> placed_stamp();
     const Font& canvas_text_font();
@@ -143,8 +166,8 @@ private:
     int preview_redraws_ = 0;
 
     QPointer<PreviewWindow> preview_win_;
-    std::optional<QImage> preview_base_img_;
-    std::optional<QString> preview_base_src_;
+    QString chosen_; // in the table; "" for none
+    FrameCache frames_;
     DisplayMapping last_disp_;
     struct FrameWork {
         QString video;
@@ -155,12 +178,12 @@ private:
     std::optional<FrameWork> frame_reading_;
     std::optional<FrameWork> frame_failure_;
     int frame_reads_ = 0;
-    struct ProbedSize {
-        QString video;
-        std::optional<QSize> size;
+    struct Carried {
+        CustomPlace origin;  // as the user set it
+        CustomPlace written; // what the last carrying made of it
     };
-    std::optional<ProbedSize> probed_; // taken with the frame
-    bool settling_ = false;            // while sync_position writes X and Y
+    std::optional<Carried> carried_;
+    bool settling_ = false; // while sync_position writes X and Y
     PreviewRenderer preview_renderer_;
     OutputStampPainter stamp_painter_;
     std::optional<Font> canvas_font_;

@@ -1,5 +1,7 @@
 #include "gui/preview/preview_window.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -11,13 +13,18 @@ namespace korvel {
 namespace {
 
 const QColor CANVAS_COLOUR(0x20, 0x20, 0x20);
+// The frame that tells the arrow keys move the stamp now.
+const QColor FOCUS_COLOUR(0x3D, 0x8E, 0xE0);
+const QString TITLE = u"预览 - 首帧"_s;
+constexpr int LARGE_STEP_PX = 10;
 
 } // namespace
 
 PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
     setAccessibleName(u"预览画布"_s);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(u"拖动时间戳，或按方向键移动 1 像素（按住 Shift 移动 10 像素）"_s);
     setMinimumSize(1, 1);
 }
 
@@ -31,6 +38,43 @@ void PreviewCanvas::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(rect(), CANVAS_COLOUR);
     if (!image_.isNull())
         painter.drawImage(QPoint(0, 0), image_);
+    if (hasFocus()) {
+        painter.setPen(FOCUS_COLOUR);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PreviewCanvas::keyPressEvent(QKeyEvent* event) {
+    const int step = event->modifiers().testFlag(Qt::ShiftModifier) ? LARGE_STEP_PX : 1;
+    QPoint by;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        by = {-step, 0};
+        break;
+    case Qt::Key_Right:
+        by = {step, 0};
+        break;
+    case Qt::Key_Up:
+        by = {0, -step};
+        break;
+    case Qt::Key_Down:
+        by = {0, step};
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit nudged(by);
+}
+
+void PreviewCanvas::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PreviewCanvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PreviewCanvas::mousePressEvent(QMouseEvent* event) {
@@ -55,7 +99,7 @@ void PreviewCanvas::resizeEvent(QResizeEvent* event) {
 
 PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(u"预览 - 首帧"_s);
+    setWindowTitle(TITLE);
     resize(800, 600);
     setMinimumSize(480, 360);
     canvas = new PreviewCanvas;
@@ -66,6 +110,7 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     connect(canvas, &PreviewCanvas::pressed, this, &PreviewWindow::pressed);
     connect(canvas, &PreviewCanvas::dragged, this, &PreviewWindow::dragged);
     connect(canvas, &PreviewCanvas::released, this, &PreviewWindow::released);
+    connect(canvas, &PreviewCanvas::nudged, this, &PreviewWindow::nudged);
 }
 
 QSize PreviewWindow::canvas_size() const {
@@ -74,6 +119,10 @@ QSize PreviewWindow::canvas_size() const {
 
 void PreviewWindow::show_image(const QImage& image) {
     canvas->show_image(image);
+}
+
+void PreviewWindow::show_file_name(const QString& name) {
+    setWindowTitle(name.isEmpty() ? TITLE : u"%1 - %2"_s.arg(TITLE, name));
 }
 
 void PreviewWindow::moveEvent(QMoveEvent* event) {

@@ -7,7 +7,8 @@ namespace korvel {
 
 // The drawing surface of the preview window: it shows the canvas image that a redraw painted,
 // on the dark background until the first one, and reports the primary button's press, motion
-// and release in its own pixels.
+// and release in its own pixels, and the arrow keys while it has the focus: one pixel a press,
+// ten with Shift.
 class PreviewCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -21,9 +22,14 @@ signals:
     void dragged(QPoint at);
     void released(QPoint at);
     void resized();
+    // An arrow key: the step, in video pixels.
+    void nudged(QPoint by);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -33,8 +39,8 @@ private:
     QImage image_;
 };
 
-// The window "预览 - 首帧": a separate window of the main window, filled by its canvas. Closing
-// it destroys it.
+// The window "预览 - 首帧", with the name of the file it shows: a separate window of the main
+// window, filled by its canvas. Closing it destroys it.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +48,8 @@ public:
 
     QSize canvas_size() const;
     void show_image(const QImage& image);
+    // The name of the file shown in the title; "" for none.
+    void show_file_name(const QString& name);
 
     PreviewCanvas* canvas;
 
@@ -52,6 +60,7 @@ signals:
     void pressed(QPoint at);
     void dragged(QPoint at);
     void released(QPoint at);
+    void nudged(QPoint by);
 
 protected:
     void moveEvent(QMoveEvent* event) override;

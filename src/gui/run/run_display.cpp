@@ -10,13 +10,6 @@ RunDisplayStep RunDisplay::handle(const ProgressMessage& message, Clock::time_po
     tally_.add(message, now);
     RunDisplayStep step;
     switch (message.kind) {
-    case MessageKind::InitTotal:
-        file_percent_ = 0;
-        file_label_ = u"当前文件：0%"_s;
-        break;
-    case MessageKind::File:
-        show_file(std::get<FileProgress>(message.payload));
-        break;
     case MessageKind::Done:
         step.run_ended = true;
         step.box = RunBox{RunBox::Kind::Information, u"完成"_s, u"全部处理完成！"_s};
@@ -42,21 +35,6 @@ RunDisplayStep RunDisplay::handle(const ProgressMessage& message, Clock::time_po
     return step;
 }
 
-void RunDisplay::show_file(const FileProgress& file) {
-    file_percent_ = file.percent;
-    const int count = tally_.file_count();
-    if (!file.index || count == 0) {
-        file_label_ = u"当前文件：%1%"_s.arg(file.percent);
-        return;
-    }
-    const int index = *file.index;
-    const QString name = file.name.isEmpty() ? tally_.file_name(index) : file.name;
-    file_label_ = u"当前文件[%1/%2]：%3%"_s.arg(QString::number(index), QString::number(count),
-                                                QString::number(file.percent));
-    if (!name.isEmpty())
-        file_label_ += u' ' + name;
-}
-
 QString RunDisplay::summary() const {
     if (tally_.running() || tally_.file_count() == 0)
         return {};
@@ -67,12 +45,28 @@ QString RunDisplay::total_label() const {
     return u"总进度：%1%"_s.arg(tally_.total_percent());
 }
 
+QString RunDisplay::run_label() const {
+    const int count = tally_.file_count();
+    if (count == 0)
+        return {};
+    int running = 0;
+    for (int index = 1; index <= count; ++index)
+        running += tally_.file_state(index) == FileState::Running ? 1 : 0;
+    const RunCounts counts = tally_.counts();
+    QString label = u"%1/%2 完成"_s.arg(counts.done).arg(count);
+    if (counts.failed > 0)
+        label += u"，%1 个失败"_s.arg(counts.failed);
+    if (running > 0)
+        label += u"，%1 个进行中"_s.arg(running);
+    return label;
+}
+
 QString RunDisplay::file_state_text(int index) const {
     switch (tally_.file_state(index)) {
     case FileState::Waiting:
         return u"等待"_s;
     case FileState::Running:
-        return u"%1%"_s.arg(tally_.file_percent(index));
+        return u"处理中 %1%"_s.arg(tally_.file_percent(index));
     case FileState::Done:
         return u"完成"_s;
     case FileState::Failed:

@@ -24,7 +24,8 @@ struct RunDisplayStep {
 };
 
 // The run as the main window shows it, fed with the run's messages on the interface thread: the
-// two bars and their labels, the state of every file as a word, the time left and the closing
+// total bar and its label, the run as a whole in a line, the state of every file (the files run
+// side by side, so each shows its own percentage in the list), the time left and the closing
 // box. What the run has come to is the tally's; kept from one run to the next until the next
 // announcement replaces it.
 class RunDisplay {
@@ -35,14 +36,13 @@ public:
 
     int total_percent() const { return tally_.total_percent(); }
     QString total_label() const;
-    // The bar and label of the file that reported last.
-    int file_percent() const { return file_percent_; }
-    const QString& file_label() const { return file_label_; }
+    // "3/12 完成，2 个进行中" (and "，1 个失败" once one has); "" before the first run.
+    QString run_label() const;
 
     const RunTally& tally() const { return tally_; }
     int file_count() const { return tally_.file_count(); }
-    // A file's state as a short text for the list: "等待", "37%", "完成", "失败", "已取消",
-    // "未开始".
+    // A file's state as a short text for the list: "等待", "处理中 37%", "完成", "失败",
+    // "已取消", "未开始".
     QString file_state_text(int index) const;
 
     // What the last run came to ("上次处理：完成 3 个，失败 1 个，……"), once it is over; "" before.
@@ -53,11 +53,7 @@ public:
     bool running() const { return tally_.running(); }
 
 private:
-    void show_file(const FileProgress& file);
-
     RunTally tally_;
-    int file_percent_ = 0;
-    QString file_label_ = QStringLiteral(u"当前文件：0%");
 };
 
 // A span of seconds as the time-left label words it: "40 秒", "3 分 20 秒", "1 小时 5 分".

@@ -62,6 +62,9 @@ void WindowRun::on_run() {
         inputs = check_run_inputs(services_.files(), settings);
         if (services_.manual_starts)
             inputs.manual_starts = services_.manual_starts();
+        if (services_.facts)
+            for (const FileFacts& facts : services_.facts())
+                inputs.durations_s.push_back(facts.duration);
         check_txt_count(inputs, settings);
     } catch (const TxtListShort& e) {
         if (e.times() == 0) {
@@ -175,8 +178,7 @@ void WindowRun::show(const RunDisplayStep& step) {
     ProgressBlock& progress = *parts_.progress;
     progress.prog_total->setValue(display_.total_percent());
     progress.lbl_total->setText(display_.total_label());
-    progress.prog_file->setValue(display_.file_percent());
-    progress.lbl_file->setText(display_.file_label());
+    progress.lbl_run->setText(display_.run_label());
     if (step.run_ended)
         run_ended();
     if (step.box) {

@@ -36,6 +36,9 @@ struct WindowRunServices {
     std::function<QStringList()> files;
     // The start typed for each file, by position.
     std::function<std::vector<std::optional<Instant>>()> manual_starts;
+    // What the list has read of each file, by position: the run's progress weighs each file by
+    // its length.
+    std::function<std::vector<FileFacts>()> facts;
     std::function<JobSettings()> read_settings;
     std::function<FontChoices()> fonts;
     FontFamilyFn family_name;
