@@ -111,6 +111,8 @@ protected:
                              .data()
                              .toString();
     }
+    // Whether the file's row shows it started ("处理中 0%" or later).
+    bool running(const QString& path) const { return state_of(path).startsWith(u"处理中 "_s); }
     // Whether the file's row shows it under way past its start ("处理中 12%").
     bool under_way(const QString& path) const {
         const QString state = state_of(path);
@@ -172,8 +174,9 @@ TEST_F(WindowRunTest, EachFileShowsItsStateAndTheLabelTheWholeRun) {
     // Its starts need no reading: a file is read when its worker takes it.
     app->settings().var_mode.set(choice_label(ChainMode::FixedStart));
     app->settings().var_parallel.set(u"2"_s);
-    const QString long_one = slow(u"1 long.mp4"_s, 6);   // 1280 x 720
-    const QString other = slow(u"2 other.mp4"_s, 4);     // 1280 x 720
+    // Long enough that each shows a percent before the other ends on a fast machine.
+    const QString long_one = slow(u"1 long.mp4"_s, 12);  // 1280 x 720
+    const QString other = slow(u"2 other.mp4"_s, 8);     // 1280 x 720
     const QString short_one = clip(u"3 short.mp4"_s, 1); // 320 x 240
     const QStringList files{long_one, other, short_one};
     ASSERT_TRUE(app->inputs().add(files));
@@ -184,9 +187,12 @@ TEST_F(WindowRunTest, EachFileShowsItsStateAndTheLabelTheWholeRun) {
     app->settings().var_outdir.set(out());
     EXPECT_EQ(progress()->lbl_run->text(), QString());
     run_button()->click();
-    ASSERT_TRUE(wait_for([&] { return under_way(long_one) && under_way(other); }));
+    // The rows, the label and the time left change together, at one poll of the run's messages.
+    ASSERT_TRUE(wait_for([&] { return running(long_one) && running(other); }));
     EXPECT_EQ(state_of(short_one), u"等待"_s);
     EXPECT_EQ(progress()->lbl_run->text(), u"0/3 完成，2 个进行中"_s);
+    // The long file is the last to end: its first percent comes while the run is under way.
+    ASSERT_TRUE(wait_for([&] { return under_way(long_one); }));
     EXPECT_THAT(progress()->lbl_time_left->text().toStdString(), testing::StartsWith("剩余约 "));
     // The waiting file's length is the one the list read: no worker has read it yet.
     const std::optional<double> waiting_s = app->run().display().tally().file_duration(3);
