@@ -17,12 +17,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace korvel::test {
@@ -49,6 +52,18 @@ inline AppStartup quiet_startup(const QString& state_dir, const QString& font_di
     return startup;
 }
 
+// Runs the event loop until the condition holds or the time is up.
+inline bool wait_for(const std::function<bool()>& condition, int timeout_ms = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 inline const char ACCEPTED_STATE[] =
     R"({"compliance_accepted": true, "compliance_version": 1, "compliance_accepted_at": "x"})";
 
@@ -73,6 +88,24 @@ protected:
             write_file(state_path(), state);
         app = std::make_unique<App>(&window, dialogs,
                                     quiet_startup(state_dir.path(), font_dir.path()));
+        window.show();
+    }
+
+    // A quiet start-up that finds ffmpeg and ffprobe on the search path.
+    AppStartup startup_with_tools() const {
+        AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
+        startup.tool_search.which = [](const QString& name) {
+            return QStandardPaths::findExecutable(name);
+        };
+        return startup;
+    }
+    // Starts the program with the notice accepted.
+    void start_accepted(const AppStartup& startup) {
+        write_file(state_path(), ACCEPTED_STATE);
+        launch(startup);
+    }
+    void launch(const AppStartup& startup) {
+        app = std::make_unique<App>(&window, dialogs, startup);
         window.show();
     }
 

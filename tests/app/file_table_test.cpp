@@ -160,13 +160,7 @@ TEST_F(FileTable, FillsInFromTheReadingAndChainsTheStarts) {
 // footage's zone (not the machine's), a camera's name gives its start, a text file named .mp4 is
 // marked and has neither length nor a clock of its own but its modification time.
 TEST_F(FileTable, RealClipsFillInTheirLengthsAndClocks) {
-    write_file(state_path(), ACCEPTED_STATE);
-    AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
-    startup.tool_search.which = [](const QString& name) {
-        return QStandardPaths::findExecutable(name);
-    };
-    app = std::make_unique<App>(&window, dialogs, startup);
-    window.show();
+    start_accepted(startup_with_tools());
     app->settings().var_mode.set(choice_label(ChainMode::FileTime));
     app->settings().var_time_zone.set(u"Asia/Shanghai"_s);
     ASSERT_TRUE(QDir(data_dir.path()).mkpath(u"day"_s));

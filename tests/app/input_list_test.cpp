@@ -53,13 +53,7 @@ protected:
     }
     // The program with the ffmpeg and ffprobe found on the search path.
     void start_with_system_tools() {
-        write_file(state_path(), ACCEPTED_STATE);
-        AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
-        startup.tool_search.which = [](const QString& name) {
-            return QStandardPaths::findExecutable(name);
-        };
-        app = std::make_unique<App>(&window, dialogs, startup);
-        window.show();
+        start_accepted(startup_with_tools());
         ASSERT_FALSE(app->tools().ffprobe.isEmpty());
     }
     void click(const QString& text) {

@@ -34,8 +34,7 @@ protected:
             write_file(state_path(), ACCEPTED_STATE);
         AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
         startup.screen_area = area;
-        app = std::make_unique<App>(&window, dialogs, startup);
-        window.show();
+        launch(startup);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 

@@ -8,7 +8,6 @@
 #include "gui/lower_blocks.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -32,13 +31,7 @@ protected:
     }
     // The program with the ffmpeg and ffprobe found on the search path.
     void start_with_tools() {
-        write_file(state_path(), ACCEPTED_STATE);
-        AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
-        startup.tool_search.which = [](const QString& name) {
-            return QStandardPaths::findExecutable(name);
-        };
-        app = std::make_unique<App>(&window, dialogs, startup);
-        window.show();
+        start_accepted(startup_with_tools());
         activate();
     }
     void activate() {
@@ -223,18 +216,6 @@ TEST_F(Menus, DeleteRemovesTheSelectedRowsOnlyFromTheTable) {
     field->setFocus();
     remove->trigger(); // from the menu
     EXPECT_EQ(rows(), 0);
-}
-
-// Runs the event loop until the condition holds or the time is up.
-bool wait_for(const std::function<bool()>& condition, int timeout_ms = 120000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout_ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // Start and cancel are there while their buttons are; Esc asks before it cancels a run.

@@ -72,11 +72,7 @@ protected:
     // Starts the program with the system's ffmpeg; readings of files whose name holds "slow_a"
     // or "slow_b" wait at their gate.
     void start_with_tools() {
-        write_file(state_path(), ACCEPTED_STATE);
-        AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
-        startup.tool_search.which = [](const QString& name) {
-            return QStandardPaths::findExecutable(name);
-        };
+        AppStartup startup = startup_with_tools();
         startup.frame_reader = [this](const QString& ffmpeg, const QString& video,
                                       const std::function<bool()>& stop) {
             ++readings_started;
@@ -86,8 +82,7 @@ protected:
                 gate_b.wait();
             return read_first_frame(ffmpeg, video, stop);
         };
-        app = std::make_unique<App>(&window, dialogs, startup);
-        window.show();
+        start_accepted(startup);
         app->settings().var_start.set(u"2024-05-13 08:00:00"_s);
     }
 

@@ -50,11 +50,9 @@ protected:
     MainView* view() const { return window.findChild<MainView*>(); }
 
     void start_on(QRect area) {
-        write_file(state_path(), ACCEPTED_STATE);
         AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
         startup.screen_area = area;
-        app = std::make_unique<App>(&window, dialogs, startup);
-        window.show();
+        start_accepted(startup);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 

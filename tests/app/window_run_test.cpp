@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,18 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace korvel::test {
 namespace {
-
-// Runs the event loop until the condition holds or the time is up.
-bool wait_for(const std::function<bool()>& condition, int timeout_ms = 120000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout_ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The ffmpeg processes this test program has started and that still run.
 int ffmpeg_children() {
@@ -61,19 +48,14 @@ protected:
     QString opened_log = work.filePath(u"opened.txt"_s);
 
     void start_with_tools() {
-        write_file(state_path(), ACCEPTED_STATE);
-        AppStartup startup = quiet_startup(state_dir.path(), font_dir.path());
-        startup.tool_search.which = [](const QString& name) {
-            return QStandardPaths::findExecutable(name);
-        };
+        AppStartup startup = startup_with_tools();
         // A stand-in file manager that notes the folder it is asked to open.
         const QString opener = work.filePath(u"fake-open"_s);
         write_file(opener,
                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         startup.folder_opener = {opener};
-        app = std::make_unique<App>(&window, dialogs, startup);
-        window.show();
+        start_accepted(startup);
         app->settings().var_outdir.set(out());
         app->settings().var_start.set(u"2024-05-13 08:00:00"_s);
     }
