@@ -118,12 +118,15 @@ ProgressBlock::ProgressBlock(QWidget* parent) : QGroupBox(u"进度"_s, parent) {
     grid->addWidget(lbl_total, 0, 1, RIGHT);
     lbl_time_left = new QLabel;
     grid->addWidget(lbl_time_left, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    // The run as a whole beside its bar, so that the block has no line that is empty at rest
+    // but the last run's summary.
     lbl_run = new QLabel;
-    grid->addWidget(lbl_run, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(lbl_run, 0, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    // One line of counts: a wrapped label would get the height of one line in the window's
+    // layout and show half of each.
     lbl_summary = new QLabel;
-    lbl_summary->setWordWrap(true);
-    grid->addWidget(lbl_summary, 2, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->setColumnStretch(2, 1);
+    grid->addWidget(lbl_summary, 1, 0, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnStretch(3, 1);
 }
 
 } // namespace korvel

@@ -99,6 +99,16 @@ TEST_P(WindowFit, TheWindowOpensInsideTheScreenWithTheRunButtonAndProgressInView
     EXPECT_EQ(view()->settings_area->verticalScrollBar()->isVisible(), c.scrolls) << c.what;
     EXPECT_FALSE(view()->settings_area->horizontalScrollBar()->isVisible()) << c.what;
 
+    // After a run the block shows its outcome in full.
+    view()->progress->lbl_run->setText(u"12/12 完成"_s);
+    view()->progress->lbl_summary->setText(
+        u"上次处理：完成 12 个，失败 0 个，已取消 0 个，未开始 0 个（共 12 个）"_s);
+    QApplication::processEvents();
+    expect_usable(c.what);
+    EXPECT_EQ(view()->progress->lbl_summary->visibleRegion().boundingRect().height(),
+              view()->progress->lbl_summary->sizeHint().height())
+        << c.what;
+
     // Shrunk by hand, the settings scroll; no control is squeezed.
     window.resize(640, 360);
     expect_usable(c.what);
