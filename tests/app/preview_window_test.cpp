@@ -51,6 +51,30 @@ TEST_F(Preview, TheButtonOpensOneWindowShowingThatThereIsNoFile) {
     EXPECT_TRUE(window.findChildren<PreviewWindow*>().isEmpty());
 }
 
+// The window starts in the top right corner of the screen's free area, whole, frame included;
+// only a screen too small for its usual size makes it smaller.
+TEST(PreviewWindowPlace, TheWindowStartsWholeOnItsScreen) {
+    const QSize frame(16, 40);
+    struct Case {
+        QRect area;
+        QSize size;
+    };
+    for (const Case& c : {Case{QRect(0, 0, 1366, 728), QSize(800, 600)},     // a laptop, task bar
+                          Case{QRect(1920, 0, 1920, 1040), QSize(800, 600)}, // the second screen
+                          Case{QRect(0, 0, 683, 364), QSize(667, 324)},      // the laptop at 200 %
+                          Case{QRect(0, 30, 1280, 690), QSize(800, 600)}}) { // a bar on top
+        PreviewWindow preview(nullptr);
+        preview.place_within(c.area);
+        EXPECT_EQ(preview.size(), c.size) << c.area.width();
+        EXPECT_TRUE(c.area.contains(QRect(preview.pos(), preview.size() + frame)))
+            << c.area.width() << " at " << preview.pos().x() << "," << preview.pos().y();
+        EXPECT_EQ(preview.pos().y(), c.area.y());
+        EXPECT_EQ(preview.pos().x() + preview.width() + frame.width(), c.area.right() + 1);
+        EXPECT_LE(preview.minimumWidth(), c.size.width());
+        EXPECT_LE(preview.minimumHeight(), c.size.height());
+    }
+}
+
 TEST_F(Preview, AddingAFileOpensThePreviewThatReadsTheFrameAsideAndThenShowsIt) {
     start_with_tools();
     const QString video = clip(u"slow_a.mp4"_s, BLUE);

@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
+#include <QScreen>
 
 #include <algorithm>
 #include <climits>
@@ -98,6 +99,10 @@ void PreviewSession::open_preview() {
     connect(window, &PreviewWindow::released, this, &PreviewSession::pv_up);
     connect(window, &PreviewWindow::nudged, this, &PreviewSession::nudge);
     connect(this, &PreviewSession::canvas_painted, window, &PreviewWindow::show_image);
+    // Beside the main window on its screen rather than wherever the system puts it, which on a
+    // small screen may be partly off it.
+    if (const QScreen* screen = owner_ ? owner_->screen() : nullptr)
+        window->place_within(screen->availableGeometry());
     window->show();
     update_preview();
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace korvel {
@@ -100,8 +102,8 @@ void PreviewCanvas::resizeEvent(QResizeEvent* event) {
 PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(TITLE);
-    resize(800, 600);
-    setMinimumSize(480, 360);
+    resize(USUAL_SIZE);
+    setMinimumSize(MINIMUM_SIZE);
     canvas = new PreviewCanvas;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +113,18 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     connect(canvas, &PreviewCanvas::dragged, this, &PreviewWindow::dragged);
     connect(canvas, &PreviewCanvas::released, this, &PreviewWindow::released);
     connect(canvas, &PreviewCanvas::nudged, this, &PreviewWindow::nudged);
+}
+
+void PreviewWindow::place_within(const QRect& area) {
+    // What a title bar and borders usually take; the frame is not known before the first show.
+    constexpr QSize FRAME(16, 40);
+    const QSize room = (area.size() - FRAME).expandedTo(QSize(1, 1));
+    // Smaller than usual only on a screen too small for the usual size (a scaled laptop screen).
+    const bool usual_fits =
+        USUAL_SIZE.width() <= area.width() && USUAL_SIZE.height() <= area.height();
+    setMinimumSize(MINIMUM_SIZE.boundedTo(room));
+    resize(usual_fits ? USUAL_SIZE : USUAL_SIZE.boundedTo(room));
+    move(std::max(area.x(), area.x() + area.width() - width() - FRAME.width()), area.y());
 }
 
 QSize PreviewWindow::canvas_size() const {

@@ -44,7 +44,14 @@ private:
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr QSize USUAL_SIZE{800, 600};
+    static constexpr QSize MINIMUM_SIZE{480, 360};
+
     explicit PreviewWindow(QWidget* owner);
+
+    // Before the first show: in the top right corner of `area` (a screen's free area), at the
+    // usual size where the area holds it, else as large as fits with its frame.
+    void place_within(const QRect& area);
 
     QSize canvas_size() const;
     void show_image(const QImage& image);
