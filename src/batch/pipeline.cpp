@@ -288,6 +288,8 @@ FileResult FileJob::run() {
     const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
     name_ = parts.stem;
     source_ext_ = parts.extension;
+    // Under way from now, before its reading and the encoder's first report.
+    run_.queue->post({MessageKind::File, FileProgress{task_.index, 0, name_}});
 
     const bool burning = output.mode == OutputMode::BurnIn;
     // One probe tells everything; the chain mode has probed already.

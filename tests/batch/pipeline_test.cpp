@@ -441,7 +441,10 @@ TEST_F(Pipeline, TheInProcessMuxReportsTheFilesProgress) {
             EXPECT_EQ(file.name, u"cam"_s);
             percents.push_back(file.percent);
         }
-    ASSERT_GE(percents.size(), 2U) << "only the end was reported";
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0) << "the file shows as under way from its start";
+    EXPECT_TRUE(std::ranges::any_of(percents, [](int p) { return p > 0 && p < 100; }))
+        << "only the start and the end were reported";
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_EQ(percents.back(), 100);
 }
