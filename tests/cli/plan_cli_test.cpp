@@ -16,8 +16,11 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 
 #include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using korvel::test::run_cli;
@@ -264,6 +267,24 @@ TEST_F(PlanCommand, AChangedSourceIsRefusedAndTheOthersRun) {
         states << QString::fromStdString(nlohmann::json::parse(line.toStdString())["state"]);
     EXPECT_EQ(states, (QStringList{u"refused"_s, u"refused"_s, u"done"_s}));
     EXPECT_THAT(lines[0].toStdString(), testing::HasSubstr("\"reason\": \"源文件在制定计划之后"));
+}
+
+// A name that is not UTF-8 travels in the plan by its bytes; its output is named as the ordinary
+// run names it, and the report finds it there.
+TEST_F(PlanCommand, ANameThatIsNotUtf8IsRunByItsBytes) {
+    const QString video = clip(u"a.mp4"_s, u"160x120"_s, 1);
+    const QByteArray raw = QFile::encodeName(at(u"in"_s)) + "/\xb3\xb5.mp4";
+    ASSERT_EQ(::rename(QFile::encodeName(video).constData(), raw.constData()), 0);
+    // Qt cannot remove the folder while the name is in it.
+    const std::unique_ptr<const char, void (*)(const char*)> removal(
+        raw.constData(), [](const char* name) { ::unlink(name); });
+    const QString plan = make_plan({u"--set"_s, u"output_mode=soft"_s, u"--set"_s, start_setting,
+                                    u"-o"_s, at(u"out"_s), at(u"in"_s)});
+    EXPECT_TRUE(korvel::test::read_file(plan).contains("\"source_bytes\": \""));
+    const auto run = run_cli({u"run"_s, u"--plan"_s, plan});
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_EQ(outputs_in(u"out"_s), QStringList{u"\ufffd\ufffd.mkv"_s});
+    EXPECT_EQ(status_lines(plan, 0), QStringList());
 }
 
 // Settings that would change the outputs, and plans that cannot be used, are refused before any
