@@ -120,7 +120,7 @@ public:
 
     const QList<int>& picked() const { return picked_; }
     int skipped() const { return skipped_; }
-    bool any_refused_before() const { return refused_before_; }
+    bool any_refused() const { return refused_any_; }
     bool report_failed() const { return save_failed_; }
 
     RunInputs inputs() const {
@@ -187,8 +187,7 @@ private:
         if (state == PlanFileState::Done && !output_in_place(output) && file.fallback &&
             output_in_place(*file.fallback))
             output = *file.fallback;
-        if (state != PlanFileState::Done && state != PlanFileState::Left)
-            refused_before_ = refused_before_ || state == PlanFileState::Refused;
+        refused_any_ = refused_any_ || state == PlanFileState::Refused;
         report_.record({index, display_path(file.source), output, state, reason});
     }
 
@@ -207,7 +206,7 @@ private:
     ShardReport report_;
     QList<int> picked_; // the plan's indexes this run processes, rising
     int skipped_ = 0;
-    bool refused_before_ = false;
+    bool refused_any_ = false;
     bool save_failed_ = false;
     std::mutex refused_lock_;
     std::set<int> refused_;
@@ -269,7 +268,7 @@ int run_plan(Context& context, const QStringList& arguments, const QString& plan
     }
     if (end.exit_code != EXIT_OK)
         return end.exit_code;
-    if (shard.any_refused_before() || shard.report_failed())
+    if (shard.any_refused() || shard.report_failed())
         return EXIT_FAILED;
     if (!shard.picked().isEmpty())
         context.out << end.summary_line << u'\n';
