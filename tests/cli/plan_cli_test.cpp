@@ -192,6 +192,42 @@ TEST_F(PlanCommand, ThreeShardsWriteWhatOneRunWrites) {
     EXPECT_EQ(status_lines(plan, 0), QStringList());
 }
 
+// The pictures as decoded, frame by frame: the burn-in's encoder gives the same pictures for the
+// same input and subtitle.
+QByteArray picture_sums(const QString& path) {
+    const auto sums =
+        korvel::test::run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-map"_s,
+                                                u"0:v:0"_s, u"-f"_s, u"framemd5"_s, u"-"_s});
+    return sums.out;
+}
+
+// Burned in, a plan split by ranges of files gives the pictures of one ordinary run.
+TEST_F(PlanCommand, BurnedInRangesGiveThePicturesOfOneRun) {
+    const QStringList videos{clip(u"a.mp4"_s, u"320x240"_s, 1), clip(u"b.mov"_s, u"160x120"_s, 0.6),
+                             clip(u"c.mkv"_s, u"256x144"_s, 0.8)};
+    const QStringList settings{u"--set"_s, u"output_mode=burn"_s, u"--set"_s, start_setting};
+    const auto single =
+        run_cli(QStringList{u"run"_s} + settings + QStringList{u"-o"_s, at(u"single"_s)} + videos);
+    ASSERT_EQ(single.exit_code, 0) << single.err.toStdString();
+    const QString plan = make_plan(settings + QStringList{u"-o"_s, at(u"sharded"_s)} + videos);
+    for (const QString& range : {u"0"_s, u"1-2"_s}) {
+        const auto part = run_cli({u"run"_s, u"--plan"_s, plan, u"--files"_s, range});
+        EXPECT_EQ(part.exit_code, 0) << part.err.toStdString();
+    }
+    const QStringList written = outputs_in(u"single"_s);
+    ASSERT_EQ(written, (QStringList{u"a.mp4"_s, u"b.mov"_s, u"c.mkv"_s}));
+    EXPECT_EQ(outputs_in(u"sharded"_s), written);
+    for (const QString& name : written) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray sums = picture_sums(at(u"single/"_s + name));
+        EXPECT_GT(sums.count('\n'), 5);
+        EXPECT_EQ(picture_sums(at(u"sharded/"_s + name)), sums);
+        EXPECT_EQ(output_facts(at(u"sharded/"_s + name)), output_facts(at(u"single/"_s + name)));
+    }
+    EXPECT_EQ(files_in(u"sharded"_s).filter(u".files-"_s).size(), 2);
+    EXPECT_EQ(status_lines(plan, 0), QStringList());
+}
+
 // A shard killed in the middle of a file leaves that file under no final name; plan-status names
 // exactly the files it did not finish, and the same shard run again does only those.
 TEST_F(PlanCommand, AKilledShardIsFinishedByRunningItAgain) {
