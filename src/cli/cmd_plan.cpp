@@ -60,7 +60,7 @@ int cmd_plan(Context& context, const QStringList& arguments) {
     if (arguments.contains(u"--retry-failed"_s))
         throw UsageError("plan takes no --retry-failed; run --plan skips the files done already");
     bool nothing_to_do = false;
-    std::optional<RunRequest> request = read_run_request(context, arguments, nothing_to_do);
+    std::optional<RunRequest> request = read_run_request(context, arguments, nothing_to_do, false);
     if (!request)
         return EXIT_USAGE;
     make_absolute(request->inputs);

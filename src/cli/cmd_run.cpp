@@ -17,7 +17,8 @@ namespace {
 
 // Refuses a run whose outputs exist already, unless they may be replaced; a retry leaves the
 // files with an output out instead. Gives false when nothing is left to do.
-bool settle_existing_outputs(Context& context, RunRequest& request, bool retry) {
+bool settle_existing_outputs(Context& context, RunRequest& request, bool retry,
+                             bool retry_allowed) {
     const std::vector<ExistingOutput> existing = existing_outputs(request.inputs, request.job);
     if (retry) {
         QList<int> picked = picked_positions(request.inputs);
@@ -35,7 +36,9 @@ bool settle_existing_outputs(Context& context, RunRequest& request, bool retry) 
     if (!existing.empty() && !request.inputs.overwrite)
         throw RunRefused(
             (existing_outputs_text(existing) +
-             u"\n\n要覆盖它们，请加 --set overwrite=1；只处理还没有输出的文件，请加 --retry-failed。"_s)
+             (retry_allowed
+                  ? u"\n\n要覆盖它们，请加 --set overwrite=1；只处理还没有输出的文件，请加 --retry-failed。"_s
+                  : u"\n\n要覆盖它们，请加 --set overwrite=1。"_s))
                 .toStdString());
     return true;
 }
@@ -43,12 +46,12 @@ bool settle_existing_outputs(Context& context, RunRequest& request, bool retry) 
 } // namespace
 
 std::optional<RunRequest> read_run_request(Context& context, const QStringList& arguments,
-                                           bool& nothing_to_do) {
+                                           bool& nothing_to_do, bool retry_allowed) {
     QStringList options = arguments;
     Settings settings;
     take_settings_options(options, settings);
     const std::optional<QString> outdir = take_option(options, u"-o"_s);
-    const bool retry = take_flag(options, u"--retry-failed"_s);
+    const bool retry = retry_allowed && take_flag(options, u"--retry-failed"_s);
     const QStringList args = positional_args(options);
     if (args.isEmpty())
         throw UsageError("run needs at least one video file or folder");
@@ -79,7 +82,7 @@ std::optional<RunRequest> read_run_request(Context& context, const QStringList& 
         request.inputs.overwrite = read_bool(request.job.var_overwrite);
         check_txt_count(request.inputs, request.job);
         check_output_paths(request.inputs, request.job);
-        if (!settle_existing_outputs(context, request, retry)) {
+        if (!settle_existing_outputs(context, request, retry, retry_allowed)) {
             nothing_to_do = true;
             return std::nullopt;
         }

@@ -358,6 +358,15 @@ TEST_F(PlanCommand, RefusesWhatWouldMakeOutputsDifferFromThePlan) {
     EXPECT_THAT(newer.err.toStdString(), testing::HasSubstr("计划文件的格式版本是 9"));
     EXPECT_EQ(run_cli({u"plan-status"_s, at(u"newer.json"_s)}).exit_code, 2);
     EXPECT_EQ(files_in(u"out"_s), QStringList());
+
+    // A plan into outputs that exist is refused as a run is, without offering a retry.
+    korvel::test::write_file(at(u"taken/a.mp4"_s), "an earlier output");
+    const auto taken = run_cli({u"plan"_s, u"-o"_s, at(u"taken"_s), video});
+    EXPECT_EQ(taken.exit_code, 2);
+    EXPECT_THAT(taken.err.toStdString(),
+                testing::EndsWith("1 个输出文件已存在：\n" + at(u"taken/a.mp4"_s).toStdString() +
+                                  "\n\n要覆盖它们，请加 --set overwrite=1。\n"));
+    EXPECT_EQ(taken.out, QByteArray());
 }
 
 } // namespace
