@@ -353,6 +353,13 @@ TEST_F(PlanCommand, RefusesWhatWouldMakeOutputsDifferFromThePlan) {
         EXPECT_EQ(result.exit_code, 2) << c.error;
         EXPECT_THAT(result.err.toStdString(), testing::HasSubstr(c.error));
     }
+    QByteArray bad_setting = korvel::test::read_file(plan);
+    bad_setting.replace("\"size\": 32,", "\"size\": \"huge\",");
+    korvel::test::write_file(at(u"bad setting.json"_s), bad_setting);
+    const auto unusable = run_cli({u"run"_s, u"--plan"_s, at(u"bad setting.json"_s)});
+    EXPECT_EQ(unusable.exit_code, 2);
+    EXPECT_THAT(unusable.err.toStdString(),
+                testing::HasSubstr("计划中的设置无法使用：time_style.size 需要整数"));
     const auto newer = run_cli({u"run"_s, u"--plan"_s, at(u"newer.json"_s)});
     EXPECT_EQ(newer.exit_code, 2);
     EXPECT_THAT(newer.err.toStdString(), testing::HasSubstr("计划文件的格式版本是 9"));
