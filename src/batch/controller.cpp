@@ -123,6 +123,7 @@ void BatchController::run(const RunInputs& given) {
                            services_.stop,       services_.family_name, services_.warn,
                            services_.place_stamp};
         context.overwrite = inputs.overwrite;
+        context.refuse_file = services_.refuse_file;
         TaskQueue tasks;
         Flag halt;
         WorkerPool pool(std::min(parallel, file_count), file_count, tasks, context, halt,

@@ -525,6 +525,9 @@ InProcessMuxFn default_in_process_mux() {
 
 FileResult process_file(const FileTask& task, const RunContext& run) {
     try {
+        if (run.refuse_file)
+            if (QString reason = run.refuse_file(task); !reason.isEmpty())
+                return {FileOutcome::Refused, std::move(reason)};
         return FileJob(task, run).run();
     } catch (const std::exception& e) {
         return failed(QString::fromUtf8(e.what()));
