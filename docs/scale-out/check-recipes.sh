@@ -13,8 +13,9 @@
 #
 # Environment:
 #   KORVEL_CLI          the program to try (default: korvel-stamp-cli on PATH)
-#   KORVEL_CHECK_DIR    the work folder (default: a new private folder under TMPDIR); it must be
-#                       reachable at the same path by the ssh logins and Slurm nodes
+#   KORVEL_CHECK_DIR    the folder in which the work folder is made (default: TMPDIR, and the
+#                       work folder private); the ssh logins and Slurm nodes must reach it at
+#                       the same path and may write where it lets them
 #   KORVEL_SSHLOGINS    more GNU parallel logins, e.g. "2/user@host" (default: only "2/:")
 #   KORVEL_SLURM_CPUS   --cpus-per-task for the array (default 1)
 # Exit code: 0 when every recipe that ran passed, 1 otherwise.
@@ -45,12 +46,9 @@ PATH="$(dirname "$cli"):$PATH"
 export PATH
 [ "$(command -v korvel-stamp-cli)" = "$cli" ] || { echo "PATH 上的 korvel-stamp-cli 不是 $cli" >&2; exit 2; }
 
-if [ -n "${KORVEL_CHECK_DIR:-}" ]; then
-    work=$KORVEL_CHECK_DIR
-    mkdir -p "$work"
-else
-    work=$(mktemp -d "${TMPDIR:-/tmp}/korvel-recipes.XXXXXX")
-fi
+work=$(mktemp -d "${KORVEL_CHECK_DIR:-${TMPDIR:-/tmp}}/korvel-recipes.XXXXXX") || exit 2
+# A folder given for other logins to share gives them the access it gives them itself.
+[ -z "${KORVEL_CHECK_DIR:-}" ] || chmod "$(stat -c %a "$KORVEL_CHECK_DIR")" "$work"
 [ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
 echo "工作目录：$work"
 
