@@ -6,8 +6,8 @@
 # The program reads its shard from SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN and
 # SLURM_ARRAY_TASK_COUNT, so give the array as one unbroken range ("0-7", or "0-7%4" to run at
 # most four at once), never a list or a step ("1,3", "0-14:2"). A task that is run again skips the
-# files its plan's reports list as done. The plan's "parallel" setting says how many videos one
-# task encodes at once; ask for the cores they need.
+# files its plan's reports list as done. A task encodes up to "parallel" videos at once (four
+# unless set); ask for the cores they keep busy.
 #SBATCH --job-name=korvel-stamp
 #SBATCH --array=0-3
 #SBATCH --cpus-per-task=4
