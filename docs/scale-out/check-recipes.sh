@@ -9,7 +9,7 @@
 # RECIPE is parallel, slurm or k8s (the Indexed Job, simulated: its command runs once for every
 # index with JOB_COMPLETION_INDEX set). Without one, every recipe whose tools are here runs:
 # parallel when GNU parallel is installed, slurm when sinfo reports a node that is up, k8s when
-# python3 can read YAML. -k keeps the work folder.
+# python3 can read YAML. -k keeps the work folder (a failed check always keeps it).
 #
 # Environment:
 #   KORVEL_CLI          the program to try (default: korvel-stamp-cli on PATH)
@@ -49,10 +49,18 @@ export PATH
 work=$(mktemp -d "${KORVEL_CHECK_DIR:-${TMPDIR:-/tmp}}/korvel-recipes.XXXXXX") || exit 2
 # A folder given for other logins to share gives them the access it gives them itself.
 [ -z "${KORVEL_CHECK_DIR:-}" ] || chmod "$(stat -c %a "$KORVEL_CHECK_DIR")" "$work"
-[ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
 echo "工作目录：$work"
 
 failures=0
+# A failed check keeps the folder, for its logs.
+cleanup() {
+    if [ "$keep" = 1 ] || [ $failures -gt 0 ]; then
+        echo "工作目录已保留：$work"
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
 fail() {
     echo "失败：$*" >&2
     failures=$((failures + 1))
@@ -188,6 +196,7 @@ known = {"activeDeadlineSeconds", "backoffLimit", "backoffLimitPerIndex", "compl
          "podFailurePolicy", "podReplacementPolicy", "selector", "successPolicy", "suspend",
          "template", "ttlSecondsAfterFinished"}
 pod = spec["template"]["spec"]
+rules = spec.get("podFailurePolicy", {}).get("rules", [])
 (box,) = pod["containers"]
 cmd = box["command"]
 n = spec["completions"]
@@ -201,8 +210,13 @@ checks = [
     (pod["restartPolicy"] == "Never", "restartPolicy Never (backoffLimitPerIndex needs it)"),
     (cmd[:3] == ["korvel-stamp-cli", "run", "--plan"], "command runs the plan"),
     ("--shard" not in cmd and cmd[cmd.index("--shards") + 1] == str(n), "--shards equals completions"),
-    (all(r.get("onExitCodes", {}).get("containerName", box["name"]) == box["name"]
-         for r in spec.get("podFailurePolicy", {}).get("rules", [])), "podFailurePolicy names the container"),
+    (all(set(r) <= {"action", "onExitCodes", "onPodConditions"}
+         and r["action"] in ("FailJob", "FailIndex", "Ignore", "Count")
+         and r.get("onExitCodes", {}).get("containerName", box["name"]) == box["name"]
+         and 0 not in r.get("onExitCodes", {}).get("values", [])
+         for r in rules), "podFailurePolicy rules"),
+    (not any(r["action"] == "FailIndex" for r in rules) or "backoffLimitPerIndex" in spec,
+     "FailIndex needs backoffLimitPerIndex"),
     (claim["kind"] == "PersistentVolumeClaim" and "ReadWriteMany" in claim["spec"]["accessModes"], "claim ReadWriteMany"),
     (claim["metadata"]["name"] in claims.values(), "job mounts the claim"),
     (cmd[3].startswith(mounts[next(iter(claims))] + "/"), "plan on the shared volume"),
