@@ -34,6 +34,11 @@ while getopts n:s:k opt; do
     esac
 done
 shift $((OPTIND - 1))
+# The re-run check removes the outputs of the 2nd and the 5th clip.
+if ! [[ $clips =~ ^[0-9]+$ && $clips -ge 5 && $shards =~ ^[0-9]+$ && $shards -ge 1 ]]; then
+    echo "片段数应为不小于 5 的整数，分片数应为正整数：-n $clips -s $shards" >&2
+    exit 2
+fi
 
 cli=${KORVEL_CLI:-$(command -v korvel-stamp-cli || true)}
 if [ -z "$cli" ] || [ ! -x "$cli" ]; then
