@@ -66,6 +66,18 @@ ShardChoice slurm_shard(const EnvLookup& env) {
     if (task < lowest)
         refuse(u"环境变量 SLURM_ARRAY_TASK_ID（%1）小于 SLURM_ARRAY_TASK_MIN（%2）"_s.arg(task).arg(
             lowest));
+    // A list or a step (--array=1,3 or 0-6:3) leaves gaps between MIN and MAX; its tasks would
+    // still fit inside COUNT, each running some shard, and the plan would be run in part.
+    if (const QString max = env("SLURM_ARRAY_TASK_MAX"); !max.isEmpty()) {
+        const int highest = number_of(max, u"环境变量 SLURM_ARRAY_TASK_MAX"_s);
+        if (highest < lowest || highest - lowest + 1 != total)
+            refuse(u"作业数组须连续编号（例如 --array=0-%1）：SLURM_ARRAY_TASK_MIN 到 "
+                   u"SLURM_ARRAY_TASK_MAX（%2 到 %3）不是 SLURM_ARRAY_TASK_COUNT 的 %4 个编号"_s
+                       .arg(total - 1)
+                       .arg(lowest)
+                       .arg(highest)
+                       .arg(total));
+    }
     // An array with a step (--array=0-10:2) numbers its tasks with gaps.
     if (task - lowest >= total)
         refuse(u"环境变量 SLURM_ARRAY_TASK_ID 减去 SLURM_ARRAY_TASK_MIN 得 %1，超出 0 到 %2；"

@@ -41,7 +41,8 @@ struct ShardOptions {
 
 // The choice of the options, or else of the environment: a Slurm job array
 // (SLURM_ARRAY_TASK_ID less SLURM_ARRAY_TASK_MIN, of SLURM_ARRAY_TASK_COUNT) or a Kubernetes
-// Indexed Job (JOB_COMPLETION_INDEX of --shards N); the whole plan when neither names one.
+// Indexed Job (JOB_COMPLETION_INDEX of --shards N); the whole plan when neither names one. A Slurm
+// array given as a list or with a step is refused: its tasks do not number the shards.
 // Throws ShardError for a malformed or contradictory value, never falling back to the whole plan.
 ShardChoice choose_shard(const ShardOptions& options, const EnvLookup& env);
 

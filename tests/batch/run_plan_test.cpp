@@ -166,6 +166,7 @@ TEST(ShardChoice, OptionsWinOverTheEnvironmentWhichWinsOverTheWholePlan) {
     };
     const std::map<std::string, QString> slurm{{"SLURM_ARRAY_TASK_ID", u"5"_s},
                                                {"SLURM_ARRAY_TASK_MIN", u"4"_s},
+                                               {"SLURM_ARRAY_TASK_MAX", u"6"_s},
                                                {"SLURM_ARRAY_TASK_COUNT", u"3"_s}};
     const Case cases[] = {
         {{}, {}, {}},
@@ -217,6 +218,20 @@ TEST(ShardChoice, MalformedValuesAreRefusedNamingTheOptionOrVariable) {
         {{},
          {{"SLURM_ARRAY_TASK_ID", u"4"_s}, {"SLURM_ARRAY_TASK_COUNT", u"3"_s}},
          "作业数组须连续编号"},
+        // The same array's first task, which alone would fit: its MAX tells the gaps.
+        {{},
+         {{"SLURM_ARRAY_TASK_ID", u"0"_s},
+          {"SLURM_ARRAY_TASK_MIN", u"0"_s},
+          {"SLURM_ARRAY_TASK_MAX", u"4"_s},
+          {"SLURM_ARRAY_TASK_COUNT", u"3"_s}},
+         "作业数组须连续编号"},
+        // --array=1,3: task 1 would run shard 0 of 2, half of the plan.
+        {{},
+         {{"SLURM_ARRAY_TASK_ID", u"1"_s},
+          {"SLURM_ARRAY_TASK_MIN", u"1"_s},
+          {"SLURM_ARRAY_TASK_MAX", u"3"_s},
+          {"SLURM_ARRAY_TASK_COUNT", u"2"_s}},
+         "SLURM_ARRAY_TASK_MAX（1 到 3）"},
         {{}, {{"JOB_COMPLETION_INDEX", u"1"_s}}, "没有给出 --shards N"},
         {{{}, {}, u"4"_s}, {{"JOB_COMPLETION_INDEX", u"4"_s}}, "分片编号 4 超出 0 到 3"},
         {{{}, {}, u"4"_s}, {{"JOB_COMPLETION_INDEX", u" "_s}}, "JOB_COMPLETION_INDEX 的值不是"},
