@@ -312,7 +312,7 @@ FileResult FileJob::run() {
     subtitle.width = info.width.value_or(0) > 0 ? *info.width : 1920;
     subtitle.height = info.height.value_or(0) > 0 ? *info.height : 1080;
 
-    const OutputPaths paths = plan_output_paths(task_.source, run_.outdir, run_.all_files, output);
+    const OutputPaths paths = plan_output_paths(task_.source, run_.outdir, run_.folders, output);
     if (paths.folder != run_.outdir)
         safe_mkdir(paths.folder);
     // The settings may have changed since the run was checked.

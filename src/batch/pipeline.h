@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/settings.h"
+#include "batch/output_plan.h"
 #include "batch/progress.h"
 #include "fonts/font_choice.h"
 #include "fonts/font_folders.h"
@@ -46,7 +47,7 @@ struct RunContext {
     ToolPair tools;
     QString temp_dir; // where the per-index ASS files and the font cache live
     QString outdir;
-    QStringList all_files; // every file handed to the run (for mirrored folders)
+    SourceFolders folders; // of every file handed to the run (for mirrored folders)
     SettingsSource* settings = nullptr;
     MessageQueue* queue = nullptr;
     const Flag* stop = nullptr;

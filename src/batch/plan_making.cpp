@@ -58,6 +58,7 @@ RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
     const OutputOptions output = read_output_options(settings);
     const TextOptions text = read_text_options(settings);
     const QStringList named = output_naming(inputs.files);
+    const SourceFolders folders = run_source_folders(named);
 
     plan.files.reserve(read.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
@@ -81,7 +82,7 @@ RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
         file.start_source = rows[i].source;
         file.note = rows[i].note;
         const OutputPaths paths =
-            plan_output_paths(named[static_cast<qsizetype>(i)], inputs.outdir, named, output);
+            plan_output_paths(named[static_cast<qsizetype>(i)], inputs.outdir, folders, output);
         file.output = paths.primary;
         file.fallback = paths.fallback;
         file.mode = output.mode;
