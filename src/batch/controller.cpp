@@ -118,11 +118,13 @@ void BatchController::run(const RunInputs& given) {
         const int parallel = worker_count(settings.var_parallel, file_count);
         announce(queue, inputs, source.files());
 
-        RunContext context{services_.tools,      temp.path(),           inputs.outdir,
-                           inputs.files,         services_.settings,    services_.queue,
-                           services_.stop,       services_.family_name, services_.warn,
-                           services_.place_stamp};
+        RunContext context{services_.tools,    temp.path(),
+                           inputs.outdir,      run_source_folders(inputs.files),
+                           services_.settings, services_.queue,
+                           services_.stop,     services_.family_name,
+                           services_.warn,     services_.place_stamp};
         context.overwrite = inputs.overwrite;
+        context.refuse_file = services_.refuse_file;
         TaskQueue tasks;
         Flag halt;
         WorkerPool pool(std::min(parallel, file_count), file_count, tasks, context, halt,

@@ -22,6 +22,8 @@ struct BatchServices {
     PlaceStampFn place_stamp; // where each video's stamp stands; as the settings give it if empty
     // How a chain run reads its files (tests slow it down); probe_media when empty.
     std::function<ProbeInfo(const QString& ffprobe, const QString& video)> probe;
+    // Why a file must not start ("" to go on); see RunContext.
+    std::function<QString(const FileTask& task)> refuse_file = {};
 };
 
 // Runs batches one at a time: a controller thread assigns the start instants, announces the run

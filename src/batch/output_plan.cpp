@@ -58,10 +58,10 @@ SplitPath split_path(Platform platform, const QString& path) {
 
 } // namespace
 
-QStringList keep_structure_subfolders(Platform platform, const QStringList& all_files,
-                                      const QString& source) {
+SourceFolders::SourceFolders(const QStringList& all_files, Platform platform)
+    : platform_(platform) {
     if (all_files.isEmpty())
-        return {};
+        return;
     const Qt::CaseSensitivity cs =
         platform == Platform::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const SplitPath first = split_path(platform, all_files.first());
@@ -69,31 +69,55 @@ QStringList keep_structure_subfolders(Platform platform, const QStringList& all_
     for (const QString& file : all_files) {
         const SplitPath other = split_path(platform, file);
         if (QString::compare(other.drive, first.drive, cs) != 0)
-            return {};
+            return;
         qsizetype shared = 0;
         while (shared < common && shared < other.parts.size() &&
                QString::compare(other.parts[shared], first.parts[shared], cs) == 0)
             ++shared;
         common = shared;
     }
-    const SplitPath src = split_path(platform, source);
+    shared_ = true;
+    root_ = first.parts.mid(0, common);
+}
+
+QStringList SourceFolders::subfolders_of(const QString& source) const {
+    if (!shared_)
+        return {};
+    const SplitPath src = split_path(platform_, source);
     // The source's folder components below the shared root; none when the source lies in it.
+    const qsizetype common = root_.size();
     const qsizetype folder_parts = src.parts.size() - 1;
     if (folder_parts <= common)
         return {};
     return src.parts.mid(common, folder_parts - common);
 }
 
+QStringList keep_structure_subfolders(Platform platform, const QStringList& all_files,
+                                      const QString& source) {
+    return SourceFolders(all_files, platform).subfolders_of(source);
+}
+
+SourceFolders run_source_folders(const QStringList& all_files) {
+    QStringList absolute;
+    absolute.reserve(all_files.size());
+    for (const QString& file : all_files)
+        absolute << QFileInfo(file).absoluteFilePath();
+    return SourceFolders(absolute);
+}
+
 OutputPaths plan_output_paths(const QString& source, const QString& outdir,
                               const QStringList& all_files, const OutputOptions& output) {
+    return plan_output_paths(
+        source, outdir, output.keep_structure ? run_source_folders(all_files) : SourceFolders(),
+        output);
+}
+
+OutputPaths plan_output_paths(const QString& source, const QString& outdir,
+                              const SourceFolders& folders, const OutputOptions& output) {
     OutputPaths paths;
     paths.folder = outdir;
     if (output.keep_structure) {
-        QStringList absolute;
-        for (const QString& file : all_files)
-            absolute << QFileInfo(file).absoluteFilePath();
-        const QStringList sub = keep_structure_subfolders(host_platform(), absolute,
-                                                          QFileInfo(source).absoluteFilePath());
+        const QStringList sub = folders.subfolders_of(QFileInfo(source).absoluteFilePath());
         if (!sub.isEmpty())
             paths.folder = QDir(outdir).filePath(sub.join(u'/'));
     }

@@ -20,12 +20,30 @@ QStringList audio_opts_for_out(const QString& out_path);
 // "TS_001.ass" and so on in the given folder: ASCII whatever the source is called.
 QString ascii_ass_path(int index, const QString& temp_dir);
 
-// The folder components of `source` below the deepest folder shared by all files of the run
-// (every path absolute, in the platform's notation). Empty when the source lies in that folder,
-// when the run has one file, or when the files share nothing (Windows drives differ). On Windows
-// either slash separates and letter case does not count.
+// The deepest folder shared by all files of a run (every path absolute, in the platform's
+// notation), found once for the whole run. On Windows either slash separates and letter case does
+// not count.
+class SourceFolders {
+public:
+    SourceFolders() = default;
+    explicit SourceFolders(const QStringList& all_files, Platform platform = host_platform());
+
+    // The folder components of `source`, one of the files, below the shared folder. Empty when
+    // the source lies in that folder, when the run has one file, or when the files share nothing
+    // (Windows drives differ).
+    QStringList subfolders_of(const QString& source) const;
+
+private:
+    Platform platform_ = host_platform();
+    bool shared_ = false;
+    QStringList root_; // the shared folder's components
+};
+
 QStringList keep_structure_subfolders(Platform platform, const QStringList& all_files,
                                       const QString& source);
+
+// The run's files as SourceFolders takes them: made absolute.
+SourceFolders run_source_folders(const QStringList& all_files);
 
 // Where a file's output goes: its folder (the run's output folder, or a mirrored subfolder), the
 // output path, and in the soft-subtitle mode the burn-in path used when muxing fails.
@@ -35,6 +53,10 @@ struct OutputPaths {
     std::optional<QString> fallback;
 };
 
+OutputPaths plan_output_paths(const QString& source, const QString& outdir,
+                              const SourceFolders& folders, const OutputOptions& output);
+// The same for a single file: the run's folders are read anew on each call, so a loop over the
+// run's files takes run_source_folders once instead.
 OutputPaths plan_output_paths(const QString& source, const QString& outdir,
                               const QStringList& all_files, const OutputOptions& output);
 

@@ -312,7 +312,7 @@ FileResult FileJob::run() {
     subtitle.width = info.width.value_or(0) > 0 ? *info.width : 1920;
     subtitle.height = info.height.value_or(0) > 0 ? *info.height : 1080;
 
-    const OutputPaths paths = plan_output_paths(task_.source, run_.outdir, run_.all_files, output);
+    const OutputPaths paths = plan_output_paths(task_.source, run_.outdir, run_.folders, output);
     if (paths.folder != run_.outdir)
         safe_mkdir(paths.folder);
     // The settings may have changed since the run was checked.
@@ -525,6 +525,9 @@ InProcessMuxFn default_in_process_mux() {
 
 FileResult process_file(const FileTask& task, const RunContext& run) {
     try {
+        if (run.refuse_file)
+            if (QString reason = run.refuse_file(task); !reason.isEmpty())
+                return {FileOutcome::Refused, std::move(reason)};
         return FileJob(task, run).run();
     } catch (const std::exception& e) {
         return failed(QString::fromUtf8(e.what()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/settings.h"
+#include "batch/output_plan.h"
 #include "batch/progress.h"
 #include "fonts/font_choice.h"
 #include "fonts/font_folders.h"
@@ -39,12 +40,14 @@ using InProcessMuxFn = std::function<RemuxResult(const RemuxJob&, const RemuxPro
 // The in-process mux where this build has one; empty otherwise, and the ffmpeg program muxes.
 InProcessMuxFn default_in_process_mux();
 
+struct FileTask;
+
 // What every file of a run shares.
 struct RunContext {
     ToolPair tools;
     QString temp_dir; // where the per-index ASS files and the font cache live
     QString outdir;
-    QStringList all_files; // every file handed to the run (for mirrored folders)
+    SourceFolders folders; // of every file handed to the run (for mirrored folders)
     SettingsSource* settings = nullptr;
     MessageQueue* queue = nullptr;
     const Flag* stop = nullptr;
@@ -58,6 +61,9 @@ struct RunContext {
     InProcessMuxFn mux_in_process = default_in_process_mux();
     // Finds a font file in the system's font folders by its name (the system default's font).
     std::function<QString(const QString& file_name)> find_font_file = find_font_by_file_name;
+    // Asked before a file starts: why it must not run ("" to go on). A run of a plan refuses a
+    // source changed since the plan was made.
+    std::function<QString(const FileTask& task)> refuse_file = {};
 };
 
 struct FileTask {
@@ -69,7 +75,9 @@ struct FileTask {
     std::shared_ptr<const ProbeInfo> probed;
 };
 
-enum class FileOutcome { Succeeded, Failed, Stopped };
+// Refused: the file was not started, for a reason of its own; unlike a failure it does not halt
+// the run.
+enum class FileOutcome { Succeeded, Failed, Stopped, Refused };
 
 struct FileResult {
     FileOutcome outcome = FileOutcome::Failed;

@@ -73,9 +73,10 @@ std::vector<ExistingOutput> existing_outputs(const RunInputs& inputs, const JobS
         refuse(QString::fromUtf8(e.what()));
     }
     std::vector<ExistingOutput> existing;
+    const SourceFolders folders = run_source_folders(inputs.files);
     for (const int position : picked_positions(inputs)) {
         const QString out =
-            plan_output_paths(inputs.files[position], inputs.outdir, inputs.files, output).primary;
+            plan_output_paths(inputs.files[position], inputs.outdir, folders, output).primary;
         const QFileInfo info(out);
         // A link to nothing takes the name too.
         if (info.exists() || info.isSymLink())
@@ -180,9 +181,10 @@ void check_output_paths(const RunInputs& inputs, const JobSettings& settings) {
     }
 
     QHash<QString, QString> writer_of; // output path as compared -> source
+    const SourceFolders folders = run_source_folders(inputs.files);
     for (const int i : picked) {
         const QString& source = inputs.files[i];
-        const OutputPaths paths = plan_output_paths(source, inputs.outdir, inputs.files, output);
+        const OutputPaths paths = plan_output_paths(source, inputs.outdir, folders, output);
         QStringList outputs{paths.primary};
         if (paths.fallback && *paths.fallback != paths.primary)
             outputs << *paths.fallback;

@@ -52,6 +52,11 @@ void WorkerPool::work() {
                 return;
             }
             break;
+        case FileOutcome::Refused:
+            // The file was never started: the others still go.
+            post(MessageKind::FileFailed, FileFinished{task->index, result.error});
+            failed_any_.set();
+            break;
         case FileOutcome::Stopped:
             return;
         }

@@ -5,6 +5,40 @@ using namespace Qt::StringLiterals;
 
 namespace korvel::cli {
 
+namespace {
+
+const QString run_details =
+    uR"(With --plan, runs the files of a plan that 'plan' printed, as the plan fixed them (settings,
+starts, output names); only --set parallel=N and --set continue_on_error=1 may be added.
+  --shard K/N   the files whose index i has i mod N == K (0 <= K < N)
+  --files A-B   the files with indexes A to B (from 0; --files 7 is one file)
+  --shards N    the number of shards, for JOB_COMPLETION_INDEX
+Without --shard or --files the shard comes from the environment: a Slurm job array
+(SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN of SLURM_ARRAY_TASK_COUNT) or a Kubernetes Indexed Job
+(JOB_COMPLETION_INDEX of --shards N); with none of them, the whole plan. A source whose size or
+modification time differs from the plan's is refused; the shard's other files still run. Each
+shard keeps a report (.korvel-plan-ID.shard-K-of-N.json) in the output folder, rewritten after
+every file; a re-run skips the files it lists as done whose output is still there.
+)"_s;
+
+const QString plan_details =
+    uR"(Reads every file once and prints the plan as JSON: the program version, the settings as a preset
+record, the output folder, and per file (numbered from 0) its path, size and modification time,
+what was probed of it, its start with its source, its output and mode. Paths are made absolute.
+The same files and settings give the same bytes; a start left at its default (now) is fixed when
+the plan is made, so give --set start=... for a plan that repeats exactly. A name that is not
+UTF-8 is shown with U+FFFD and carried exactly in "source_bytes" (hexadecimal).
+)"_s;
+
+const QString plan_status_details =
+    uR"(Merges the shard reports of the plan (any split) and prints the files left (not done, or done
+but the output is gone), one per line in plan order. --json prints one object per file:
+index, source, output, state (done, failed, refused, left) and reason.
+Exit code: 0 when nothing is left, 1 when files are left, 2 for an unreadable plan.
+)"_s;
+
+} // namespace
+
 const std::vector<Command>& commands() {
     static const std::vector<Command> list{
         {u"tools"_s, QString(), u"show where ffmpeg and ffprobe were found"_s, cmd_tools},
@@ -25,11 +59,20 @@ const std::vector<Command>& commands() {
          u"list the fonts on offer (Chinese ones; --all for every font)"_s, cmd_fonts},
         {u"preview"_s, u"[SETTINGS] VIDEO -o FILE.png [--canvas WxH]"_s,
          u"draw the preview of a video's first frame with the stamp"_s, cmd_preview},
-        {u"run"_s, u"[SETTINGS] [-o OUTDIR] [--retry-failed] INPUT..."_s,
-         u"stamp videos and folders of videos (the batch run)"_s, cmd_run},
+        {u"run"_s,
+         u"[SETTINGS] [-o OUTDIR] [--retry-failed] INPUT... | --plan PLAN [--shard K/N | "
+         "--files A-B] [--shards N]"_s,
+         u"stamp videos and folders of videos (the batch run), or the files of a plan"_s, cmd_run,
+         run_details},
         {u"times"_s, u"[SETTINGS] [--json] INPUT..."_s,
          u"print each video's duration, start, source, end and gap as a run would stamp them"_s,
          cmd_times},
+        {u"plan"_s, u"[SETTINGS] [-o OUTDIR] INPUT... > PLAN"_s,
+         u"print everything a run decides before it encodes, as a plan to run in parts"_s, cmd_plan,
+         plan_details},
+        {u"plan-status"_s, u"PLAN [--json]"_s,
+         u"merge the plan's shard reports and print the files left, one per line"_s,
+         cmd_plan_status, plan_status_details},
     };
     return list;
 }
@@ -80,6 +123,8 @@ int run(const QStringList& args, Context& context) {
             context.out << u"Usage: korvel-stamp-cli "_s
                         << (command->name + u' ' + command->synopsis).trimmed() << u"\n\n"_s
                         << command->summary << u'\n';
+            if (!command->details.isEmpty())
+                context.out << u'\n' << command->details;
             if (command->synopsis.contains(u"[SETTINGS]"_s))
                 context.out << settings_help();
             return EXIT_OK;

@@ -35,6 +35,7 @@ struct Command {
     QString synopsis; // the arguments, as shown in the help
     QString summary;  // one line
     int (*run)(Context& context, const QStringList& args);
+    QString details = {}; // more help, shown by COMMAND --help
 };
 
 const std::vector<Command>& commands();
@@ -56,6 +57,8 @@ int cmd_fonts(Context& context, const QStringList& args);
 int cmd_preview(Context& context, const QStringList& args);
 int cmd_run(Context& context, const QStringList& args);
 int cmd_times(Context& context, const QStringList& args);
+int cmd_plan(Context& context, const QStringList& args);
+int cmd_plan_status(Context& context, const QStringList& args);
 
 // Option reading shared by the subcommands: takes "--name VALUE" or "--name=VALUE" out of args.
 bool take_flag(QStringList& args, const QString& name);

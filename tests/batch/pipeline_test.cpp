@@ -92,7 +92,7 @@ protected:
         run.temp_dir = at(u"tmp"_s);
         QDir().mkpath(run.temp_dir);
         run.outdir = at(u"out"_s);
-        run.all_files = files;
+        run.folders = run_source_folders(files);
         run.settings = &source;
         run.queue = &queue;
         run.stop = &stop;

@@ -1,0 +1,100 @@
+#include "batch/plan_making.h"
+
+#include "base/job_options.h"
+#include "batch/output_plan.h"
+#include "input/file_names.h"
+#include "timetext/stamp_text.h"
+#include "timetext/start_times.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel {
+
+namespace {
+
+// The zone the settings name, or this system's: another machine must read the same one.
+QString resolved_zone(const JobSettings& settings) {
+    QString named = settings.var_time_zone.trimmed();
+    if (!named.isEmpty())
+        return named;
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId());
+}
+
+// The names a run's outputs are made from: a run opens a list holding a name that is not UTF-8
+// through links at the names as shown, and names its outputs after those.
+QStringList output_naming(const QStringList& files) {
+    if (std::none_of(files.begin(), files.end(), has_raw_bytes))
+        return files;
+    QStringList shown;
+    shown.reserve(files.size());
+    for (const QString& file : files)
+        shown << display_path(file);
+    return shown;
+}
+
+} // namespace
+
+RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
+                      const std::vector<ReadFile>& read, nlohmann::ordered_json record) {
+    RunPlan plan;
+    plan.program_version = QStringLiteral(KORVEL_VERSION);
+    plan.settings = std::move(record);
+    plan.outdir = inputs.outdir;
+    plan.overwrite = inputs.overwrite;
+    plan.time_zone = resolved_zone(settings);
+
+    StartPlanInputs starts = read_start_plan(settings);
+    if (const std::optional<QTimeZone> zone = footage_zone(plan.time_zone))
+        starts.rules.zone = *zone;
+    std::vector<FileFacts> facts;
+    facts.reserve(read.size());
+    for (const ReadFile& file : read)
+        facts.push_back(file.facts);
+    const std::vector<StartRow> rows = plan_starts(facts, starts);
+    const OutputOptions output = read_output_options(settings);
+    const TextOptions text = read_text_options(settings);
+    const QStringList named = output_naming(inputs.files);
+    const SourceFolders folders = run_source_folders(named);
+
+    plan.files.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const QString& source = inputs.files[static_cast<qsizetype>(i)];
+        const ProbeInfo& info = *read[i].probed;
+        const std::optional<SourceStamp> stamp = source_stamp(source);
+        if (!stamp)
+            throw PlanError(
+                u"无法读取文件的大小和修改时间：%1"_s.arg(display_path(source)).toStdString());
+        PlannedFile file;
+        file.index = static_cast<int>(i);
+        file.source = source;
+        file.stamp = *stamp;
+        file.duration_s = info.duration;
+        file.width = info.width;
+        file.height = info.height;
+        file.codec = info.codec;
+        file.rotation_deg = info.rotation_deg;
+        file.start = rows[i].start;
+        file.start_shown = rows[i].start ? build_timestamp_text(*rows[i].start, text) : QString();
+        file.start_source = rows[i].source;
+        file.note = rows[i].note;
+        const OutputPaths paths =
+            plan_output_paths(named[static_cast<qsizetype>(i)], inputs.outdir, folders, output);
+        file.output = paths.primary;
+        file.fallback = paths.fallback;
+        file.mode = output.mode;
+        plan.files.push_back(std::move(file));
+    }
+    return plan;
+}
+
+void apply_plan_run_settings(const RunPlan& plan, JobSettings& settings) {
+    settings.var_outdir = plan.outdir;
+    settings.var_overwrite = bool_text(plan.overwrite);
+    settings.var_time_zone = plan.time_zone;
+}
+
+} // namespace korvel

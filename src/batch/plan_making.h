@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base/settings.h"
+#include "batch/file_facts.h"
+#include "batch/run_checks.h"
+#include "batch/run_plan.h"
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+namespace korvel {
+
+// The plan of a checked run: every file of `inputs` as `read` read it once (in the same order),
+// each start as the settings give it, each output's path. `record` is the settings' preset record.
+// Throws PlanError for a file whose size and time cannot be read, InstantRangeError for a start
+// outside the calendar, RunRefused or SettingReadError for settings that cannot be read.
+RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
+                      const std::vector<ReadFile>& read, nlohmann::ordered_json record);
+
+// The settings a run of the plan reads: the plan's record (applied by the caller, who knows the
+// record's form) with the plan's output folder, overwrite and footage zone.
+void apply_plan_run_settings(const RunPlan& plan, JobSettings& settings);
+
+} // namespace korvel

@@ -1,0 +1,225 @@
+#include "cli/run_session.h"
+#include "cli/run_progress.h"
+
+#include "fonts/font_catalogue.h"
+#include "fonts/font_family.h"
+#include "fonts/font_folders.h"
+#include "preview/stamp_placer.h"
+
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+
+#if defined(Q_OS_WIN)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::cli {
+
+namespace {
+
+// The command line's settings do not change during a run. The fonts are listed on first need.
+class FixedSettings : public SettingsSource {
+public:
+    FixedSettings(JobSettings settings, ProgramLocation location)
+        : settings_(std::move(settings)), location_(std::move(location)) {}
+    JobSettings job_settings() override { return settings_; }
+    FontChoices font_choices_all() override {
+        std::call_once(scanned_,
+                       [this] { fonts_ = scan_fonts_dir(system_font_folders(location_)).all; });
+        return fonts_;
+    }
+
+private:
+    JobSettings settings_;
+    ProgramLocation location_;
+    std::once_flag scanned_;
+    FontChoices fonts_;
+};
+
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) set the stop request directly, so that a worker
+// whose ffmpeg got the same signal sees a stop rather than a failure.
+Flag* stop_request = nullptr;
+
+extern "C" void on_stop_signal(int) {
+    if (stop_request)
+        stop_request->set();
+}
+
+// Redraws the live block of bars in place; lines for good go above it, errors to standard error.
+class Screen {
+public:
+    Screen(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
+    void show(const QString& lines, const QString& errors, const QString& block) {
+        if (lines.isEmpty() && errors.isEmpty() && block == shown_)
+            return;
+        if (shown_lines_ > 0)
+            out_ << u"\x1b[%1F\x1b[J"_s.arg(shown_lines_);
+        out_ << lines;
+        out_.flush();
+        err_ << errors;
+        err_.flush();
+        out_ << block;
+        out_.flush();
+        shown_ = block;
+        shown_lines_ = static_cast<int>(block.count(u'\n'));
+    }
+
+private:
+    QTextStream& out_;
+    QTextStream& err_;
+    QString shown_;
+    int shown_lines_ = 0;
+};
+
+// The signals that ask a run to stop.
+constexpr int stop_signals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
+// Routes the stop signals to the stop request while it lives.
+class StopOnSignals {
+public:
+    explicit StopOnSignals(Flag& stop) {
+        stop_request = &stop;
+        for (const int signal : stop_signals)
+            std::signal(signal, on_stop_signal);
+    }
+    ~StopOnSignals() {
+        for (const int signal : stop_signals)
+            std::signal(signal, SIG_DFL);
+        stop_request = nullptr;
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+};
+
+// Turns the controller's messages into the terminal's lines and the run's exit code.
+class RunMonitor {
+public:
+    RunMonitor(Context& context, bool interactive,
+               std::function<void(const ProgressMessage&)> on_message)
+        : progress_(interactive), screen_(context.out, context.err),
+          on_message_(std::move(on_message)) {}
+
+    // Called from the workers. Warnings are printed as they come; no one needs to dismiss them
+    // here.
+    void warn(const QString& title, const QString& text) {
+        std::lock_guard lock(warnings_lock_);
+        warnings_ << title + u"："_s + text;
+    }
+
+    // Shows the warnings and messages that have come, waiting up to 200 ms for a message while
+    // the run goes on; gives whether the run is over. Every message is posted before the
+    // controller stops being busy, and done and canceled are its last ones: either way nothing
+    // more will come.
+    bool update(MessageQueue& queue, bool finished) {
+        QString lines;
+        QString errors;
+        for (auto message = queue.take_for(finished || ended_ ? 0 : 200); message;
+             message = queue.try_take())
+            handle(*message, lines, errors);
+        // A worker warns before it posts the messages of its file, so the warnings are taken
+        // after the messages: a warning whose file ended the run is never left behind.
+        errors.prepend(take_warnings());
+        const bool over = finished || ended_;
+        screen_.show(lines, errors, over ? QString() : progress_.block(RunProgress::Clock::now()));
+        return over;
+    }
+
+    int exit_code() const { return exit_code_; }
+    const RunTally& tally() const { return progress_.tally(); }
+
+private:
+    QString take_warnings() {
+        std::lock_guard lock(warnings_lock_);
+        QString errors;
+        for (const QString& warning : warnings_)
+            errors += warning + u'\n';
+        warnings_.clear();
+        return errors;
+    }
+
+    void handle(const ProgressMessage& message, QString& lines, QString& errors) {
+        lines += progress_.handle(message, RunProgress::Clock::now());
+        if (message.kind == MessageKind::Error) {
+            const QString text = std::get<QString>(message.payload);
+            errors += (text.isEmpty() ? u"处理失败"_s : text) + u'\n';
+            exit_code_ = EXIT_FAILED;
+        } else if (message.kind == MessageKind::Failed) {
+            // The run's summary: what was done, what failed and why, what never started.
+            errors += progress_.tally().summary_text();
+            exit_code_ = EXIT_FAILED;
+        } else if (message.kind == MessageKind::Canceled) {
+            exit_code_ = 130;
+        }
+        if (on_message_)
+            on_message_(message);
+        ended_ = ended_ || message.kind == MessageKind::Done ||
+                 message.kind == MessageKind::Canceled || message.kind == MessageKind::Failed ||
+                 message.kind == MessageKind::Error;
+    }
+
+    RunProgress progress_;
+    Screen screen_;
+    std::function<void(const ProgressMessage&)> on_message_;
+    std::mutex warnings_lock_;
+    QStringList warnings_;
+    int exit_code_ = EXIT_OK;
+    bool ended_ = false;
+};
+
+BatchServices run_services(const ToolPair& tools, SettingsSource& settings, MessageQueue& queue,
+                           Flag& stop, RunMonitor& monitor) {
+    BatchServices services;
+    services.tools = tools;
+    services.temp_dir = QDir::tempPath();
+    services.settings = &settings;
+    services.queue = &queue;
+    services.stop = &stop;
+    services.family_name = font_family_name;
+    services.place_stamp = run_stamp_placer(font_family_name);
+    services.warn = [&monitor](const QString& title, const QString& text) {
+        monitor.warn(title, text);
+    };
+    return services;
+}
+
+} // namespace
+
+RunEnd run_to_end(Context& context, const JobSettings& job, const RunInputs& inputs,
+                  const std::function<void(BatchServices&)>& adjust,
+                  const std::function<void(const ProgressMessage&)>& on_message) {
+    const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
+    FixedSettings source(job, context.location);
+    MessageQueue queue;
+    Flag stop;
+    RunMonitor monitor(context, isatty(fileno(stdout)) != 0, on_message);
+    {
+        const StopOnSignals stop_on_signals(stop);
+        BatchServices services = run_services(tools, source, queue, stop, monitor);
+        if (adjust)
+            adjust(services);
+        BatchController controller(std::move(services));
+        controller.start(inputs);
+        bool over = false;
+        while (!over)
+            over = monitor.update(queue, !controller.busy());
+        controller.wait();
+    }
+    return {monitor.exit_code(), monitor.tally().summary_line()};
+}
+
+} // namespace korvel::cli

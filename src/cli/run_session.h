@@ -1,0 +1,24 @@
+#pragma once
+
+#include "cli/cli.h"
+
+#include "batch/controller.h"
+
+#include <functional>
+
+namespace korvel::cli {
+
+// How a run shown on the terminal ended.
+struct RunEnd {
+    int exit_code = EXIT_OK; // 0, 1 for failed files or an error, 130 when stopped
+    QString summary_line;    // "完成 3 个，失败 0 个……" of the run's tally
+};
+
+// Runs the inputs with the fixed settings until the run ends, drawing its progress on the
+// terminal; Ctrl-C, SIGTERM and SIGHUP stop it. `adjust` may add to the run's services;
+// `on_message` sees every message of the run on this thread, after the terminal has.
+RunEnd run_to_end(Context& context, const JobSettings& job, const RunInputs& inputs,
+                  const std::function<void(BatchServices&)>& adjust = {},
+                  const std::function<void(const ProgressMessage&)>& on_message = {});
+
+} // namespace korvel::cli
