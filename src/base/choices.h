@@ -47,6 +47,20 @@ template <typename Choice> QString choice_label(Choice value) {
     return {};
 }
 
+// The short ASCII name of a choice ("soft"), and the choice such a name stands for exactly.
+template <typename Choice> QString choice_alias(Choice value) {
+    for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
+        if (entry.value == value)
+            return QString::fromUtf16(entry.alias);
+    return {};
+}
+template <typename Choice> std::optional<Choice> choice_of_alias(const QString& alias) {
+    for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))
+        if (alias == QStringView(entry.alias))
+            return entry.value;
+    return std::nullopt;
+}
+
 template <typename Choice> QStringList choice_label_list() {
     QStringList labels;
     for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))

@@ -33,10 +33,6 @@ json text_or_null(const std::optional<QString>& text) {
     return text ? json(text->toStdString()) : json(nullptr);
 }
 
-const char* mode_key(OutputMode mode) {
-    return mode == OutputMode::SoftSubtitle ? "soft" : "burn";
-}
-
 json file_json(const PlannedFile& file, const std::optional<QTimeZone>& zone) {
     json object;
     object["index"] = file.index;
@@ -66,7 +62,7 @@ json file_json(const PlannedFile& file, const std::optional<QTimeZone>& zone) {
     object["note"] = file.note.toStdString();
     object["output"] = file.output.toStdString();
     object["fallback"] = text_or_null(file.fallback);
-    object["mode"] = mode_key(file.mode);
+    object["mode"] = choice_alias(file.mode).toStdString();
     return object;
 }
 
@@ -193,9 +189,10 @@ PlannedFile planned_file(const json& value, int position) {
     file.output = fields.text("output", false);
     file.fallback = fields.text_or_null("fallback");
     const QString mode = fields.text("mode");
-    if (mode != u"soft"_s && mode != u"burn"_s)
+    const std::optional<OutputMode> known = choice_of_alias<OutputMode>(mode);
+    if (!known)
         malformed(fields.name("mode"), u"应为 soft 或 burn，但得到 %1"_s.arg(mode));
-    file.mode = mode == u"soft"_s ? OutputMode::SoftSubtitle : OutputMode::BurnIn;
+    file.mode = *known;
     return file;
 }
 
