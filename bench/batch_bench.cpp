@@ -32,6 +32,9 @@
 
 using namespace Qt::StringLiterals;
 
+using korvel::bench::clip_folder;
+using korvel::bench::clip_path;
+
 using korvel::bench::make_clip;
 using korvel::bench::run_or_die;
 
@@ -41,21 +44,15 @@ const int CLIPS = 100;
 const int PARALLEL = 2;
 const QString START = u"2024-05-13 08:30:00"_s;
 
-QString clip_folder;
-
-QString at(const QString& name) {
-    return QDir(clip_folder).filePath(name);
-}
-
 QString short_clip(int i) {
-    return at(u"short/clip%1.mp4"_s.arg(i, 3, 10, QChar(u'0')));
+    return clip_path(u"short/clip%1.mp4"_s.arg(i, 3, 10, QChar(u'0')));
 }
 
 // The clips and, for the hand-run commands, the subtitle files the program writes for them.
 void make_clips() {
-    QDir().mkpath(at(u"short"_s));
-    std::fprintf(stderr, "batch_bench: making the clips in %s ...\n", qPrintable(clip_folder));
-    make_clip(at(u"five_minutes.mp4"_s), u"1920x1080"_s, 300);
+    QDir().mkpath(clip_path(u"short"_s));
+    std::fprintf(stderr, "batch_bench: making the clips in %s ...\n", qPrintable(clip_folder()));
+    make_clip(clip_path(u"five_minutes.mp4"_s), u"1920x1080"_s, 300);
     make_clip(short_clip(0), u"1280x720"_s, 2);
     for (int i = 1; i < CLIPS; ++i)
         if (!QFile::exists(short_clip(i)))
@@ -66,8 +63,8 @@ void make_clips() {
                    {u"ass"_s, u"--width"_s, wh[0], u"--height"_s, wh[1], u"--duration"_s, seconds,
                     u"--start"_s, START, u"-o"_s, out});
     };
-    subtitle(at(u"five_minutes.ass"_s), u"1920x1080"_s, u"300"_s);
-    subtitle(at(u"short.ass"_s), u"1280x720"_s, u"2"_s);
+    subtitle(clip_path(u"five_minutes.ass"_s), u"1920x1080"_s, u"300"_s);
+    subtitle(clip_path(u"short.ass"_s), u"1280x720"_s, u"2"_s);
 }
 
 enum class Hand { WithCheckSums, WithoutCheckSums };
@@ -122,7 +119,7 @@ void run_all(const std::vector<QStringList>& commands, int parallel) {
 }
 
 QString fresh_output() {
-    QDir out(at(u"out"_s));
+    QDir out(clip_path(u"out"_s));
     out.removeRecursively();
     QDir().mkpath(out.path());
     return out.path();
@@ -198,8 +195,8 @@ void short_clips_by_hand(benchmark::State& state, Hand hand) {
     timed(state, CLIPS, [&](const QString& out) {
         std::vector<QStringList> commands;
         for (int i = 0; i < CLIPS; ++i)
-            commands.push_back(
-                hand_mux(short_clip(i), at(u"short.ass"_s), out + u"/clip%1.mkv"_s.arg(i), hand));
+            commands.push_back(hand_mux(short_clip(i), clip_path(u"short.ass"_s),
+                                        out + u"/clip%1.mkv"_s.arg(i), hand));
         run_all(commands, PARALLEL);
     });
 }
@@ -212,12 +209,12 @@ void BM_ShortClips_HandWithoutCheckSums(benchmark::State& state) {
 }
 
 void BM_FiveMinutes_Program(benchmark::State& state) {
-    timed(state, 1, [&](const QString& out) { ours({at(u"five_minutes.mp4"_s)}, out); });
+    timed(state, 1, [&](const QString& out) { ours({clip_path(u"five_minutes.mp4"_s)}, out); });
 }
 
 void five_minutes_by_hand(benchmark::State& state, Hand hand) {
     timed(state, 1, [&](const QString& out) {
-        run_all({hand_mux(at(u"five_minutes.mp4"_s), at(u"five_minutes.ass"_s),
+        run_all({hand_mux(clip_path(u"five_minutes.mp4"_s), clip_path(u"five_minutes.ass"_s),
                           out + u"/five_minutes.mkv"_s, hand)},
                 1);
     });
@@ -293,7 +290,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     std::unique_ptr<QTemporaryDir> temporary;
-    clip_folder = korvel::bench::choose_clip_folder(temporary);
+    korvel::bench::choose_clip_folder(temporary);
     make_clips();
 
     auto load = busy ? start_load() : std::vector<std::unique_ptr<QProcess>>();

@@ -1,5 +1,6 @@
 #include "bench_clips.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -55,13 +56,31 @@ void make_clip(const QString& path, const QString& size, int seconds) {
                              path});
 }
 
+namespace {
+
+QString& chosen_folder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
 QString choose_clip_folder(std::unique_ptr<QTemporaryDir>& temporary) {
     QString folder = qEnvironmentVariable("KORVEL_BENCH_CLIPS");
     if (folder.isEmpty()) {
         temporary = std::make_unique<QTemporaryDir>();
         folder = temporary->path();
     }
+    chosen_folder() = folder;
     return folder;
+}
+
+QString clip_folder() {
+    return chosen_folder();
+}
+
+QString clip_path(const QString& name) {
+    return QDir(chosen_folder()).filePath(name);
 }
 
 } // namespace korvel::bench

@@ -24,4 +24,8 @@ void make_clip(const QString& path, const QString& size, int seconds);
 // that `temporary` removes when it goes.
 QString choose_clip_folder(std::unique_ptr<QTemporaryDir>& temporary);
 
+// The folder choose_clip_folder chose ("" before it), and a path in it.
+QString clip_folder();
+QString clip_path(const QString& name);
+
 } // namespace korvel::bench

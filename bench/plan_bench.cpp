@@ -30,6 +30,8 @@
 
 using namespace Qt::StringLiterals;
 
+using korvel::bench::clip_path;
+
 extern char** environ;
 
 namespace {
@@ -38,29 +40,23 @@ constexpr int MANY = 1000;
 constexpr int FEW = 20;
 const QString START = u"2024-05-13 08:30:00"_s;
 
-QString clip_folder;
-
-QString at(const QString& name) {
-    return QDir(clip_folder).filePath(name);
-}
-
 QString cli() {
     return QCoreApplication::applicationDirPath() + u"/korvel-stamp-cli"_s;
 }
 
 // The folder of `count` copies of one clip.
 QString copies(const QString& folder, const QString& size, int seconds, int count) {
-    const QString first = at(folder + u"/clip0000.mp4"_s);
-    QDir().mkpath(at(folder));
+    const QString first = clip_path(folder + u"/clip0000.mp4"_s);
+    QDir().mkpath(clip_path(folder));
     korvel::bench::make_clip(first, size, seconds);
     for (int i = 1; i < count; ++i) {
-        const QString copy = at(folder + u"/clip%1.mp4"_s.arg(i, 4, 10, QChar(u'0')));
+        const QString copy = clip_path(folder + u"/clip%1.mp4"_s.arg(i, 4, 10, QChar(u'0')));
         if (!QFile::exists(copy) && !QFile::copy(first, copy)) {
             std::fprintf(stderr, "plan_bench: cannot copy to %s\n", qPrintable(copy));
             std::exit(1);
         }
     }
-    return at(folder);
+    return clip_path(folder);
 }
 
 // Runs the program with its standard output into `out_file`, and gives its peak resident memory
@@ -94,12 +90,12 @@ long run_measured(const QStringList& args, const QString& out_file) {
 
 void BM_PlanOfAThousandClips(benchmark::State& state) {
     const QString folder = copies(u"many"_s, u"64x48"_s, 1, MANY);
-    const QString plan = at(u"many.json"_s);
+    const QString plan = clip_path(u"many.json"_s);
     long peak_kib = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         peak_kib = std::max(peak_kib, run_measured({u"plan"_s, u"--set"_s, u"start="_s + START,
-                                                    u"-o"_s, at(u"many_out"_s), folder},
+                                                    u"-o"_s, clip_path(u"many_out"_s), folder},
                                                    plan));
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -110,7 +106,7 @@ void BM_PlanOfAThousandClips(benchmark::State& state) {
 const QStringList soft{u"--set"_s, u"output_mode=soft"_s, u"--set"_s, u"start="_s + START};
 
 QString fresh_output() {
-    QDir out(at(u"few_out"_s));
+    QDir out(clip_path(u"few_out"_s));
     out.removeRecursively();
     QDir().mkpath(out.path());
     return out.path();
@@ -119,7 +115,7 @@ QString fresh_output() {
 // A plan of the few clips into the output folder that both runs use.
 QString few_plan() {
     const QString folder = copies(u"few"_s, u"640x360"_s, 2, FEW);
-    const QString plan = at(u"few.json"_s);
+    const QString plan = clip_path(u"few.json"_s);
     run_measured(QStringList{u"plan"_s} + soft + QStringList{u"-o"_s, fresh_output(), folder},
                  plan);
     return plan;
@@ -145,7 +141,8 @@ void BM_ShardStart_PlanShard(benchmark::State& state) {
 void BM_ShardStart_OrdinaryRun(benchmark::State& state) {
     const QString folder = copies(u"few"_s, u"640x360"_s, 2, FEW);
     timed(state, [&] {
-        run_measured(QStringList{u"run"_s} + soft + QStringList{u"-o"_s, at(u"few_out"_s), folder},
+        run_measured(QStringList{u"run"_s} + soft +
+                         QStringList{u"-o"_s, clip_path(u"few_out"_s), folder},
                      u"/dev/null"_s);
     });
 }
@@ -181,7 +178,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     std::unique_ptr<QTemporaryDir> temporary;
-    clip_folder = korvel::bench::choose_clip_folder(temporary);
+    korvel::bench::choose_clip_folder(temporary);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto shard = reporter.medians.find("BM_ShardStart_PlanShard");

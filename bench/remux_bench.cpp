@@ -26,6 +26,9 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+
+using korvel::bench::clip_folder;
+using korvel::bench::clip_path;
 using namespace korvel;
 
 using korvel::bench::make_clip;
@@ -37,14 +40,8 @@ namespace {
 const int CLIPS = 100;
 const int PARALLEL = 2;
 
-QString clip_folder;
-
-QString at(const QString& name) {
-    return QDir(clip_folder).filePath(name);
-}
-
 QString short_clip(int i) {
-    return at(u"short/clip%1.mp4"_s.arg(i, 3, 10, QChar(u'0')));
+    return clip_path(u"short/clip%1.mp4"_s.arg(i, 3, 10, QChar(u'0')));
 }
 
 // The stamp the program writes for a clip of this size and length.
@@ -56,17 +53,17 @@ void make_subtitle(const QString& out, const QString& size, int seconds) {
 }
 
 void make_clips(bool long_clip) {
-    std::fprintf(stderr, "remux_bench: making the clips in %s ...\n", qPrintable(clip_folder));
-    QDir().mkpath(at(u"short"_s));
-    QDir().mkpath(at(u"out"_s));
+    std::fprintf(stderr, "remux_bench: making the clips in %s ...\n", qPrintable(clip_folder()));
+    QDir().mkpath(clip_path(u"short"_s));
+    QDir().mkpath(clip_path(u"out"_s));
     make_clip(short_clip(0), u"1280x720"_s, 2);
     for (int i = 1; i < CLIPS; ++i)
         if (!QFile::exists(short_clip(i)))
             QFile::copy(short_clip(0), short_clip(i));
-    make_subtitle(at(u"short.ass"_s), u"1280x720"_s, 2);
+    make_subtitle(clip_path(u"short.ass"_s), u"1280x720"_s, 2);
     if (long_clip) {
-        make_clip(at(u"five_minutes.mp4"_s), u"1920x1080"_s, 300);
-        make_subtitle(at(u"five_minutes.ass"_s), u"1920x1080"_s, 300);
+        make_clip(clip_path(u"five_minutes.mp4"_s), u"1920x1080"_s, 300);
+        make_subtitle(clip_path(u"five_minutes.ass"_s), u"1920x1080"_s, 300);
     }
 }
 
@@ -108,7 +105,7 @@ void mux_all(benchmark::State& state, const MuxFn& mux, const std::vector<QStrin
             workers.emplace_back([&, w] {
                 for (int i = next++; i < static_cast<int>(sources.size()); i = next++)
                     if (!mux(sources[static_cast<size_t>(i)], ass,
-                             at(u"out/%1-%2.mkv"_s.arg(w).arg(i))))
+                             clip_path(u"out/%1-%2.mkv"_s.arg(w).arg(i))))
                         failed = true;
             });
         for (std::thread& worker : workers)
@@ -132,16 +129,18 @@ std::vector<QString> short_clips() {
 }
 
 void BM_ShortClips_InProcess(benchmark::State& state) {
-    mux_all(state, in_process, short_clips(), at(u"short.ass"_s));
+    mux_all(state, in_process, short_clips(), clip_path(u"short.ass"_s));
 }
 void BM_ShortClips_Command(benchmark::State& state) {
-    mux_all(state, by_command, short_clips(), at(u"short.ass"_s));
+    mux_all(state, by_command, short_clips(), clip_path(u"short.ass"_s));
 }
 void BM_FiveMinutes_InProcess(benchmark::State& state) {
-    mux_all(state, in_process, {at(u"five_minutes.mp4"_s)}, at(u"five_minutes.ass"_s));
+    mux_all(state, in_process, {clip_path(u"five_minutes.mp4"_s)},
+            clip_path(u"five_minutes.ass"_s));
 }
 void BM_FiveMinutes_Command(benchmark::State& state) {
-    mux_all(state, by_command, {at(u"five_minutes.mp4"_s)}, at(u"five_minutes.ass"_s));
+    mux_all(state, by_command, {clip_path(u"five_minutes.mp4"_s)},
+            clip_path(u"five_minutes.ass"_s));
 }
 
 } // namespace
@@ -160,7 +159,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     std::unique_ptr<QTemporaryDir> temporary;
-    clip_folder = korvel::bench::choose_clip_folder(temporary);
+    korvel::bench::choose_clip_folder(temporary);
     make_clips(long_clip);
 
     benchmark::RegisterBenchmark("BM_ShortClips_InProcess", BM_ShortClips_InProcess)
