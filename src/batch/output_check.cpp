@@ -15,7 +15,7 @@ QString output_problem(const QString& ffprobe, const QString& written,
         return u"没有写出输出文件"_s;
     if (file.size() == 0)
         return u"输出文件是空的（0 字节）"_s;
-    const ProbeInfo info = probe_media(ffprobe, written);
+    const ProbeInfo info = probe_tracks(ffprobe, written);
     if (info.codec.isEmpty())
         return u"输出文件里没有可读的画面"_s;
     if (info.audio_streams < expected.audio)

@@ -379,7 +379,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     OutputCheck keeps_rotation;
     if (rotation_deg_ != 0)
         keeps_rotation = [this](const QString& written) {
-            return probe_media(run_.tools.ffprobe, written).rotation_deg == rotation_deg_;
+            return probe_tracks(run_.tools.ffprobe, written).rotation_deg == rotation_deg_;
         };
     if (run_.mux_in_process)
         if (std::optional<FileResult> result =

@@ -236,6 +236,12 @@ ProbeInfo probe_media(const QString& ffprobe, const QString& video) {
     return probe_json(ffprobe, video);
 }
 
+ProbeInfo probe_tracks(const QString& ffprobe, const QString& written) {
+    if (std::optional<ProbeInfo> info = probe_header_in_process(written))
+        return std::move(*info);
+    return probe_media(ffprobe, written);
+}
+
 namespace {
 
 // The played length by ffprobe's list of the picture and sound packets.

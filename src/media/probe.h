@@ -43,6 +43,16 @@ ProbeInfo probe_media(const QString& ffprobe, const QString& video);
 // in or cannot read the file.
 std::optional<ProbeInfo> probe_in_process(const QString& video);
 
+// The tracks of a file this program has just written, for checking it: its codecs, picture size,
+// rotation and tags as probe_media gives them, read from the header alone where the container
+// lists every track there (Matroska, MP4, MOV), which spares decoding its first pictures. The
+// duration is the header's, and may be absent.
+ProbeInfo probe_tracks(const QString& ffprobe, const QString& written);
+
+// probe_tracks's reading of the header in this process; nullopt for another container, or when
+// the libraries are not built in or cannot read the file.
+std::optional<ProbeInfo> probe_header_in_process(const QString& written);
+
 // Duration, picture size, rotation, codec and recording-time tags, from ffprobe (a second run
 // lists the packets when the header's duration is doubtful). Never fails: what ffprobe cannot
 // tell (missing program, unreadable file, unexpected output) stays absent.

@@ -20,13 +20,19 @@ extern "C" {
 #include <cinttypes>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace korvel {
 
 #ifndef KORVEL_HAVE_LIBAVFORMAT
 
 std::optional<ProbeInfo> probe_in_process(const QString&) {
+    return std::nullopt;
+}
+
+std::optional<ProbeInfo> probe_header_in_process(const QString&) {
     return std::nullopt;
 }
 
@@ -137,9 +143,13 @@ std::optional<double> packet_seconds(AVFormatContext* context, std::optional<dou
     return span.seconds(file_start);
 }
 
-} // namespace
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
-std::optional<ProbeInfo> probe_in_process(const QString& video) {
+// The file opened and its header read; null when the libraries cannot read it.
+Input open_quietly(const QString& video) {
     // The libraries' messages would go to the terminal; a file they cannot read is told by the
     // result instead.
     static std::once_flag quiet;
@@ -153,18 +163,33 @@ std::optional<ProbeInfo> probe_in_process(const QString& video) {
 #endif
     AVFormatContext* context = nullptr;
     if (avformat_open_input(&context, url.constData(), nullptr, nullptr) < 0)
+        return nullptr;
+    return Input(context);
+}
+
+} // namespace
+
+std::optional<ProbeInfo> probe_in_process(const QString& video) {
+    const Input context = open_quietly(video);
+    if (!context || avformat_find_stream_info(context.get(), nullptr) < 0)
         return std::nullopt;
-    struct Close {
-        AVFormatContext** context;
-        ~Close() { avformat_close_input(context); }
-    } close{&context};
-    if (avformat_find_stream_info(context, nullptr) < 0)
-        return std::nullopt;
-    const nlohmann::json answer = file_answer(context);
+    const nlohmann::json answer = file_answer(context.get());
     ProbeInfo info = read_probe_answer(answer);
     if (duration_doubtful(answer, QFileInfo(video).size()))
-        settle_duration(info, answer, packet_seconds(context, answer_file_start(answer)));
+        settle_duration(info, answer, packet_seconds(context.get(), answer_file_start(answer)));
     return info;
+}
+
+std::optional<ProbeInfo> probe_header_in_process(const QString& video) {
+    const Input context = open_quietly(video);
+    // Matroska and the QuickTime family list every track in the header, with its codec, picture
+    // size and rotation; other containers may tell them only in the packets.
+    if (!context || !context->iformat)
+        return std::nullopt;
+    const std::string_view format = context->iformat->name;
+    if (!format.starts_with("matroska") && !format.starts_with("mov"))
+        return std::nullopt;
+    return read_probe_answer(file_answer(context.get()));
 }
 
 #endif

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -353,13 +354,26 @@ TEST(ProbeInProcess, GivesWhatFfprobeGives) {
         korvel::test::write_file(cut, whole.read(whole.size() / 2));
         files << cut;
     }
+    // What an output check reads: everything but the duration.
+    const auto tracks = [](const ProbeInfo& info) {
+        return std::tuple(info.codec, info.width, info.height, info.rotation_deg,
+                          info.audio_streams, info.subtitle_codecs, info.creation_time,
+                          info.apple_creation_date);
+    };
     for (const QString& video : files) {
         const ProbeInfo expected = probe_json(u"ffprobe"_s, video);
         EXPECT_EQ(probe_media(u"ffprobe"_s, video), expected) << video.toStdString();
         if (expected.duration) {
             EXPECT_EQ(probe_in_process(video), expected) << video.toStdString();
         }
+        EXPECT_EQ(tracks(probe_tracks(u"ffprobe"_s, video)), tracks(expected))
+            << video.toStdString();
     }
+    // The tracks come from the header alone where it lists them all, and only there.
+    for (const char* name : {"clip.mp4", "clip.mkv", "clip.mov", "portrait.mp4", "subtitled.mkv"})
+        EXPECT_TRUE(probe_header_in_process(file(name))) << name;
+    for (const char* name : {"clip.avi", "raw stream.h264", "clip cut short.mp4"})
+        EXPECT_FALSE(probe_header_in_process(file(name))) << name;
     // What no reader understands gives nothing, by either way.
     korvel::test::write_file(file("notes.mp4"), "not a video at all\n");
     EXPECT_EQ(probe_in_process(file("notes.mp4")), std::nullopt);
