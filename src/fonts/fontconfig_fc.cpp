@@ -6,22 +6,41 @@
 #include <QFile>
 
 #include <algorithm>
+#include <mutex>
 
 namespace korvel {
+
+namespace {
+
+// Loading fontconfig's configuration and font caches takes tens of milliseconds: it is loaded once
+// for the life of the process and used by one caller at a time. Null when it cannot be loaded.
+struct LoadedConfig {
+    std::unique_lock<std::mutex> lock;
+    FcConfig* config;
+};
+
+LoadedConfig loaded_config() {
+    static std::mutex mutex;
+    static FcConfig* const config = FcInitLoadConfigAndFonts();
+    return {std::unique_lock(mutex), config};
+}
+
+} // namespace
 
 QStringList fontconfig_font_dirs() {
     // fontconfig lists its configured folders and every folder it found below them; the walk
     // descends by itself, so only the topmost ones are kept.
     QStringList all;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr)
-        return all;
-    if (FcStrList* list = FcConfigGetFontDirs(config)) {
-        while (FcChar8* dir = FcStrListNext(list))
-            all << QDir::cleanPath(QFile::decodeName(reinterpret_cast<const char*>(dir)));
-        FcStrListDone(list);
+    {
+        const LoadedConfig fontconfig = loaded_config();
+        if (fontconfig.config == nullptr)
+            return all;
+        if (FcStrList* list = FcConfigGetFontDirs(fontconfig.config)) {
+            while (FcChar8* dir = FcStrListNext(list))
+                all << QDir::cleanPath(QFile::decodeName(reinterpret_cast<const char*>(dir)));
+            FcStrListDone(list);
+        }
     }
-    FcConfigDestroy(config);
     QStringList top;
     for (const QString& dir : all) {
         const bool below = std::any_of(all.begin(), all.end(), [&dir](const QString& other) {
@@ -35,7 +54,8 @@ QStringList fontconfig_font_dirs() {
 
 FontFace fontconfig_default_cjk_font() {
     FontFace face;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    const LoadedConfig fontconfig = loaded_config();
+    FcConfig* config = fontconfig.config;
     if (config == nullptr)
         return face;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
@@ -55,7 +75,6 @@ FontFace fontconfig_default_cjk_font() {
         }
         FcPatternDestroy(pattern);
     }
-    FcConfigDestroy(config);
     return face;
 }
 
