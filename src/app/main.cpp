@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/qt_chinese.h"
+#include "base/memory_reuse.h"
 #include "gui/dialogs.h"
 #include "gui/input_list_model.h"
 
@@ -7,6 +8,7 @@
 #include <QMainWindow>
 
 int main(int argc, char* argv[]) {
+    korvel::reuse_freed_memory();
     QApplication application(argc, argv);
     korvel::install_qt_chinese(application,
                                korvel::qt_translation_folders(QApplication::applicationDirPath()));

@@ -1,3 +1,4 @@
+#include "base/memory_reuse.h"
 #include "cli/cli.h"
 
 #include "input/file_names.h"
@@ -7,6 +8,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    korvel::reuse_freed_memory();
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
