@@ -13,7 +13,8 @@ public:
 };
 
 // The family name of the first face of the font file, opened at the pixel size; "" when the font
-// names no family. Safe to call from several threads at once. Throws FontFileError.
+// names no family. Safe to call from several threads at once. A name once read is kept while the
+// file keeps its size and modification time. Throws FontFileError.
 QString font_family_name(const QString& path, int pixel_size);
 
 } // namespace korvel

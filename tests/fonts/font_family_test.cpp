@@ -2,6 +2,7 @@
 #include "preview/builtin_font.h"
 
 #include "base/file_system.h"
+#include "support/font_bytes.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -28,6 +29,19 @@ protected:
 
 TEST_F(FontFamily, ReadsTheFamilyOfTheFirstFace) {
     EXPECT_EQ(font_family_name(known, 36), u"DejaVu Sans Mono"_s);
+}
+
+// The name is kept between calls, but a file replaced under the same name is read again: with
+// another font, with something that is no font, and gone.
+TEST_F(FontFamily, AFileReplacedUnderItsNameIsReadAgain) {
+    ASSERT_EQ(font_family_name(known, 36), u"DejaVu Sans Mono"_s);
+    test::write_file(known, test::read_file(QString::fromUtf8(test::DEJAVU_SANS)));
+    EXPECT_EQ(font_family_name(known, 36), u"DejaVu Sans"_s);
+    EXPECT_EQ(font_family_name(known, 36), u"DejaVu Sans"_s);
+    test::write_file(known, "no longer a font");
+    EXPECT_THROW(font_family_name(known, 36), FontFileError);
+    ASSERT_TRUE(QFile::remove(known));
+    EXPECT_THROW(font_family_name(known, 36), FontFileError);
 }
 
 TEST_F(FontFamily, FailsForFilesThatAreNoFontAndForBadSizes) {
