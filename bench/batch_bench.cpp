@@ -34,6 +34,7 @@ using namespace Qt::StringLiterals;
 
 using korvel::bench::clip_folder;
 using korvel::bench::clip_path;
+using korvel::bench::empty_clip_folder;
 
 using korvel::bench::make_clip;
 using korvel::bench::run_or_die;
@@ -118,13 +119,6 @@ void run_all(const std::vector<QStringList>& commands, int parallel) {
         t.join();
 }
 
-QString fresh_output() {
-    QDir out(clip_path(u"out"_s));
-    out.removeRecursively();
-    QDir().mkpath(out.path());
-    return out.path();
-}
-
 // The CPU time of every child process that has ended, the program and ffmpeg's alike (the
 // program's own children count once it has waited for them).
 double children_cpu_seconds() {
@@ -140,7 +134,7 @@ double children_cpu_seconds() {
 template <typename Body> void timed(benchmark::State& state, int files, Body body) {
     double cpu = 0;
     for (auto _ : state) {
-        const QString out = fresh_output();
+        const QString out = empty_clip_folder(u"out"_s);
         ::sync();
         const double cpu_before = children_cpu_seconds();
         const auto t0 = std::chrono::steady_clock::now();

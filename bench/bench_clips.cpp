@@ -83,4 +83,11 @@ QString clip_path(const QString& name) {
     return QDir(chosen_folder()).filePath(name);
 }
 
+QString empty_clip_folder(const QString& name) {
+    QDir folder(clip_path(name));
+    folder.removeRecursively();
+    QDir().mkpath(folder.path());
+    return folder.path();
+}
+
 } // namespace korvel::bench

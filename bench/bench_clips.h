@@ -28,4 +28,8 @@ QString choose_clip_folder(std::unique_ptr<QTemporaryDir>& temporary);
 QString clip_folder();
 QString clip_path(const QString& name);
 
+// The folder `name` in the clip folder, emptied of an earlier iteration's outputs (made when
+// missing).
+QString empty_clip_folder(const QString& name);
+
 } // namespace korvel::bench

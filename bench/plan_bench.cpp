@@ -31,6 +31,7 @@
 using namespace Qt::StringLiterals;
 
 using korvel::bench::clip_path;
+using korvel::bench::empty_clip_folder;
 
 extern char** environ;
 
@@ -105,25 +106,19 @@ void BM_PlanOfAThousandClips(benchmark::State& state) {
 
 const QStringList soft{u"--set"_s, u"output_mode=soft"_s, u"--set"_s, u"start="_s + START};
 
-QString fresh_output() {
-    QDir out(clip_path(u"few_out"_s));
-    out.removeRecursively();
-    QDir().mkpath(out.path());
-    return out.path();
-}
-
 // A plan of the few clips into the output folder that both runs use.
 QString few_plan() {
     const QString folder = copies(u"few"_s, u"640x360"_s, 2, FEW);
     const QString plan = clip_path(u"few.json"_s);
-    run_measured(QStringList{u"plan"_s} + soft + QStringList{u"-o"_s, fresh_output(), folder},
+    run_measured(QStringList{u"plan"_s} + soft +
+                     QStringList{u"-o"_s, empty_clip_folder(u"few_out"_s), folder},
                  plan);
     return plan;
 }
 
 template <typename Body> void timed(benchmark::State& state, Body body) {
     for (auto _ : state) {
-        fresh_output();
+        empty_clip_folder(u"few_out"_s);
         const auto t0 = std::chrono::steady_clock::now();
         body();
         state.SetIterationTime(
