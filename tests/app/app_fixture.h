@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,17 +51,7 @@ inline AppStartup quiet_startup(const QString& state_dir, const QString& font_di
     return startup;
 }
 
-// Runs the event loop until the condition holds or the time is up.
-inline bool wait_for(const std::function<bool()>& condition, int timeout_ms = 120000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout_ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::wait_for;
 
 inline const char ACCEPTED_STATE[] =
     R"({"compliance_accepted": true, "compliance_version": 1, "compliance_accepted_at": "x"})";

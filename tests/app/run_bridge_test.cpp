@@ -2,8 +2,9 @@
 
 #include "scripted_dialogs.h"
 
+#include "support/test_support.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@ using namespace Qt::StringLiterals;
 using namespace korvel;
 
 namespace {
-
-// Runs the event loop until the condition holds or the time is up.
-bool wait_for(const std::function<bool()>& condition, int timeout_ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout_ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Records the warnings and where they were shown.
 class WarningDialogs : public test::ScriptedDialogs {
@@ -77,10 +66,10 @@ TEST_F(RunBridge, AWorkerReadsTheSettingsOnTheInterfaceThread) {
         second = settings.job_settings().var_start;
         step = 3;
     });
-    ASSERT_TRUE(wait_for([&] { return step == 1; }, 5000));
+    ASSERT_TRUE(test::wait_for([&] { return step == 1; }, 5000));
     start = u"2025-01-01 00:00:00"_s; // the user edits the start between two files
     step = 2;
-    ASSERT_TRUE(wait_for([&] { return step == 3; }, 5000));
+    ASSERT_TRUE(test::wait_for([&] { return step == 3; }, 5000));
     worker.join();
     EXPECT_EQ(first, u"2024-05-13 08:00:00"_s);
     EXPECT_EQ(second, u"2025-01-01 00:00:00"_s);
@@ -115,7 +104,7 @@ TEST_F(RunBridge, AWarningIsShownOnTheInterfaceThreadWhileTheWorkerWaits) {
         warn(u"警告"_s, u"文件 a 已改为硬字幕输出。"_s);
         dialogs.worker_went_on = true;
     });
-    ASSERT_TRUE(wait_for([&] { return dialogs.worker_went_on.load(); }, 5000));
+    ASSERT_TRUE(test::wait_for([&] { return dialogs.worker_went_on.load(); }, 5000));
     worker.join();
     EXPECT_EQ(dialogs.shown_warnings, QStringList{u"警告|文件 a 已改为硬字幕输出。"_s});
     EXPECT_TRUE(dialogs.on_interface_thread);

@@ -4,13 +4,11 @@
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -96,17 +94,6 @@ QProcess* start_cli(QObject* parent, const QStringList& args, const QStringList&
     process->setProcessEnvironment(environment);
     process->start(QStringLiteral(KORVEL_CLI_PATH), args);
     return process;
-}
-
-bool wait_until(const std::function<bool()>& done, int limit_ms = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit_ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 // Twelve clips as a fleet's archive has them: several sizes and containers, a phone's portrait
@@ -251,7 +238,7 @@ TEST_F(PlanCommand, AKilledShardIsFinishedByRunningItAgain) {
         return !reports.isEmpty() &&
                korvel::test::read_file(at(u"out/"_s + reports[0])).contains("\"done\"");
     };
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(korvel::test::wait_for([&] {
         return reported_first() && !files_in(u"out"_s).filter(u"3 slow.korvel-tmp-"_s).isEmpty();
     })) << files_in(u"out"_s).join(u", "_s).toStdString();
     ::kill(static_cast<pid_t>(shard->processId()), SIGKILL);

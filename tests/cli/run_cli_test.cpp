@@ -4,13 +4,11 @@
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSize>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -259,10 +257,7 @@ TEST_F(RunCommand, TerminationStopsTheChildrenAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(cli.waitForStarted());
     // Wait until ffmpeg writes its temporary output (beside its lock), then ask the program to
     // stop.
-    QElapsedTimer clock;
-    clock.start();
-    while (files_in(u"out"_s).size() < 3 && clock.elapsed() < 20000)
-        QThread::msleep(50);
+    korvel::test::wait_for([&] { return files_in(u"out"_s).size() >= 3; }, 20000);
     ASSERT_EQ(files_in(u"out"_s).size(), 3) << "no encode under way";
     cli.terminate();
     ASSERT_TRUE(cli.waitForFinished(20000));
@@ -335,17 +330,6 @@ bool process_alive(qint64 pid) {
     return state >= 2 && state < stat.size() && stat[state] != 'Z';
 }
 
-bool wait_until(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 20000)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 // A run whose ffmpeg hangs without writing a word, as on a stalled network share: the stand-in
 // creates its output, notes its process id and sleeps.
 class HangingRun : public RunCommand {
@@ -365,9 +349,9 @@ protected:
         cli.setProcessEnvironment(env);
         cli.start(QStringLiteral(KORVEL_CLI_PATH), {u"run"_s, u"-o"_s, at(u"out"_s), video});
         ASSERT_TRUE(cli.waitForStarted());
-        ASSERT_TRUE(wait_until([&] {
-            return korvel::test::read_file(at(u"ffmpeg.pid"_s)).endsWith('\n');
-        })) << "ffmpeg never started";
+        ASSERT_TRUE(korvel::test::wait_for(
+            [&] { return korvel::test::read_file(at(u"ffmpeg.pid"_s)).endsWith('\n'); }, 20000))
+            << "ffmpeg never started";
         ffmpeg_pid = korvel::test::read_file(at(u"ffmpeg.pid"_s)).trimmed().toLongLong();
         ASSERT_TRUE(process_alive(ffmpeg_pid));
     }
@@ -383,7 +367,8 @@ TEST_F(HangingRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunClearsItsTemporary)
     EXPECT_EQ(files_in(u"out"_s).size(), 2); // the temporary output and its lock
     cli.kill();
     ASSERT_TRUE(cli.waitForFinished(20000));
-    EXPECT_TRUE(wait_until([&] { return !process_alive(ffmpeg_pid); })) << "ffmpeg outlived us";
+    EXPECT_TRUE(korvel::test::wait_for([&] { return !process_alive(ffmpeg_pid); }, 20000))
+        << "ffmpeg outlived us";
 
     const auto next = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), video});
     EXPECT_EQ(next.exit_code, 0) << next.err.toStdString();

@@ -1,9 +1,12 @@
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 QT_BEGIN_NAMESPACE
 void PrintTo(const QString& value, std::ostream* os) {
@@ -70,6 +73,18 @@ QString unwritable_folder(const QTemporaryDir& root) {
         probe.remove();
     }
     return {};
+}
+
+bool wait_for(const std::function<bool()>& condition, int timeout_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace korvel::test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <ostream>
 
@@ -38,6 +39,10 @@ RunResult run_cli(const QStringList& args, const QStringList& extra_env = {});
 // A folder that this process may not write into: a read-only folder below `root`, or for root,
 // who writes anywhere, a folder of the kernel's /sys. "" when there is none.
 QString unwritable_folder(const QTemporaryDir& root);
+
+// Lets Qt deliver its events and checks the condition every few milliseconds, until it holds (true)
+// or the time is up (false).
+bool wait_for(const std::function<bool()>& condition, int timeout_ms = 120000);
 
 // A gate that threads wait at until the test opens it.
 class Gate {
