@@ -26,7 +26,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -35,6 +34,7 @@ using namespace Qt::StringLiterals;
 using korvel::bench::clip_folder;
 using korvel::bench::clip_path;
 using korvel::bench::empty_clip_folder;
+using korvel::bench::MedianReporter;
 
 using korvel::bench::make_clip;
 using korvel::bench::run_or_die;
@@ -230,21 +230,6 @@ KORVEL_BATCH_BENCH(BM_ShortClips_HandWithoutCheckSums);
 KORVEL_BATCH_BENCH(BM_FiveMinutes_Program);
 KORVEL_BATCH_BENCH(BM_FiveMinutes_HandWithCheckSums);
 KORVEL_BATCH_BENCH(BM_FiveMinutes_HandWithoutCheckSums);
-
-// The console report, plus the medians kept for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) {} // plain text: the figures get quoted
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // A single repetition has no aggregates: its one time stands for the median.
-        for (const Run& run : runs)
-            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
-                (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
 
 // Keeps both cores busy with encodes that run until the benchmark ends.
 std::vector<std::unique_ptr<QProcess>> start_load() {

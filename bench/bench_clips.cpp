@@ -90,4 +90,12 @@ QString empty_clip_folder(const QString& name) {
     return folder.path();
 }
 
+void MedianReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs)
+        if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
+            (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
+            medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+}
+
 } // namespace korvel::bench

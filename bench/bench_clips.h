@@ -4,7 +4,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 // What the media benchmarks share: running a program to its end and making their test clips.
 namespace korvel::bench {
@@ -31,5 +36,14 @@ QString clip_path(const QString& name);
 // The folder `name` in the clip folder, emptied of an earlier iteration's outputs (made when
 // missing).
 QString empty_clip_folder(const QString& name);
+
+// The console report in plain text (the figures get quoted), plus each benchmark's median kept
+// for the ratios; a single repetition has no aggregates, and its one time stands for the median.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override;
+    std::map<std::string, double> medians;
+};
 
 } // namespace korvel::bench

@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@ using namespace Qt::StringLiterals;
 
 using korvel::bench::clip_path;
 using korvel::bench::empty_clip_folder;
+using korvel::bench::MedianReporter;
 
 extern char** environ;
 
@@ -145,20 +145,6 @@ void BM_ShardStart_OrdinaryRun(benchmark::State& state) {
 BENCHMARK(BM_PlanOfAThousandClips)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShardStart_PlanShard)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShardStart_OrdinaryRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The console report, plus the medians kept for the ratio.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
-                (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
 
 } // namespace
 
