@@ -1,11 +1,13 @@
 #include "base/file_system.h"
 
+#include "base/held_folder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #if defined(Q_OS_WIN)
@@ -294,17 +297,41 @@ QString folder_write_failure(const QString& folder, qint64 needed_bytes) {
     return {};
 }
 
-PrivateTempFolder::PrivateTempFolder(const QString& parent)
-    : dir_(std::make_unique<QTemporaryDir>(
-          QDir(parent.isEmpty() ? QDir::tempPath() : parent).filePath(u"korvel-XXXXXX"_s))) {
-    if (!dir_->isValid())
-        throw FileError(u"无法创建临时文件夹：%1"_s.arg(dir_->errorString()).toStdString());
+namespace {
+
+// The private temporary folders' names: the prefix and six letters or digits.
+const QString temp_folder_prefix = u"korvel-"_s;
+
+void remove_abandoned_temp_folders_once(const HeldFolder& parent) {
+    static std::mutex lock;
+    static QSet<QString> swept;
+    {
+        const std::lock_guard guard(lock);
+        if (swept.contains(parent.path()))
+            return;
+        swept.insert(parent.path());
+    }
+    remove_abandoned_work_folders(parent, temp_folder_prefix);
+}
+
+} // namespace
+
+PrivateTempFolder::PrivateTempFolder(const QString& parent) {
+    try {
+        // The system's temporary folder is root's and may be a link (macOS).
+        const std::shared_ptr<const HeldFolder> held =
+            HeldFolder::open(parent.isEmpty() ? QDir::tempPath() : parent, true);
+        remove_abandoned_temp_folders_once(*held);
+        dir_ = std::make_unique<WorkFolder>(held, temp_folder_prefix);
+    } catch (const FileError& e) {
+        throw FileError(u"无法创建临时文件夹：%1"_s.arg(QString::fromUtf8(e.what())).toStdString());
+    }
 }
 
 PrivateTempFolder::~PrivateTempFolder() = default;
 
 QString PrivateTempFolder::path() const {
-    return QDir::toNativeSeparators(dir_->path());
+    return dir_->path();
 }
 
 } // namespace korvel

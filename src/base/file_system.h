@@ -11,9 +11,10 @@
 #include <stdexcept>
 
 class QFile;
-class QTemporaryDir;
 
 namespace korvel {
+
+class WorkFolder;
 
 // A file or folder that could not be read, written or created; what() is the user's text.
 class FileError : public std::runtime_error {
@@ -125,6 +126,8 @@ QString folder_write_failure(const QString& folder, qint64 needed_bytes = 0);
 
 // A folder of its own in the system's temporary folder (or in `parent`), readable by this user
 // only, removed with everything in it when the object goes. Two runs at once never share one.
+// The first one a process makes in a folder removes those that killed processes left there (see
+// remove_abandoned_work_folders).
 class PrivateTempFolder {
 public:
     // Throws FileError when the folder cannot be made.
@@ -136,7 +139,7 @@ public:
     QString path() const; // in the system's notation
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<WorkFolder> dir_;
 };
 
 } // namespace korvel

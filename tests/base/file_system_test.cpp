@@ -1,4 +1,5 @@
 #include "base/file_system.h"
+#include "base/held_folder.h"
 
 #include "support/test_support.h"
 
@@ -10,6 +11,9 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -201,6 +205,40 @@ TEST(PrivateTempFolder, IsItsOwnPrivateFolderAndGoesWithEverythingInIt) {
     }
     EXPECT_FALSE(QFileInfo::exists(kept));
 }
+
+#ifndef Q_OS_WIN
+// A process killed outright cannot remove its temporary folder: the next one to make a temporary
+// folder beside it does, while the folders of live processes and fresh unmarked ones stay.
+TEST(PrivateTempFolder, TheNextProcessRemovesWhatAKilledOneLeft) {
+    const QTemporaryDir parent;
+    const QDir at(parent.path());
+    if (const pid_t child = fork(); child == 0) {
+        const auto* left = new PrivateTempFolder(parent.path()); // never destroyed
+        test::write_file(QDir(left->path()).filePath(u"names/clip.mp4"_s), "x");
+        _exit(0);
+    } else {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QStringList killed = at.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(killed.size(), 1);
+    // Folders of an older version carry no mark: only their age tells.
+    at.mkpath(u"korvel-OLD123/sub"_s);
+    at.mkpath(u"korvel-NEW456"_s);
+    const timeval two_days_ago[2] = {{::time(nullptr) - 2 * 86400, 0},
+                                     {::time(nullptr) - 2 * 86400, 0}};
+    ASSERT_EQ(
+        ::utimes(QFile::encodeName(at.filePath(u"korvel-OLD123"_s)).constData(), two_days_ago), 0);
+
+    const PrivateTempFolder live(parent.path());
+    QStringList expected{u"korvel-NEW456"_s, QFileInfo(live.path()).fileName()};
+    expected.sort();
+    EXPECT_EQ(at.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
+    remove_abandoned_work_folders(*HeldFolder::open(parent.path()), u"korvel-"_s);
+    EXPECT_TRUE(QFileInfo(live.path()).isDir()) << "a live process's folder stays";
+}
+#endif
 
 // Files read whole: regular files only, within their limit, without waiting on a FIFO.
 class BoundedRead : public testing::Test {
