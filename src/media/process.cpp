@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +24,7 @@ std::string utf8(const QString& text) {
 void start(QProcess& process, const QStringList& args, QProcess::ProcessChannelMode mode) {
     if (args.isEmpty())
         throw ProcessError("无法启动程序：参数列表为空");
-    hidden_spawn_options(process);
+    hidden_spawn_options(process, args);
     process.setProcessChannelMode(mode);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(args.first(), args.mid(1), QIODevice::ReadOnly);
@@ -41,6 +42,15 @@ void check_exit(const QProcess& process, const QStringList& args) {
 }
 
 } // namespace
+
+std::vector<int> named_descriptors(const QStringList& args) {
+    static const QRegularExpression named(u"^(?:file:)?/(?:proc/self|dev)/fd/([0-9]{1,9})$"_s);
+    std::vector<int> descriptors;
+    for (const QString& arg : args)
+        if (const QRegularExpressionMatch match = named.match(arg); match.hasMatch())
+            descriptors.push_back(match.captured(1).toInt());
+    return descriptors;
+}
 
 QByteArray run_check_output(const QStringList& args) {
     QProcess process;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class QProcess;
 
@@ -20,8 +21,14 @@ public:
 
 // Applies the options every child process starts with: on Windows a hidden start-up window and
 // CREATE_NO_WINDOW, so that no console flashes up; on Linux the child is killed when the thread
-// that started it dies, so that no ffmpeg outlives a killed program.
-void hidden_spawn_options(QProcess& process);
+// that started it dies, so that no ffmpeg outlives a killed program. Elsewhere than on Windows,
+// an argument that names a descriptor of this process by its path (/proc/self/fd/N or /dev/fd/N,
+// as a file made in a work folder is named, or that path as a file: URL) hands that descriptor to
+// the child, where the name means the same file; no other descriptor is handed on.
+void hidden_spawn_options(QProcess& process, const QStringList& args);
+
+// The descriptors that arguments name as above.
+std::vector<int> named_descriptors(const QStringList& args);
 
 // Runs the program (args[0]) with the other elements as its arguments, standard error merged
 // into standard output, and returns every byte written. Throws ProcessError when the program

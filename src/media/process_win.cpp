@@ -6,7 +6,7 @@
 
 namespace korvel {
 
-void hidden_spawn_options(QProcess& process) {
+void hidden_spawn_options(QProcess& process, const QStringList&) {
     process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
         if (args->startupInfo == nullptr)
             return; // without a start-up record no options are used

@@ -9,6 +9,9 @@
 #if !defined(Q_OS_WIN)
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -44,6 +47,34 @@ TEST(RunCheckOutput, FailsOnNonZeroExitAndOnMissingProgram) {
         EXPECT_THAT(e.what(), testing::HasSubstr("/no/such/program"));
     }
 }
+
+#if !defined(Q_OS_WIN)
+// A child gets the descriptors its command line names, as a file made in a work folder is named,
+// and no other.
+TEST(RunCheckOutput, HandsOnOnlyTheDescriptorsItsArgumentsName) {
+    QTemporaryDir dir;
+    const auto open_file = [&](const char* name, const char* text) {
+        const QByteArray path = QFile::encodeName(dir.filePath(QString::fromLatin1(name)));
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_EQ(::write(fd, text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
+        return fd;
+    };
+    const int named = open_file("named", "the named file");
+    const int other = open_file("other", "another file");
+    const QString script =
+        u"cat \"${1#file:}\"; echo; test -e /proc/self/fd/%1 && echo open || echo shut"_s.arg(
+            other);
+    for (const QString& name :
+         {u"/proc/self/fd/%1"_s.arg(named), u"file:/proc/self/fd/%1"_s.arg(named)}) {
+        const QByteArray output = run_check_output({u"sh"_s, u"-c"_s, script, u"sh"_s, name});
+        EXPECT_EQ(output, QByteArray("the named file\nshut\n")) << name.toStdString();
+    }
+    EXPECT_EQ(named_descriptors({u"x/proc/self/fd/3"_s, u"/proc/self/fd/3/x"_s, u"/dev/fd/4"_s}),
+              std::vector<int>{4});
+    ::close(named);
+    ::close(other);
+}
+#endif
 
 TEST(RunCheckCall, WaitsAndChecksTheExitCode) {
     EXPECT_NO_THROW(run_check_call({child, u"exit:0"_s}));
