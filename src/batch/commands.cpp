@@ -34,6 +34,23 @@ QStringList metadata_options(const QString& creation_time) {
     return options;
 }
 
+// The muxer that ffmpeg would pick for the output's name.
+QString muxer_for(const QString& out_path) {
+    const QString ext = lower_ext(out_path);
+    if (ext == u".mkv"_s)
+        return u"matroska"_s;
+    if (ext == u".m4v"_s)
+        return u"ipod"_s;
+    return ext.mid(1); // mp4, mov, avi
+}
+
+// The output argument: the output's own name, or where it is written with its container named.
+QStringList output_arguments(const QString& out_path, const QString& write_path) {
+    if (write_path.isEmpty())
+        return {path_argument(out_path)};
+    return {u"-f"_s, muxer_for(out_path), path_argument(write_path)};
+}
+
 const QStringList progress_options{u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u"-loglevel"_s,
                                    u"error"_s};
 
@@ -41,7 +58,7 @@ const QStringList progress_options{u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u
 
 QStringList burn_in_command(const QString& ffmpeg, const QString& source, const QString& filter,
                             const VideoEncode& video, const QString& creation_time,
-                            const QString& out_path) {
+                            const QString& out_path, const QString& write_path) {
     QStringList args{ffmpeg,       u"-y"_s,     u"-i"_s,   path_argument(source),
                      u"-map"_s,    u"0:v:0"_s,  u"-map"_s, u"0:a?"_s,
                      u"-vf"_s,     filter,      u"-c:v"_s, video.encoder,
@@ -53,14 +70,15 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
     args << audio_opts_for_out(out_path);
     if (is_mp4_family(out_path))
         args << u"-movflags"_s << u"+faststart"_s;
-    args << progress_options << path_argument(out_path);
+    args << progress_options << output_arguments(out_path, write_path);
     return args;
 }
 
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
                                   const QString& ass_path, const QStringList& source_subtitles,
                                   const VideoEncode* reencode, const QString& creation_time,
-                                  const QString& out_path, const FileAttachment* font) {
+                                  const QString& out_path, const FileAttachment* font,
+                                  const QString& write_path) {
     QStringList args{ffmpeg, u"-y"_s};
     if (lower_ext(source) == u".avi"_s)
         args << u"-fflags"_s << u"+genpts"_s;
@@ -91,7 +109,8 @@ QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
              << u"filename="_s + font->file_name;
     // Without the check sums of every cluster, which players do not read: the mux takes about a
     // quarter less time.
-    args << u"-write_crc32"_s << u"0"_s << progress_options << path_argument(out_path);
+    args << u"-write_crc32"_s << u"0"_s << progress_options
+         << output_arguments(out_path, write_path);
     return args;
 }
 

@@ -124,6 +124,8 @@ void BatchController::run(const RunInputs& given) {
                            services_.stop,     services_.family_name,
                            services_.warn,     services_.place_stamp};
         context.overwrite = inputs.overwrite;
+        context.accept_shared_outdir = inputs.accept_shared_outdir;
+        context.out_folder = HeldFolder::open(inputs.outdir, inputs.accept_shared_outdir);
         context.refuse_file = services_.refuse_file;
         TaskQueue tasks;
         Flag halt;

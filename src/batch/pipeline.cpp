@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -31,20 +30,6 @@ namespace korvel {
 
 namespace {
 
-// File systems allow 255 bytes (Linux, macOS) or 255 UTF-16 units (Windows) in one name.
-constexpr qsizetype NAME_LIMIT = 255;
-
-qsizetype name_length(const QString& name) {
-    return std::max(QFile::encodeName(name).size(), name.size());
-}
-
-// The stem cut at whole characters until it takes no more than `room`.
-QString stem_within(QString stem, qsizetype room) {
-    while (!stem.isEmpty() && name_length(stem) > room)
-        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
-    return stem;
-}
-
 // The start instant in UTC, as the output's creation_time, so that what players and file
 // managers show of the recording time agrees with the stamp. "" when the instant has no place
 // in UTC: the source's tag stays. Throws SettingReadError for a footage zone that is not one.
@@ -55,31 +40,14 @@ QString output_creation_time(const Instant& start, const JobSettings& settings) 
 
 } // namespace
 
-QString temporary_output_path(const QString& final_path) {
-    const QFileInfo info(final_path);
-    const NameParts name = split_extension(info.fileName());
-    while (true) {
-        const QString token =
-            QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
-        // The temporary name fits wherever the final name fits: a long stem is shortened.
-        const QString suffix = u".korvel-tmp-"_s + token + name.extension;
-        const QString candidate =
-            info.dir().filePath(stem_within(name.stem, NAME_LIMIT - name_length(suffix)) + suffix);
-        if (!QFileInfo::exists(candidate))
-            return QDir::toNativeSeparators(candidate);
-    }
-}
-
 namespace {
 
-// Moves a finished temporary file to the final name. Without `overwrite` a name that is taken
+// Moves a finished temporary file to its final name. Without `overwrite` a name that is taken
 // stays as it is, whoever took it (another run into the same folder, say), and the file fails.
-void move_into_place(const QString& temp, const QString& final_path, bool overwrite) {
-    const QString reason =
-        overwrite ? replace_file(temp, final_path) : move_file_no_replace(temp, final_path);
+void move_into_place(const ClaimedTemporary& temp, const QString& final_path, bool overwrite) {
+    const QString reason = temp.move_into_place(overwrite);
     if (reason.isEmpty())
         return;
-    QFile::remove(temp);
     if (reason == QString::fromUtf16(TARGET_TAKEN))
         throw FileError(u"输出文件已存在，未覆盖：%1（可能是另一个处理同时写入的）"_s
                             .arg(QDir::toNativeSeparators(final_path))
@@ -169,8 +137,9 @@ private:
     // what `soft` asks for and passes the check. The temporary goes however the write ends.
     Attempt attempt_with(const QString& final_path, bool soft, const Writer& write,
                          const OutputCheck& check = {}) {
-        remove_stale_temporaries_once(run_.temp_dir, QFileInfo(final_path).absolutePath());
-        const ClaimedTemporary temp(final_path);
+        const std::shared_ptr<const HeldFolder> folder = folder_of(final_path);
+        remove_stale_temporaries_once(run_.temp_dir, *folder);
+        const ClaimedTemporary temp(folder, QFileInfo(final_path).fileName());
         const EncoderRunResult result = write(temp.path());
         if (!result.ok)
             return {false, result.tail, false, {}};
@@ -181,8 +150,22 @@ private:
             return {false, result.tail, false, std::move(problem)};
         if (check && !check(temp.path()))
             return {false, result.tail, true, {}};
-        move_into_place(temp.path(), final_path, run_.overwrite);
+        move_into_place(temp, final_path, run_.overwrite);
         return {true, result.tail, false, {}};
+    }
+
+    // The folder an output goes into, held open: the run's output folder, or a folder below it
+    // that mirrors the source's, made where it is missing.
+    std::shared_ptr<const HeldFolder> folder_of(const QString& final_path) {
+        if (!out_folder_)
+            out_folder_ = run_.out_folder
+                              ? run_.out_folder
+                              : HeldFolder::open(run_.outdir, run_.accept_shared_outdir);
+        const QString relative =
+            QDir(run_.outdir).relativeFilePath(QFileInfo(final_path).absolutePath());
+        if (relative == u"."_s)
+            return out_folder_;
+        return out_folder_->subfolder(relative, run_.accept_shared_outdir);
     }
 
     // One ffmpeg run, as attempt_with.
@@ -208,9 +191,9 @@ private:
         return *video_;
     }
 
-    QStringList burn_in_to(const QString& out) {
+    QStringList burn_in_to(const QString& out, const QString& write_path) {
         return burn_in_command(run_.tools.ffmpeg, task_.source, filter_, video(), creation_time_,
-                               out);
+                               out, write_path);
     }
 
     FontChoices font_list(const StampStyle& stamp) const;
@@ -239,6 +222,7 @@ private:
     int rotation_deg_ = 0;  // how far players turn the source's picture
     int audio_streams_ = 0; // the source's sound tracks, each of which the output keeps
     std::optional<VideoEncode> video_;
+    std::shared_ptr<const HeldFolder> out_folder_;
     long long duration_ms_ = 0;
     QString creation_time_; // of every output; "" keeps the source's
     bool embed_font_ = true;
@@ -313,8 +297,6 @@ FileResult FileJob::run() {
     subtitle.height = info.height.value_or(0) > 0 ? *info.height : 1080;
 
     const OutputPaths paths = plan_output_paths(task_.source, run_.outdir, run_.folders, output);
-    if (paths.folder != run_.outdir)
-        safe_mkdir(paths.folder);
     // The settings may have changed since the run was checked.
     if (same_file_path(paths.primary, task_.source))
         return failed(u"输出文件会覆盖源文件：%1"_s.arg(QDir::toNativeSeparators(task_.source)));
@@ -358,7 +340,7 @@ FileResult FileJob::turned_picture(const QString& out) {
 }
 
 FileResult FileJob::burn_in(const QString& out) {
-    const Attempt burn = attempt(out, false, [this](const QString& p) { return burn_in_to(p); });
+    const Attempt burn = attempt(out, false, [&](const QString& p) { return burn_in_to(out, p); });
     if (burn.ok)
         return succeeded;
     if (stopped())
@@ -390,7 +372,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
         out, true,
         [&](const QString& p) {
             return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, nullptr,
-                                         creation_time_, p, attached);
+                                         creation_time_, out, attached, p);
         },
         keeps_rotation);
     if (mux.ok)
@@ -405,7 +387,7 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     if (source_ext_.toLower() == u".avi"_s) {
         mux = attempt(out, true, [&](const QString& p) {
             return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, &video(),
-                                         creation_time_, p, attached);
+                                         creation_time_, out, attached, p);
         });
         if (mux.ok)
             return succeeded;
@@ -481,7 +463,7 @@ FileResult FileJob::mux_failed(const QString& fallback, const QString& mux_failu
                                         QDir::toNativeSeparators(task_.source)));
 
     const Attempt burn =
-        attempt(fallback, false, [this](const QString& p) { return burn_in_to(p); });
+        attempt(fallback, false, [&](const QString& p) { return burn_in_to(fallback, p); });
     if (burn.ok) {
         if (run_.warn)
             run_.warn(u"警告"_s, u"文件 %1 MKV 内封失败，已自动回退为硬字幕输出。"_s.arg(name_));

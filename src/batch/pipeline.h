@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/held_folder.h"
 #include "base/settings.h"
 #include "batch/output_plan.h"
 #include "batch/progress.h"
@@ -64,6 +65,11 @@ struct RunContext {
     // Asked before a file starts: why it must not run ("" to go on). A run of a plan refuses a
     // source changed since the plan was made.
     std::function<QString(const FileTask& task)> refuse_file = {};
+    // The output folder as the run opened it, once checked: every output is written relative to
+    // it. Without it each file opens `outdir` itself.
+    std::shared_ptr<const HeldFolder> out_folder = {};
+    // The user accepted an output folder that is a link or another user's (see HeldFolder).
+    bool accept_shared_outdir = false;
 };
 
 struct FileTask {
@@ -86,12 +92,9 @@ struct FileResult {
 
 // Stamps one video: probes it, writes its ASS file and produces the output by the output mode,
 // muxed as a soft subtitle (with the AVI re-encode and the burn-in fallback) or burned in. Every
-// ffmpeg run writes to a temporary file beside the output, renamed into place only on success, so
-// a failed or stopped file never leaves a partial file or damages an earlier output.
+// write goes to a temporary file in a work folder of its own inside the output's folder (see
+// ClaimedTemporary), which takes its final name only on success, so a failed or stopped file never
+// leaves a partial file or damages an earlier output.
 FileResult process_file(const FileTask& task, const RunContext& run);
-
-// A name beside `final_path` that does not exist yet, with the same extension last (so that
-// ffmpeg picks the same container), and no longer than the longest name a file system takes.
-QString temporary_output_path(const QString& final_path);
 
 } // namespace korvel

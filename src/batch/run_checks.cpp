@@ -1,6 +1,7 @@
 #include "batch/run_checks.h"
 
 #include "base/file_system.h"
+#include "base/held_folder.h"
 #include "base/job_options.h"
 #include "batch/output_plan.h"
 #include "input/file_names.h"
@@ -38,6 +39,12 @@ QList<int> txt_timed_positions(const RunInputs& inputs) {
 }
 
 } // namespace
+
+SharedOutputFolder::SharedOutputFolder(const QString& folder, const QString& hazard)
+    : RunRefused(u"输出文件夹 %1 不宜使用：%2。\n\n请选择自己的文件夹作为输出文件夹。"_s
+                     .arg(QDir::toNativeSeparators(folder), hazard)
+                     .toStdString()),
+      folder_(folder), hazard_(hazard) {}
 
 TxtListShort::TxtListShort(int times, int videos)
     : RunRefused(u"TXT 只有 %1 个时间，但有 %2 个视频。"_s.arg(times).arg(videos).toStdString()),
@@ -137,26 +144,40 @@ StartPlanInputs read_start_plan(const JobSettings& settings) {
     return plan;
 }
 
-RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings) {
+bool check_output_folder(const QString& outdir, const JobSettings& settings, bool accept_shared) {
+    if (outdir.isEmpty())
+        refuse(u"请先指定输出文件夹。"_s);
+    if (has_raw_bytes(outdir))
+        refuse(u"输出文件夹的名称不是 UTF-8 编码，请选择其他输出文件夹：%1"_s.arg(
+            display_path(outdir)));
+    try {
+        accept_shared = accept_shared || read_bool(settings.var_output_folder_shared);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+    // A folder made here is the user's own; one that exists may have been put there for the run.
+    if (!accept_shared)
+        if (const QString hazard = shared_folder_hazard(outdir); !hazard.isEmpty())
+            throw SharedOutputFolder(outdir, hazard);
+    try {
+        safe_mkdir(outdir);
+    } catch (const FileError& e) {
+        refuse(u"无法创建输出文件夹：%1"_s.arg(QString::fromUtf8(e.what())));
+    }
+    if (const QString reason = folder_write_failure(outdir); !reason.isEmpty())
+        refuse(u"输出文件夹无法写入：%1（%2）"_s.arg(QDir::toNativeSeparators(outdir), reason));
+    return accept_shared;
+}
+
+RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings,
+                           bool accept_shared) {
     RunInputs inputs;
     if (files.isEmpty())
         refuse(u"请先添加要处理的视频文件。"_s);
     inputs.files = files;
 
     inputs.outdir = settings.var_outdir.trimmed();
-    if (inputs.outdir.isEmpty())
-        refuse(u"请先指定输出文件夹。"_s);
-    if (has_raw_bytes(inputs.outdir))
-        refuse(u"输出文件夹的名称不是 UTF-8 编码，请选择其他输出文件夹：%1"_s.arg(
-            display_path(inputs.outdir)));
-    try {
-        safe_mkdir(inputs.outdir);
-    } catch (const FileError& e) {
-        refuse(u"无法创建输出文件夹：%1"_s.arg(QString::fromUtf8(e.what())));
-    }
-    if (const QString reason = folder_write_failure(inputs.outdir); !reason.isEmpty())
-        refuse(
-            u"输出文件夹无法写入：%1（%2）"_s.arg(QDir::toNativeSeparators(inputs.outdir), reason));
+    inputs.accept_shared_outdir = check_output_folder(inputs.outdir, settings, accept_shared);
 
     const StartPlanInputs plan = read_start_plan(settings);
     inputs.base = plan.base;

@@ -31,6 +31,20 @@ private:
     int videos_;
 };
 
+// The output folder is a link to another place or another user's: what lands there would not be
+// the user's own. The window asks whether to use it still; the command line needs the setting
+// output_folder_shared.
+class SharedOutputFolder : public RunRefused {
+public:
+    SharedOutputFolder(const QString& folder, const QString& hazard);
+    const QString& folder() const { return folder_; }
+    const QString& hazard() const { return hazard_; }
+
+private:
+    QString folder_;
+    QString hazard_;
+};
+
 // What a run works on, read and checked before it starts.
 struct RunInputs {
     QStringList files; // every file of the list: their order sets the clocks and the folders
@@ -42,7 +56,10 @@ struct RunInputs {
     // only count for the clocks (a chain still reads their durations) and the folders.
     QList<int> picked;
     bool overwrite = false; // an output may replace a file of its name
-    ClockRules clock;       // how the file-time mode reads each file's clocks
+    // The output folder may be a link or another user's: the user said so (see
+    // SharedOutputFolder).
+    bool accept_shared_outdir = false;
+    ClockRules clock; // how the file-time mode reads each file's clocks
     // A start typed for a file, by position in `files` (shorter: the rest have none); it wins in
     // every mode, and in a chain the files after it chain on from it.
     std::vector<std::optional<Instant>> manual_starts;
@@ -60,9 +77,16 @@ QList<int> picked_positions(const RunInputs& inputs);
 // a readable TXT file, read in that order. Throws RunRefused with the first failure's text.
 StartPlanInputs read_start_plan(const JobSettings& settings);
 
-// Checks the user's inputs in order: videos listed, an output folder named (and created), then
-// what read_start_plan reads. Throws RunRefused with the first failure's text.
-RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings);
+// Checks the output folder: named, its name UTF-8, not a link nor another user's (unless
+// `accept_shared` or the setting output_folder_shared says it may be: SharedOutputFolder), made
+// where missing, and writable. Gives whether it was accepted as shared. Throws RunRefused.
+bool check_output_folder(const QString& outdir, const JobSettings& settings,
+                         bool accept_shared = false);
+
+// Checks the user's inputs in order: videos listed, the output folder (check_output_folder),
+// then what read_start_plan reads. Throws RunRefused with the first failure's text.
+RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings,
+                           bool accept_shared = false);
 
 // In the TXT mode, throws TxtListShort when a processed video has no time in the list.
 void check_txt_count(const RunInputs& inputs, const JobSettings& settings);

@@ -1,38 +1,45 @@
 #pragma once
 
+#include "base/held_folder.h"
+
 #include <QString>
 
 #include <memory>
 
-class QLockFile;
-
 namespace korvel {
 
-// A temporary output beside its final name (see temporary_output_path), claimed by a lock file
-// of this process (the name with ".lock"), so that a later run can tell what a dead run left
-// from what a live run still writes.
+// The beginning of the names of the work folders that temporary outputs are written in.
+inline constexpr char16_t WORK_FOLDER_PREFIX[] = u".korvel-work-";
+
+// A temporary output, written under its final name in a work folder of its own inside the
+// output's folder (see WorkFolder): nobody else can put a link where the writer writes, and the
+// finished file takes its final name in one step. A later run can tell what a killed run left.
 class ClaimedTemporary {
 public:
-    // Throws FileError when every name tried is taken by a live run.
-    explicit ClaimedTemporary(const QString& final_path);
-    // Removes the temporary if it is still there, then the lock.
-    ~ClaimedTemporary();
-    ClaimedTemporary(const ClaimedTemporary&) = delete;
-    ClaimedTemporary& operator=(const ClaimedTemporary&) = delete;
+    // Throws FileError, which names the output folder as unwritable.
+    ClaimedTemporary(std::shared_ptr<const HeldFolder> folder, const QString& final_name);
 
+    // The name the writer writes to: it opens the file made for it and nothing else.
     const QString& path() const { return path_; }
 
+    // Moves the written file to its final name; without `overwrite` a taken name stays as it is.
+    // "" on success, else the reason (TARGET_TAKEN when the name is taken).
+    QString move_into_place(bool overwrite) const;
+
 private:
+    std::shared_ptr<const HeldFolder> folder_;
+    QString final_name_;
+    std::unique_ptr<WorkFolder> work_;
     QString path_;
-    std::unique_ptr<QLockFile> lock_;
 };
 
-// Removes the temporary outputs in `folder` whose run has ended without removing them: their lock
-// is gone, or names a process that no longer lives. A live run's, here or in another program, are
-// kept; so is anything that is not a file.
-void remove_stale_temporaries(const QString& folder);
+// Removes what runs that ended without cleaning up left in `folder`: their work folders, and the
+// temporary files beside the outputs of older versions whose lock is gone or names a process that
+// no longer lives. A live run's stay, here or in another program, and so does what belongs to
+// another user or is no file.
+void remove_stale_temporaries(const HeldFolder& folder);
 
 // The same, once per folder for the run that owns `run_key` (its private folder).
-void remove_stale_temporaries_once(const QString& run_key, const QString& folder);
+void remove_stale_temporaries_once(const QString& run_key, const HeldFolder& folder);
 
 } // namespace korvel

@@ -358,6 +358,34 @@ TEST_F(WindowRunTest, ExistingOutputsAreAskedAboutOnce) {
     EXPECT_GT(QFileInfo(out() + u"/c.mp4"_s).size(), 1000);
 }
 
+// An output folder that is a link to another place is used only when the user says so.
+TEST_F(WindowRunTest, AnOutputFolderThatIsALinkIsAskedAbout) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    const QString elsewhere = work.filePath(u"elsewhere"_s);
+    QDir().mkpath(elsewhere);
+    const QString link = work.filePath(u"out link"_s);
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    ASSERT_TRUE(app->inputs().add({clip(u"a.mp4"_s)}));
+    app->settings().var_outdir.set(link);
+    const QString question =
+        u"ask|确认|输出文件夹 %1 不宜使用：它是一个指向其他位置的链接（%2），"
+        u"写入的文件会落到别处。\n\n仍要使用这个文件夹吗？"_s.arg(
+            QDir::toNativeSeparators(link), QDir::toNativeSeparators(elsewhere));
+    dialogs.yes = false;
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{question});
+    EXPECT_FALSE(app->run().busy());
+    EXPECT_EQ(files_in(elsewhere), QStringList());
+
+    dialogs.yes = true;
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(), QStringList{question});
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_EQ(files_in(elsewhere), QStringList{u"a.mp4"_s});
+}
+
 // A TXT list with fewer times than videos is asked about: only the first videos, or nothing.
 TEST_F(WindowRunTest, AShortTxtListIsAskedAbout) {
     start_with_tools();

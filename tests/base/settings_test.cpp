@@ -125,6 +125,7 @@ TEST(Settings, AllSettingsInCreationOrder) {
                                   u"var_embed_font"_s,
                                   u"var_parallel"_s,
                                   u"var_overwrite"_s,
+                                  u"var_output_folder_shared"_s,
                                   u"var_continue_on_error"_s,
                                   u"var_time_font"_s,
                                   u"var_font_cn_only"_s,

@@ -147,6 +147,19 @@ TEST(Commands, BurnIn) {
                   QStringList({u"-tag:v"_s, u"hvc1"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s,
                                u"-movflags"_s, u"+faststart"_s, u"-progress"_s, u"pipe:1"_s,
                                u"-nostats"_s, u"-loglevel"_s, u"error"_s, u"/o/a.MOV"_s}));
+    // Written elsewhere than under its name (a temporary file's descriptor), the output's
+    // container is named by its name's extension.
+    for (const auto& [name, muxer] : {std::pair{u"/o/a.mp4"_s, u"mp4"_s},
+                                      {u"/o/a.MOV"_s, u"mov"_s},
+                                      {u"/o/a.avi"_s, u"avi"_s},
+                                      {u"/o/a.mkv"_s, u"matroska"_s}}) {
+        const QStringList command =
+            burn_in_command(u"ffmpeg"_s, u"in.mkv"_s, u"f"_s, x264, {}, name, u"/proc/self/fd/9"_s);
+        EXPECT_EQ(command.mid(command.size() - 3),
+                  (QStringList{u"-f"_s, muxer, u"/proc/self/fd/9"_s}))
+            << name.toStdString();
+        EXPECT_EQ(command.contains(u"+faststart"_s), muxer == u"mp4"_s || muxer == u"mov"_s);
+    }
     // HEVC into Matroska needs no tag.
     EXPECT_FALSE(burn_in_command(u"ffmpeg"_s, u"in.mkv"_s, u"f"_s, x265, {}, u"/o/a.mkv"_s)
                      .contains(u"hvc1"_s));
@@ -203,6 +216,12 @@ TEST(Commands, SoftSubtitle) {
     EXPECT_TRUE(line.contains(u"-disposition:s:0 default -disposition:s:1 -default "
                               "-disposition:s:2 -default -metadata:s:s:0 language=chi"_s))
         << line.toStdString();
+
+    const QStringList written =
+        soft_subtitle_command(u"ff"_s, u"in.mp4"_s, u"/t/TS_001.ass"_s, {}, nullptr, {},
+                              u"/o/a.mkv"_s, nullptr, u"/proc/self/fd/9"_s);
+    EXPECT_EQ(written.mid(written.size() - 3),
+              (QStringList{u"-f"_s, u"matroska"_s, u"/proc/self/fd/9"_s}));
 
     const FileAttachment font{u"/t/TS_fonts_subset/ab/字体.otf"_s, u"字体.otf"_s,
                               u"application/vnd.ms-opentype"_s};

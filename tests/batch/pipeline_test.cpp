@@ -131,7 +131,7 @@ protected:
 
     // Files left in a folder, without the ones expected.
     QStringList leftovers(const QString& folder) const {
-        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 };
 
@@ -347,7 +347,9 @@ TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
 // then exits 0 (unless the lines say otherwise).
 void write_fake_ffmpeg(const QString& path, const QByteArray& lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    test::write_file(path, "#!/bin/sh\nfor a; do out=$a; done\n" + lines + "\nexit 0\n");
+    // The output comes last, after the container's name.
+    test::write_file(path,
+                     "#!/bin/sh\nfor a; do muxer=$out; out=$a; done\n" + lines + "\nexit 0\n");
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -375,8 +377,8 @@ TEST_P(InProcessMux, EachOutcomeLeadsOnAsItShould) {
     RunContext run = context({src});
     run.tools.ffmpeg = at(u"bin/ffmpeg"_s);
     write_fake_ffmpeg(run.tools.ffmpeg,
-                      "case \"$out\" in *.mkv) echo mux;; *) echo burn;; esac >> '" + log.toUtf8() +
-                          "'\nexec ffmpeg \"$@\"");
+                      "case \"$muxer\" in matroska) echo mux;; *) echo burn;; esac >> '" +
+                          log.toUtf8() + "'\nexec ffmpeg \"$@\"");
     run.mux_in_process = [&](const RemuxJob& job, const RemuxProgressFn&, const std::atomic_bool*) {
         EXPECT_EQ(job.source, src);
         if (c.writes)
@@ -479,12 +481,14 @@ TEST_P(ClaimedSuccess, FailsTheFileAndLeavesNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ClaimedSuccess,
     testing::Values(
-        FalseSuccess{"nothing written", "", "ffmpeg 报告成功，但没有写出输出文件"},
+        // The writer gets a file made for it, so a file that it never wrote is an empty one.
+        FalseSuccess{"nothing written", "", "ffmpeg 报告成功，但输出文件是空的（0 字节）"},
         FalseSuccess{"zero bytes", ": > \"$out\"", "ffmpeg 报告成功，但输出文件是空的（0 字节）"},
         FalseSuccess{"not a video", "echo 'not a video' > \"$out\"",
                      "ffmpeg 报告成功，但输出文件里没有可读的画面"},
         FalseSuccess{"sound dropped",
-                     "ffmpeg -v error -y -f lavfi -i color=c=red:size=64x48:d=1 \"$out\" || exit 1",
+                     "ffmpeg -v error -y -f lavfi -i color=c=red:size=64x48:d=1 -f \"$muxer\" "
+                     "\"$out\" || exit 1",
                      "ffmpeg 报告成功，但输出文件只有 0 条音轨（源文件有 1 条）"}));
 
 // A header that claims 49.7 days, and a raw H.264 stream with no length in any header: the stamp
@@ -508,58 +512,92 @@ TEST_F(Pipeline, TheStampRunsForThePacketsLengthWhateverTheHeaderSays) {
     }
 }
 
-// Temporaries whose run is gone are cleared by the next run into the folder; one that a live run
-// holds, and anything that is no file, stay.
+// What a killed run left is cleared by the next run into the folder: its work folder, and the
+// temporaries beside the outputs that older versions wrote. What a live run holds, another
+// user's files and anything that is no file stay.
 TEST_F(Pipeline, TheNextRunRemovesOnlyAbandonedTemporaries) {
     set_mode(OutputMode::BurnIn);
     const QString src = make(mp4_silent);
+    QDir().mkpath(at(u"out"_s));
+    const std::shared_ptr<const HeldFolder> out = HeldFolder::open(at(u"out"_s));
     test::write_file(at(u"out/old.korvel-tmp-0123abcd.mp4"_s), "left by a killed run");
-    // The lock of a run killed before its ffmpeg wrote anything: taken by a process that is gone.
+    // A run killed midway: its work folder and the lock of an older version's temporary, taken
+    // by a process that is gone.
     if (const pid_t child = fork(); child == 0) {
         QLockFile held(at(u"out/gone.korvel-tmp-89abcdef.mkv.lock"_s));
-        _exit(held.tryLock(0) ? 0 : 1);
+        auto* killed = new WorkFolder(out, QString::fromUtf16(WORK_FOLDER_PREFIX));
+        const QString written = killed->create_file(u"clip.mp4"_s);
+        _exit(held.tryLock(0) && QFile(written).open(QIODevice::WriteOnly) ? 0 : 1);
     } else {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         ASSERT_TRUE(QFileInfo::exists(at(u"out/gone.korvel-tmp-89abcdef.mkv.lock"_s)));
     }
+    const auto work_folders = [&] {
+        return QDir(at(u"out"_s)).entryList({u".korvel-work-*"_s}, QDir::Dirs | QDir::Hidden);
+    };
+    const QStringList killed = work_folders();
+    ASSERT_EQ(killed.size(), 1);
     QDir().mkpath(at(u"out/folder.korvel-tmp-00000000.mp4"_s));
-    const ClaimedTemporary live(at(u"out/other.mp4"_s));
+    const ClaimedTemporary live(out, u"other.mp4"_s);
     test::write_file(live.path(), "a live run writes this");
+    QStringList live_folder = work_folders();
+    live_folder.removeOne(killed[0]);
+
     const FileResult result = process(src);
     ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
-    const QString live_name = QFileInfo(live.path()).fileName();
-    EXPECT_EQ(leftovers(at(u"out"_s)),
-              (QStringList{live_name, live_name + u".lock"_s, u"screen.mp4"_s}));
-    EXPECT_TRUE(QFileInfo(at(u"out/folder.korvel-tmp-00000000.mp4"_s)).isDir());
+    QStringList kept =
+        QStringList{u"folder.korvel-tmp-00000000.mp4"_s, u"screen.mp4"_s} + live_folder;
+    kept.sort();
+    EXPECT_EQ(leftovers(at(u"out"_s)), kept);
+    EXPECT_EQ(test::read_file(live.path()), QByteArray("a live run writes this"));
 }
 
-TEST(TemporaryOutput, KeepsTheExtensionLastAndAvoidsExistingFiles) {
+// A temporary lies in a folder of its own that nobody else may enter, and its name opens the very
+// file made for it; it takes its final name in one step, and never replaces a file unasked.
+TEST(TemporaryOutput, WritesInAPrivateFolderAndMovesWithoutReplacing) {
     QTemporaryDir dir;
-    const QString final_path = QDir(dir.path()).filePath(u"clip.v1.mkv"_s);
-    const QString temp = temporary_output_path(final_path);
-    EXPECT_TRUE(temp.endsWith(u".mkv"_s));
-    EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(u"clip.v1."_s));
-    EXPECT_EQ(QFileInfo(temp).absolutePath(), dir.path());
-    test::write_file(temp, "taken");
-    for (int i = 0; i < 20; ++i)
-        EXPECT_NE(temporary_output_path(final_path), temp);
-}
-
-TEST(TemporaryOutput, FitsWheneverTheFinalNameFits) {
-    QTemporaryDir dir;
-    // 80 Chinese characters are 240 bytes; the emoji are surrogate pairs, never to be cut apart.
-    for (const QString& stem : {QString(80, u'长'), u"😀"_s.repeated(60) + u"a"_s}) {
-        const QString final_path = QDir(dir.path()).filePath(stem + u".mkv"_s);
-        const QString name = QFileInfo(temporary_output_path(final_path)).fileName();
-        EXPECT_LE(QFile::encodeName(name).size(), 255);
-        EXPECT_TRUE(name.endsWith(u".mkv"_s));
-        EXPECT_TRUE(stem.startsWith(name.left(name.indexOf(u".korvel-tmp-"_s))));
-        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);      // no half character
-        test::write_file(QDir(dir.path()).filePath(name), "x"); // the system takes the name
-        EXPECT_TRUE(QFileInfo::exists(QDir(dir.path()).filePath(name)));
+    const std::shared_ptr<const HeldFolder> folder = HeldFolder::open(dir.path());
+    test::write_file(QDir(dir.path()).filePath(u"taken.mp4"_s), "an earlier output");
+    {
+        const ClaimedTemporary temp(folder, u"taken.mp4"_s);
+        const QStringList work =
+            QDir(dir.path()).entryList({u".korvel-work-*"_s}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(work.size(), 1);
+        EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath(work[0])).permissions() & 0x0077, 0)
+            << "only the owner may enter";
+        test::write_file(temp.path(), "new");
+        EXPECT_EQ(temp.move_into_place(false), QString::fromUtf16(TARGET_TAKEN));
+        EXPECT_EQ(test::read_file(QDir(dir.path()).filePath(u"taken.mp4"_s)),
+                  QByteArray("an earlier output"));
+        EXPECT_EQ(temp.move_into_place(true), QString());
+        EXPECT_EQ(test::read_file(QDir(dir.path()).filePath(u"taken.mp4"_s)), QByteArray("new"));
     }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"taken.mp4"_s});
+}
+
+// A link put where the output goes is never written through: without overwrite the name counts as
+// taken, with it the link itself is replaced.
+TEST(TemporaryOutput, NeverWritesThroughALinkAtTheFinalName) {
+    QTemporaryDir dir;
+    const QString victim = QDir(dir.path()).filePath(u"victim.txt"_s);
+    test::write_file(victim, "precious");
+    const QString link = QDir(dir.path()).filePath(u"out/clip.mp4"_s);
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    ASSERT_TRUE(QFile::link(victim, link));
+    const std::shared_ptr<const HeldFolder> folder =
+        HeldFolder::open(QFileInfo(link).absolutePath());
+    for (const bool overwrite : {false, true}) {
+        const ClaimedTemporary temp(folder, u"clip.mp4"_s);
+        test::write_file(temp.path(), "stamped");
+        const QString reason = temp.move_into_place(overwrite);
+        EXPECT_EQ(reason, overwrite ? QString() : QString::fromUtf16(TARGET_TAKEN));
+        EXPECT_EQ(test::read_file(victim), QByteArray("precious"));
+    }
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(test::read_file(link), QByteArray("stamped"));
 }
 
 TEST_F(Pipeline, NamesNearTheLengthLimitWorkInBothModes) {
@@ -600,7 +638,7 @@ TEST_F(Pipeline, NoFallbackOverTheSourceNorIntoAnUnwritableFolder) {
     result = process_with(ffmpeg, src, locked);
     ASSERT_EQ(result.outcome, FileOutcome::Failed);
     EXPECT_THAT(result.error.toStdString(), testing::HasSubstr("输出文件夹无法写入"));
-    EXPECT_EQ(test::read_file(log), QByteArray("run\n"));
+    EXPECT_EQ(test::read_file(log), QByteArray()) << "no ffmpeg runs where it could not write";
     EXPECT_TRUE(warnings.isEmpty());
 }
 

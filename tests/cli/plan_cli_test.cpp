@@ -54,7 +54,6 @@ protected:
     QStringList outputs_in(const QString& folder) const {
         QStringList names = files_in(folder);
         names.removeIf([](const QString& name) { return name.startsWith(u'.'); });
-        names.removeIf([](const QString& name) { return name.contains(u".korvel-tmp-"_s); });
         return names;
     }
 
@@ -239,7 +238,8 @@ TEST_F(PlanCommand, AKilledShardIsFinishedByRunningItAgain) {
                korvel::test::read_file(at(u"out/"_s + reports[0])).contains("\"done\"");
     };
     ASSERT_TRUE(korvel::test::wait_for([&] {
-        return reported_first() && !files_in(u"out"_s).filter(u"3 slow.korvel-tmp-"_s).isEmpty();
+        return reported_first() &&
+               korvel::test::temporaries_in(at(u"out"_s)).contains(u"3 slow.mp4"_s);
     })) << files_in(u"out"_s).join(u", "_s).toStdString();
     ::kill(static_cast<pid_t>(shard->processId()), SIGKILL);
     ASSERT_TRUE(shard->waitForFinished(20000));

@@ -37,6 +37,13 @@ protected:
     QStringList files_in(const QString& folder) const {
         return QDir(at(folder)).entryList(QDir::Files | QDir::Hidden);
     }
+    // Files and folders, hidden ones too.
+    QStringList entries_in(const QString& folder) const {
+        return QDir(at(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QStringList temporaries_in(const QString& folder) const {
+        return korvel::test::temporaries_in(at(folder));
+    }
 };
 
 TEST_F(RunCommand, StampsFoldersIntoTheAutomaticOutputFolder) {
@@ -255,15 +262,14 @@ TEST_F(RunCommand, TerminationStopsTheChildrenAndLeavesNoTemporaryFile) {
     cli.start(QStringLiteral(KORVEL_CLI_PATH),
               {u"run"_s, u"--set"_s, u"overwrite=1"_s, u"-o"_s, at(u"out"_s), src});
     ASSERT_TRUE(cli.waitForStarted());
-    // Wait until ffmpeg writes its temporary output (beside its lock), then ask the program to
-    // stop.
-    korvel::test::wait_for([&] { return files_in(u"out"_s).size() >= 3; }, 20000);
-    ASSERT_EQ(files_in(u"out"_s).size(), 3) << "no encode under way";
+    // Wait until ffmpeg writes its temporary output, then ask the program to stop.
+    korvel::test::wait_for([&] { return !temporaries_in(u"out"_s).isEmpty(); }, 20000);
+    ASSERT_EQ(temporaries_in(u"out"_s), QStringList{u"long.mp4"_s}) << "no encode under way";
     cli.terminate();
     ASSERT_TRUE(cli.waitForFinished(20000));
     EXPECT_EQ(cli.exitCode(), 130);
     EXPECT_THAT(cli.readAllStandardError().toStdString(), testing::HasSubstr("处理已被用户取消。"));
-    EXPECT_EQ(files_in(u"out"_s), QStringList{u"long.mp4"_s});
+    EXPECT_EQ(entries_in(u"out"_s), QStringList{u"long.mp4"_s});
     EXPECT_EQ(korvel::test::read_file(at(u"out/long.mp4"_s)), QByteArray("earlier output"));
 }
 
@@ -364,7 +370,7 @@ protected:
 TEST_F(HangingRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunClearsItsTemporary) {
     const QString video = clip(u"in/a.mp4"_s);
     start_hanging(video);
-    EXPECT_EQ(files_in(u"out"_s).size(), 2); // the temporary output and its lock
+    EXPECT_EQ(temporaries_in(u"out"_s), QStringList{u"a.mp4"_s});
     cli.kill();
     ASSERT_TRUE(cli.waitForFinished(20000));
     EXPECT_TRUE(korvel::test::wait_for([&] { return !process_alive(ffmpeg_pid); }, 20000))
@@ -372,24 +378,25 @@ TEST_F(HangingRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunClearsItsTemporary)
 
     const auto next = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), video});
     EXPECT_EQ(next.exit_code, 0) << next.err.toStdString();
-    EXPECT_EQ(files_in(u"out"_s), QStringList{u"a.mp4"_s});
+    EXPECT_EQ(entries_in(u"out"_s), QStringList{u"a.mp4"_s});
 }
 
 TEST_F(HangingRun, ASecondRunKeepsTheFirstsTemporaryAndAHangUpStopsTheFirst) {
     start_hanging(clip(u"in/a.mp4"_s));
-    const QStringList first_run = files_in(u"out"_s);
-    ASSERT_EQ(first_run.size(), 2);
+    const QStringList first_run = entries_in(u"out"_s);
+    ASSERT_EQ(temporaries_in(u"out"_s), QStringList{u"a.mp4"_s});
 
     const auto second = run_cli({u"run"_s, u"-o"_s, at(u"out"_s), clip(u"in/b.mp4"_s)});
     EXPECT_EQ(second.exit_code, 0) << second.err.toStdString();
-    EXPECT_EQ(files_in(u"out"_s), first_run + QStringList{u"b.mp4"_s});
+    EXPECT_EQ(entries_in(u"out"_s), first_run + QStringList{u"b.mp4"_s});
+    EXPECT_EQ(temporaries_in(u"out"_s), QStringList{u"a.mp4"_s});
 
     ::kill(static_cast<pid_t>(cli.processId()), SIGHUP);
     ASSERT_TRUE(cli.waitForFinished(20000)) << "the silent ffmpeg kept the run going";
     EXPECT_EQ(cli.exitCode(), 130);
     EXPECT_THAT(cli.readAllStandardError().toStdString(), testing::HasSubstr("处理已被用户取消。"));
     EXPECT_FALSE(process_alive(ffmpeg_pid));
-    EXPECT_EQ(files_in(u"out"_s), QStringList{u"b.mp4"_s});
+    EXPECT_EQ(entries_in(u"out"_s), QStringList{u"b.mp4"_s});
 }
 
 } // namespace

@@ -75,7 +75,8 @@ void write_ffmpeg_without_matroska(const QString& path, const QString& log) {
     QByteArray script = "#!/bin/sh\n";
     if (!log.isEmpty())
         script += "echo run >> '" + log.toUtf8() + "'\n";
-    script += "for a; do case \"$a\" in *.mkv) echo 'no Matroska' >&2; exit 1;; esac; done\n"
+    script += "for a; do case \"$a\" in *.mkv|matroska) echo 'no Matroska' >&2; exit 1;; esac; "
+              "done\n"
               "exec ffmpeg \"$@\"\n";
     write_file(path, script);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -26,7 +26,8 @@ QString probe_entries(const QString& path, const QString& entries, const QString
 // The first subtitle track of a file, as ASS text; "" when there is none.
 QString first_subtitle_track(const QString& path);
 
-// Writes a stand-in for ffmpeg that cannot write Matroska (any run with an .mkv argument fails)
+// Writes a stand-in for ffmpeg that cannot write Matroska (any run with an .mkv argument, or
+// that names the Matroska muxer, fails)
 // and runs the real ffmpeg otherwise; each run appends a line to `log` when one is named.
 void write_ffmpeg_without_matroska(const QString& path, const QString& log = {});
 

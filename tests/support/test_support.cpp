@@ -75,6 +75,14 @@ QString unwritable_folder(const QTemporaryDir& root) {
     return {};
 }
 
+QStringList temporaries_in(const QString& folder) {
+    QStringList names;
+    for (const QString& work :
+         QDir(folder).entryList({QStringLiteral(".korvel-work-*")}, QDir::Dirs | QDir::Hidden))
+        names << QDir(QDir(folder).filePath(work)).entryList(QDir::Files, QDir::Name);
+    return names;
+}
+
 bool wait_for(const std::function<bool()>& condition, int timeout_ms) {
     QElapsedTimer timer;
     timer.start();

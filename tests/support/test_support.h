@@ -40,6 +40,9 @@ RunResult run_cli(const QStringList& args, const QStringList& extra_env = {});
 // who writes anywhere, a folder of the kernel's /sys. "" when there is none.
 QString unwritable_folder(const QTemporaryDir& root);
 
+// The temporary outputs that runs write in `folder`: the files in its work folders, by name.
+QStringList temporaries_in(const QString& folder);
+
 // Lets Qt deliver its events and checks the condition every few milliseconds, until it holds (true)
 // or the time is up (false).
 bool wait_for(const std::function<bool()>& condition, int timeout_ms = 120000);

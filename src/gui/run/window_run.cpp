@@ -7,6 +7,7 @@
 #include "preview/stamp_placer.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,7 +60,10 @@ void WindowRun::on_run() {
     const JobSettings settings = services_.read_settings();
     RunInputs inputs;
     try {
-        inputs = check_run_inputs(services_.files(), settings);
+        std::optional<RunInputs> checked = checked_inputs(settings);
+        if (!checked)
+            return;
+        inputs = std::move(*checked);
         if (services_.manual_starts)
             inputs.manual_starts = services_.manual_starts();
         if (services_.facts)
@@ -88,6 +92,20 @@ void WindowRun::on_run() {
         return;
     for (const QString& file : listed)
         parts_.table->set_state(file, {});
+}
+
+// The run's inputs; an output folder that is a link or another user's is used only when the user
+// says so (nullopt when not). Throws RunRefused.
+std::optional<RunInputs> WindowRun::checked_inputs(const JobSettings& settings) {
+    try {
+        return check_run_inputs(services_.files(), settings);
+    } catch (const SharedOutputFolder& e) {
+        if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s,
+                                 u"输出文件夹 %1 不宜使用：%2。\n\n仍要使用这个文件夹吗？"_s.arg(
+                                     QDir::toNativeSeparators(e.folder()), e.hazard())))
+            return std::nullopt;
+        return check_run_inputs(services_.files(), settings, true);
+    }
 }
 
 void WindowRun::on_retry() {

@@ -55,6 +55,7 @@ public:
     ~WindowRun() override; // stops a run under way and waits for it
 
     void on_run();
+    std::optional<RunInputs> checked_inputs(const JobSettings& settings);
     // Runs again the files of the last run that failed or never started, with its clocks.
     void on_retry();
     void on_cancel();
