@@ -115,7 +115,7 @@ void ShardReport::save() const {
         files.push_back(std::move(entry));
     }
     report["files"] = std::move(files);
-    save_json_file(path_, report, Platform::Other);
+    save_json_file(path_, report, Platform::Other, SaveAccess::Shared);
 }
 
 MergedReports read_shard_reports(const QString& outdir, const QString& plan_id) {
