@@ -100,7 +100,7 @@ public:
                 continue;
             const auto known = reports.files.find(file.index);
             if (known != reports.files.end() && known->second.state == PlanFileState::Done &&
-                output_in_place(known->second.output)) {
+                done_doubt(plan, file, known->second).isEmpty()) {
                 context_.out << u"跳过（已完成，输出仍在）："_s << display_path(file.source)
                              << u'\n';
                 report_.record(known->second);
@@ -188,7 +188,7 @@ private:
             output_in_place(*file.fallback))
             output = *file.fallback;
         refused_any_ = refused_any_ || state == PlanFileState::Refused;
-        report_.record({index, display_path(file.source), output, state, reason});
+        report_.record({index, display_path(file.source), output, state, reason, std::nullopt});
     }
 
     void save() {
