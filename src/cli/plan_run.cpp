@@ -72,6 +72,19 @@ JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     return job;
 }
 
+// Every file of the plan as a run takes it: the clocks, lengths and folders come from all of them.
+RunInputs plan_inputs(const RunPlan& plan) {
+    RunInputs inputs;
+    for (const PlannedFile& file : plan.files) {
+        inputs.files << file.source;
+        inputs.manual_starts.push_back(file.start);
+        inputs.durations_s.push_back(file.duration_s);
+    }
+    inputs.outdir = plan.outdir;
+    inputs.overwrite = plan.overwrite;
+    return inputs;
+}
+
 void prepare_outdir(const QString& outdir) {
     try {
         safe_mkdir(outdir);
@@ -124,15 +137,8 @@ public:
     bool report_failed() const { return save_failed_; }
 
     RunInputs inputs() const {
-        RunInputs inputs;
-        for (const PlannedFile& file : plan_.files) {
-            inputs.files << file.source;
-            inputs.manual_starts.push_back(file.start);
-            inputs.durations_s.push_back(file.duration_s);
-        }
-        inputs.outdir = plan_.outdir;
+        RunInputs inputs = plan_inputs(plan_);
         inputs.picked = picked_;
-        inputs.overwrite = plan_.overwrite;
         return inputs;
     }
 
@@ -234,6 +240,9 @@ int run_plan(Context& context, const QStringList& arguments, const QString& plan
         check_shard_fits(choice, static_cast<int>(plan.files.size()));
         job = plan_settings(plan, local);
         prepare_outdir(plan.outdir);
+        // An edited plan may send two files to one output, or an output over a source: every
+        // shard refuses it as the run that made the plan would have.
+        check_output_paths(plan_inputs(plan), job);
     } catch (const PlanError& e) {
         context.err << QString::fromUtf8(e.what()) << u'\n';
         return EXIT_USAGE;

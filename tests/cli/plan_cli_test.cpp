@@ -368,6 +368,60 @@ TEST_F(PlanCommand, RefusesWhatWouldMakeOutputsDifferFromThePlan) {
     EXPECT_EQ(taken.out, QByteArray());
 }
 
+// A plan edited to send two files to one output, or an output over its source, is refused
+// before any file, with the words and the exit code of the run that would have done the same.
+TEST_F(PlanCommand, AnEditedPlanIsCheckedForOutputsThatCollide) {
+    ASSERT_TRUE(QDir().mkpath(at(u"in/a"_s)) && QDir().mkpath(at(u"in/b"_s)));
+    const QString first = clip(u"a/x.mp4"_s, u"160x120"_s, 1);
+    const QString second = clip(u"b/x.mp4"_s, u"160x120"_s, 1);
+    const QStringList settings{u"--set"_s, u"output_mode=burn"_s, u"--set"_s, start_setting,
+                               u"--set"_s, u"keep_structure=1"_s, u"--set"_s, u"overwrite=1"_s};
+    const QString plan = make_plan(settings + QStringList{u"-o"_s, at(u"out"_s), first, second});
+    const QByteArray text = korvel::test::read_file(plan);
+    ASSERT_TRUE(text.contains("\"keep_structure\": true"));
+    const struct {
+        const char* label;
+        std::function<void(QByteArray&)> edit;
+        QStringList run_args; // the run that would write the same outputs
+        const char* error;
+    } cases[] = {
+        {"one_output_for_two",
+         [&](QByteArray& edited) {
+             edited.replace("\"keep_structure\": true", "\"keep_structure\": false");
+             edited.replace((at(u"out/a/"_s)).toUtf8(), at(u"out/"_s).toUtf8());
+             edited.replace((at(u"out/b/"_s)).toUtf8(), at(u"out/"_s).toUtf8());
+         },
+         {u"--set"_s, u"keep_structure=0"_s, u"-o"_s, at(u"out"_s), first, second},
+         "以下两个文件的输出路径相同，会互相覆盖"},
+        {"output_over_its_source",
+         [&](QByteArray& edited) {
+             edited.replace("\"keep_structure\": true", "\"keep_structure\": false");
+             edited.replace((u'"' + at(u"out"_s) + u'"').toUtf8(),
+                            (u'"' + at(u"in/a"_s) + u'"').toUtf8());
+         },
+         {u"--set"_s, u"keep_structure=0"_s, u"-o"_s, at(u"in/a"_s), first},
+         "输出文件会覆盖源文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray edited = text;
+        c.edit(edited);
+        ASSERT_NE(edited, text);
+        korvel::test::write_file(at(u"edited.json"_s), edited);
+        const auto run = run_cli({u"run"_s, u"--plan"_s, at(u"edited.json"_s)});
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_THAT(run.err.toStdString(), testing::HasSubstr(c.error));
+        const auto direct =
+            run_cli(QStringList{u"run"_s, u"--set"_s, u"output_mode=burn"_s, u"--set"_s,
+                                start_setting, u"--set"_s, u"overwrite=1"_s} +
+                    c.run_args);
+        EXPECT_EQ(direct.exit_code, 2);
+        EXPECT_EQ(run.err, direct.err);
+        EXPECT_EQ(files_in(u"out"_s), QStringList());
+        EXPECT_EQ(files_in(u"in/a"_s), QStringList{u"x.mp4"_s});
+    }
+}
+
 // In a shared output folder another user can plant files. A report of the plan she planted, with
 // an output of the plan's name that she made and whose size and time it notes, does not make the
 // plan look done; a link she put at the run's own report name leads nowhere the run writes.
