@@ -8,6 +8,7 @@
 #include "batch/shard_report.h"
 #include "input/file_names.h"
 #include "presets/param_config.h"
+#include "timetext/stamp_text.h"
 
 #include <QDir>
 
@@ -61,7 +62,9 @@ ShardOptions take_shard_options(QStringList& options) {
     return shard;
 }
 
-// The settings every file of the plan gets: the plan's, with this machine's local ones.
+// The settings every file of the plan gets: the plan's, with this machine's local ones. A stamp
+// format that cannot be read would fail every file: it is refused with the plan's other unusable
+// settings (PresetFormatError).
 JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     Settings settings;
     apply_param_config(plan.settings, settings);
@@ -69,6 +72,13 @@ JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     settings.var_continue_on_error.set(local.var_continue_on_error.text());
     JobSettings job = settings.snapshot();
     apply_plan_run_settings(plan, job);
+    try {
+        StampComposer{read_text_options(job)};
+    } catch (const FormatError& e) {
+        throw PresetFormatError(e.what());
+    } catch (const SettingReadError& e) {
+        throw PresetFormatError(e.what());
+    }
     return job;
 }
 

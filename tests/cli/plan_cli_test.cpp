@@ -345,13 +345,27 @@ TEST_F(PlanCommand, RefusesWhatWouldMakeOutputsDifferFromThePlan) {
         EXPECT_EQ(result.exit_code, 2) << c.error;
         EXPECT_THAT(result.err.toStdString(), testing::HasSubstr(c.error));
     }
-    QByteArray bad_setting = korvel::test::read_file(plan);
-    bad_setting.replace("\"size\": 32,", "\"size\": \"huge\",");
-    korvel::test::write_file(at(u"bad setting.json"_s), bad_setting);
-    const auto unusable = run_cli({u"run"_s, u"--plan"_s, at(u"bad setting.json"_s)});
-    EXPECT_EQ(unusable.exit_code, 2);
-    EXPECT_THAT(unusable.err.toStdString(),
-                testing::HasSubstr("计划中的设置无法使用：time_style.size 需要整数"));
+    // Settings edited into the plan that no file could use; a stamp format the stamp cannot be
+    // written in would fail every file.
+    const struct {
+        QByteArray setting;
+        QByteArray edited;
+        const char* error;
+    } bad_settings[] = {
+        {"\"size\": 32,", "\"size\": \"huge\",", "time_style.size 需要整数"},
+        {"\"fmt\": \"%Y-%m-%d %H:%M:%S\"", "\"fmt\": \"%Y %Q\"",
+         "时间格式不正确：不支持的格式符 %Q"},
+    };
+    for (const auto& bad : bad_settings) {
+        QByteArray bad_setting = korvel::test::read_file(plan);
+        ASSERT_TRUE(bad_setting.contains(bad.setting));
+        bad_setting.replace(bad.setting, bad.edited);
+        korvel::test::write_file(at(u"bad setting.json"_s), bad_setting);
+        const auto unusable = run_cli({u"run"_s, u"--plan"_s, at(u"bad setting.json"_s)});
+        EXPECT_EQ(unusable.exit_code, 2) << bad.error;
+        EXPECT_THAT(unusable.err.toStdString(),
+                    testing::HasSubstr(std::string("计划中的设置无法使用：") + bad.error));
+    }
     const auto newer = run_cli({u"run"_s, u"--plan"_s, at(u"newer.json"_s)});
     EXPECT_EQ(newer.exit_code, 2);
     EXPECT_THAT(newer.err.toStdString(), testing::HasSubstr("计划文件的格式版本是 9"));
