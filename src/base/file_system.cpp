@@ -58,6 +58,10 @@ QString not_regular_text() {
     return u"不是普通文件"_s;
 }
 
+QString link_text() {
+    return u"是符号链接，不予读取"_s;
+}
+
 } // namespace
 
 EnvLookup system_environment() {
@@ -165,9 +169,13 @@ QString size_limit_text(qint64 bytes) {
     return u"%1 字节"_s.arg(bytes);
 }
 
-std::unique_ptr<QFile> open_bounded_file(const QString& path, const ReadLimit& limit) {
+std::unique_ptr<QFile> open_bounded_file(const QString& path, const ReadLimit& limit,
+                                         FileOwner owner) {
     auto file = std::make_unique<QFile>();
+    const bool own = owner == FileOwner::ThisUserOrRoot;
 #ifdef Q_OS_WIN
+    if (own && QFileInfo(path).isSymLink())
+        fail_read(path, limit, link_text());
     if (!QFileInfo(path).isFile())
         fail_read(path, limit, QFileInfo::exists(path) ? not_regular_text() : u"文件不存在"_s);
     file->setFileName(path);
@@ -175,13 +183,21 @@ std::unique_ptr<QFile> open_bounded_file(const QString& path, const ReadLimit& l
         fail_read(path, limit, file->errorString());
 #else
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (own ? O_NOFOLLOW : 0));
     if (fd < 0)
-        fail_read(path, limit, QString::fromLocal8Bit(std::generic_category().message(errno)));
+        fail_read(path, limit,
+                  own && errno == ELOOP
+                      ? link_text()
+                      : QString::fromLocal8Bit(std::generic_category().message(errno)));
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         fail_read(path, limit, not_regular_text());
+    }
+    if (own && status.st_uid != ::geteuid() && status.st_uid != 0) {
+        ::close(fd);
+        fail_read(path, limit, u"属于另一个用户（uid %1），不予采信"_s.arg(status.st_uid));
     }
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -193,8 +209,8 @@ std::unique_ptr<QFile> open_bounded_file(const QString& path, const ReadLimit& l
     return file;
 }
 
-QByteArray read_bounded_file(const QString& path, const ReadLimit& limit) {
-    const std::unique_ptr<QFile> file = open_bounded_file(path, limit);
+QByteArray read_bounded_file(const QString& path, const ReadLimit& limit, FileOwner owner) {
+    const std::unique_ptr<QFile> file = open_bounded_file(path, limit, owner);
     // One byte more than allowed tells a file that grew past the limit.
     QByteArray bytes = file->read(limit.max_bytes + 1);
     if (file->error() != QFileDevice::NoError)

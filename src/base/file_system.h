@@ -92,13 +92,24 @@ public:
     using FileError::FileError;
 };
 
-// Opens a regular file (links followed) for reading. A FIFO, a device or a folder is refused
-// without waiting for a writer; so is a file larger than the limit. Throws FileReadError.
-std::unique_ptr<QFile> open_bounded_file(const QString& path, const ReadLimit& limit);
+// Whose files a read takes. In a folder that others may write to, a file is trusted only when it
+// is this user's (or root's) under its own name: a link there, or a file of another user, may
+// have been put there by that user.
+enum class FileOwner {
+    Anyone,        // links followed
+    ThisUserOrRoot // a link at the name is refused, not followed (Windows: the owner is not read)
+};
+
+// Opens a regular file for reading. A FIFO, a device or a folder is refused without waiting for
+// a writer; so is a file larger than the limit, and one the owner rule refuses. Throws
+// FileReadError.
+std::unique_ptr<QFile> open_bounded_file(const QString& path, const ReadLimit& limit,
+                                         FileOwner owner = FileOwner::Anyone);
 
 // The whole of a regular file of at most the limit's size (also when it grows while read).
 // Throws FileReadError.
-QByteArray read_bounded_file(const QString& path, const ReadLimit& limit);
+QByteArray read_bounded_file(const QString& path, const ReadLimit& limit,
+                             FileOwner owner = FileOwner::Anyone);
 
 // The limit as error texts give it: "16 MB".
 QString size_limit_text(qint64 bytes);

@@ -1,6 +1,5 @@
 #include "base/json_text.h"
 
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
@@ -70,12 +69,11 @@ nlohmann::ordered_json read_json_file(const QString& path, const ReadLimit& limi
     return parse_json_file_text(bytes);
 }
 
-void save_json_file(const QString& path, const nlohmann::ordered_json& value, Platform platform) {
-    const QByteArray text = json_file_text(value, platform);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw JsonFileError(
-            u"无法写入文件：%1（%2）"_s.arg(path, file.errorString()).toStdString());
+void save_json_file(const QString& path, const nlohmann::ordered_json& value, Platform platform,
+                    SaveAccess access) {
+    if (const QString reason = save_file_whole(path, json_file_text(value, platform), access);
+        !reason.isEmpty())
+        throw JsonFileError(u"无法写入文件：%1（%2）"_s.arg(path, reason).toStdString());
 }
 
 QString json_value_preview(const nlohmann::ordered_json& value) {

@@ -2,6 +2,7 @@
 
 #include "base/file_system.h"
 #include "base/platform.h"
+#include "base/safe_save.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,9 +33,10 @@ nlohmann::ordered_json parse_json_file_text(const QByteArray& bytes);
 // the file cannot be read.
 nlohmann::ordered_json read_json_file(const QString& path, const ReadLimit& limit);
 
-// Writes a file through a temporary file that is renamed into place, so that a failure never
-// leaves a half-written file behind. Throws JsonFileError.
-void save_json_file(const QString& path, const nlohmann::ordered_json& value, Platform platform);
+// Writes a file whole through save_file_whole (never through a link at its name), readable by
+// this user only unless `access` says otherwise. Throws JsonFileError.
+void save_json_file(const QString& path, const nlohmann::ordered_json& value, Platform platform,
+                    SaveAccess access = SaveAccess::Private);
 
 // A short text form of a JSON value for messages.
 QString json_value_preview(const nlohmann::ordered_json& value);

@@ -2,10 +2,10 @@
 
 #include "base/file_system.h"
 #include "base/json_text.h"
+#include "base/safe_save.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include <nlohmann/json.hpp>
 
@@ -44,12 +44,6 @@ QString state_folder(const StateLocation& location) {
     return base;
 }
 
-bool write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
-
 } // namespace
 
 StateLocation system_state_location() {
@@ -84,12 +78,7 @@ nlohmann::ordered_json load_state(const StateLocation& location) {
 void save_state(const StateLocation& location, const nlohmann::ordered_json& record) {
     const QString path = state_file_path(location);
     location.make_folders(path_dirname(location.platform, path));
-    const QByteArray text = json_file_text(record, location.platform);
-    const QString temporary = path + u".tmp"_s;
-    if (!write_bytes(temporary, text))
-        return;
-    if (!replace_file(temporary, path).isEmpty())
-        write_bytes(path, text);
+    save_file_whole(path, json_file_text(record, location.platform), SaveAccess::Private);
 }
 
 void record_last_preset(const StateLocation& location, const QString& name) {

@@ -36,8 +36,8 @@ QString state_file_path(const StateLocation& location);
 // The state record; empty when the file is missing, unreadable, no JSON or no object.
 nlohmann::ordered_json load_state(const StateLocation& location);
 
-// Writes the record to "state.json.tmp" and renames it over the state file; when the rename
-// fails, writes the state file directly. Failures are ignored: the state is a convenience.
+// Writes the record whole (save_file_whole: never through a link), readable by this user only.
+// Failures are ignored: the state is a convenience.
 void save_state(const StateLocation& location, const nlohmann::ordered_json& record);
 
 // Notes the name of the preset applied last, keeping every other key of the record.

@@ -34,11 +34,42 @@ std::optional<PlanFileState> state_of_key(const std::string& key) {
     return std::nullopt;
 }
 
+// The output's stamp under its own name: a link there is no output of a run.
+std::optional<SourceStamp> output_stamp(const QString& path) {
+    if (path.isEmpty() || QFileInfo(path).isSymLink())
+        return std::nullopt;
+    return source_stamp(path);
+}
+
+bool is_planned_output(const PlannedFile& file, const QString& output) {
+    return !output.isEmpty() &&
+           (output == file.output || (file.fallback && output == *file.fallback));
+}
+
+bool inside_folder(const QString& folder, const QString& path) {
+    QString root = QDir::cleanPath(folder);
+    if (!root.endsWith(u'/'))
+        root += u'/';
+    return QDir::cleanPath(path).startsWith(root);
+}
+
 std::string text_member(const json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string())
         throw JsonFileError(u"缺少文本字段 %1"_s.arg(QString::fromUtf8(key)).toStdString());
     return it->get<std::string>();
+}
+
+// The output's stamp a done entry noted; nothing in a report of an older version.
+std::optional<SourceStamp> stamp_members(const json& entry) {
+    const auto size = entry.find("output_size");
+    const auto modified = entry.find("output_modified_ns");
+    if (size == entry.end() && modified == entry.end())
+        return std::nullopt;
+    if (size == entry.end() || modified == entry.end() || !size->is_number_integer() ||
+        !modified->is_number_integer() || size->get<long long>() < 0)
+        throw JsonFileError("文件条目的 output_size 或 output_modified_ns 无效");
+    return SourceStamp{size->get<qint64>(), modified->get<qint64>()};
 }
 
 // The files of one report; throws JsonFileError for one that is not a report of this plan.
@@ -66,7 +97,8 @@ std::vector<PlanFileStatus> report_files(const json& report, const QString& plan
         list.push_back({static_cast<int>(index->get<long long>()),
                         QString::fromStdString(text_member(entry, "source")),
                         QString::fromStdString(text_member(entry, "output")), *state,
-                        QString::fromStdString(text_member(entry, "reason"))});
+                        QString::fromStdString(text_member(entry, "reason")),
+                        stamp_members(entry)});
     }
     return list;
 }
@@ -95,7 +127,9 @@ ShardReport::ShardReport(QString path, QString plan_id, QString label)
     : path_(std::move(path)), plan_id_(std::move(plan_id)), label_(std::move(label)) {}
 
 void ShardReport::record(const PlanFileStatus& status) {
-    files_[status.index] = status;
+    PlanFileStatus& kept = files_[status.index] = status;
+    if (kept.state == PlanFileState::Done && !kept.output_stamp)
+        kept.output_stamp = output_stamp(kept.output);
 }
 
 void ShardReport::save() const {
@@ -112,10 +146,14 @@ void ShardReport::save() const {
         entry["output"] = status.output.toStdString();
         entry["state"] = plan_file_state_key(status.state).toStdString();
         entry["reason"] = status.reason.toStdString();
+        if (status.state == PlanFileState::Done && status.output_stamp) {
+            entry["output_size"] = status.output_stamp->size_bytes;
+            entry["output_modified_ns"] = status.output_stamp->modified_ns;
+        }
         files.push_back(std::move(entry));
     }
     report["files"] = std::move(files);
-    save_json_file(path_, report, Platform::Other);
+    save_json_file(path_, report, Platform::Other, SaveAccess::Shared);
 }
 
 MergedReports read_shard_reports(const QString& outdir, const QString& plan_id) {
@@ -130,9 +168,17 @@ MergedReports read_shard_reports(const QString& outdir, const QString& plan_id) 
     });
     for (const QFileInfo& report : reports) {
         const QString path = report.filePath();
+        QByteArray bytes;
+        try {
+            bytes = read_bounded_file(path, SHARD_REPORT_LIMIT, FileOwner::ThisUserOrRoot);
+        } catch (const FileReadError& e) {
+            // The text names the report and why it was not read.
+            merged.problems << QString::fromUtf8(e.what());
+            continue;
+        }
         std::vector<PlanFileStatus> files;
         try {
-            files = report_files(read_json_file(path, SHARD_REPORT_LIMIT), plan_id);
+            files = report_files(parse_json_file_text(bytes), plan_id);
         } catch (const JsonFileError& e) {
             merged.problems << u"无法读取分片报告 %1：%2"_s.arg(QDir::toNativeSeparators(path),
                                                                 QString::fromUtf8(e.what()));
@@ -148,21 +194,45 @@ bool output_in_place(const QString& output) {
     return !output.isEmpty() && QFileInfo(output).isFile();
 }
 
+QString done_doubt(const RunPlan& plan, const PlannedFile& file, const PlanFileStatus& reported) {
+    const QString& output = reported.output;
+    const QString shown = QDir::toNativeSeparators(output);
+    if (!is_planned_output(file, output) || !inside_folder(plan.outdir, output))
+        return u"报告中的输出文件不是计划给这个文件的输出，不予采信：%1"_s.arg(shown);
+    const std::optional<SourceStamp> now = output_stamp(output);
+    if (!now) {
+        const QFileInfo info(output);
+        return (info.exists() || info.isSymLink() ? u"输出文件不是普通文件：%1"_s
+                                                  : u"输出文件已不存在：%1"_s)
+            .arg(shown);
+    }
+    if (!reported.output_stamp)
+        return u"报告没有记下输出文件完成时的大小和修改时间（旧版本的报告），需要重新处理：%1"_s
+            .arg(shown);
+    if (*now != *reported.output_stamp)
+        return u"输出文件在完成之后已改变（大小或修改时间不同）：%1"_s.arg(shown);
+    return {};
+}
+
 std::vector<PlanFileStatus> plan_status(const RunPlan& plan, const MergedReports& reports) {
     std::vector<PlanFileStatus> list;
     list.reserve(plan.files.size());
     for (const PlannedFile& file : plan.files) {
-        PlanFileStatus status{file.index, display_path(file.source), file.output,
-                              PlanFileState::Left, QString()};
+        PlanFileStatus status{file.index,  display_path(file.source),
+                              file.output, PlanFileState::Left,
+                              QString(),   std::nullopt};
         if (const auto known = reports.files.find(file.index); known != reports.files.end()) {
-            status.state = known->second.state;
-            status.reason = known->second.reason;
-            if (!known->second.output.isEmpty())
-                status.output = known->second.output;
-            if (status.state == PlanFileState::Done && !output_in_place(status.output)) {
-                status.state = PlanFileState::Left;
-                status.reason =
-                    u"输出文件已不存在：%1"_s.arg(QDir::toNativeSeparators(status.output));
+            const PlanFileStatus& reported = known->second;
+            status.state = reported.state;
+            status.reason = reported.reason;
+            if (is_planned_output(file, reported.output))
+                status.output = reported.output;
+            if (status.state == PlanFileState::Done) {
+                status.reason = done_doubt(plan, file, reported);
+                if (!status.reason.isEmpty())
+                    status.state = PlanFileState::Left;
+                else
+                    status.output_stamp = reported.output_stamp;
             }
         }
         list.push_back(std::move(status));

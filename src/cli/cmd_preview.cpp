@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "cli/settings_options.h"
 
+#include "base/safe_save.h"
 #include "fonts/font_catalogue.h"
 #include "fonts/font_family.h"
 #include "fonts/font_folders.h"
@@ -9,9 +10,9 @@
 #include "preview/preview_canvas.h"
 #include "preview/stamp_placer.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -80,9 +81,13 @@ int cmd_preview(Context& context, const QStringList& arguments) {
         catalogue.all, canvas, canvas_font());
 
     // The canvas is written in any case, failure text included, as the window would show it.
-    QSaveFile file(*output);
-    if (!file.open(QIODevice::WriteOnly) || !outcome.canvas.save(&file, "PNG") || !file.commit())
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!outcome.canvas.save(&buffer, "PNG"))
         return report_failure(context, u"无法写入预览图像：%1"_s.arg(*output));
+    if (const QString reason = save_file_whole(*output, png, SaveAccess::Shared); !reason.isEmpty())
+        return report_failure(context, u"无法写入预览图像：%1（%2）"_s.arg(*output, reason));
     if (!outcome.failure.isEmpty())
         return report_failure(context, preview_failure_text(outcome.failure));
     return EXIT_OK;

@@ -8,6 +8,7 @@
 #include "batch/shard_report.h"
 #include "input/file_names.h"
 #include "presets/param_config.h"
+#include "timetext/stamp_text.h"
 
 #include <QDir>
 
@@ -61,7 +62,9 @@ ShardOptions take_shard_options(QStringList& options) {
     return shard;
 }
 
-// The settings every file of the plan gets: the plan's, with this machine's local ones.
+// The settings every file of the plan gets: the plan's, with this machine's local ones. A stamp
+// format that cannot be read would fail every file: it is refused with the plan's other unusable
+// settings (PresetFormatError).
 JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     Settings settings;
     apply_param_config(plan.settings, settings);
@@ -69,7 +72,27 @@ JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     settings.var_continue_on_error.set(local.var_continue_on_error.text());
     JobSettings job = settings.snapshot();
     apply_plan_run_settings(plan, job);
+    try {
+        StampComposer{read_text_options(job)};
+    } catch (const FormatError& e) {
+        throw PresetFormatError(e.what());
+    } catch (const SettingReadError& e) {
+        throw PresetFormatError(e.what());
+    }
     return job;
+}
+
+// Every file of the plan as a run takes it: the clocks, lengths and folders come from all of them.
+RunInputs plan_inputs(const RunPlan& plan) {
+    RunInputs inputs;
+    for (const PlannedFile& file : plan.files) {
+        inputs.files << file.source;
+        inputs.manual_starts.push_back(file.start);
+        inputs.durations_s.push_back(file.duration_s);
+    }
+    inputs.outdir = plan.outdir;
+    inputs.overwrite = plan.overwrite;
+    return inputs;
 }
 
 void prepare_outdir(const QString& outdir) {
@@ -100,7 +123,7 @@ public:
                 continue;
             const auto known = reports.files.find(file.index);
             if (known != reports.files.end() && known->second.state == PlanFileState::Done &&
-                output_in_place(known->second.output)) {
+                done_doubt(plan, file, known->second).isEmpty()) {
                 context_.out << u"跳过（已完成，输出仍在）："_s << display_path(file.source)
                              << u'\n';
                 report_.record(known->second);
@@ -124,15 +147,8 @@ public:
     bool report_failed() const { return save_failed_; }
 
     RunInputs inputs() const {
-        RunInputs inputs;
-        for (const PlannedFile& file : plan_.files) {
-            inputs.files << file.source;
-            inputs.manual_starts.push_back(file.start);
-            inputs.durations_s.push_back(file.duration_s);
-        }
-        inputs.outdir = plan_.outdir;
+        RunInputs inputs = plan_inputs(plan_);
         inputs.picked = picked_;
-        inputs.overwrite = plan_.overwrite;
         return inputs;
     }
 
@@ -188,7 +204,7 @@ private:
             output_in_place(*file.fallback))
             output = *file.fallback;
         refused_any_ = refused_any_ || state == PlanFileState::Refused;
-        report_.record({index, display_path(file.source), output, state, reason});
+        report_.record({index, display_path(file.source), output, state, reason, std::nullopt});
     }
 
     void save() {
@@ -234,6 +250,9 @@ int run_plan(Context& context, const QStringList& arguments, const QString& plan
         check_shard_fits(choice, static_cast<int>(plan.files.size()));
         job = plan_settings(plan, local);
         prepare_outdir(plan.outdir);
+        // An edited plan may send two files to one output, or an output over a source: every
+        // shard refuses it as the run that made the plan would have.
+        check_output_paths(plan_inputs(plan), job);
     } catch (const PlanError& e) {
         context.err << QString::fromUtf8(e.what()) << u'\n';
         return EXIT_USAGE;

@@ -2,13 +2,13 @@
 
 #include "base/file_system.h"
 #include "base/platform.h"
+#include "base/safe_save.h"
 #include "fonts/font_embedding.h"
 #include "fonts/font_family.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <QDateTime>
 
@@ -80,11 +80,10 @@ void write_subset(const QString& path, const QByteArray& font, int face_index,
                   const std::vector<char32_t>& characters) {
     const QByteArray subset = subset_font(font, face_index, characters);
     safe_mkdir(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(subset) != subset.size() || !out.commit())
-        throw FileError(
-            u"无法写入精简字体：%1（%2）"_s.arg(QDir::toNativeSeparators(path), out.errorString())
-                .toStdString());
+    if (const QString reason = save_file_whole(path, subset, SaveAccess::Private);
+        !reason.isEmpty())
+        throw FileError(u"无法写入精简字体：%1（%2）"_s.arg(QDir::toNativeSeparators(path), reason)
+                            .toStdString());
 }
 
 // The embedding rule of each font file the process has attached, kept while the file stays as it

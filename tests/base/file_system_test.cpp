@@ -1,6 +1,7 @@
 #include "base/file_system.h"
 #include "base/held_folder.h"
 
+#include "support/other_user.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -285,6 +287,50 @@ TEST_F(BoundedRead, RefusesWhatIsNoRegularFileOrTooLargeNamingFileAndLimit) {
     }
     EXPECT_THROW(open_bounded_file(at(u"big.json"_s), {u"字体文件", 2 * MEBIBYTE}), FileReadError);
     EXPECT_NO_THROW(open_bounded_file(at(u"big.json"_s), {u"字体文件", 2 * MEBIBYTE + 1}));
+}
+#endif
+
+#ifndef Q_OS_WIN
+// In a folder others may write to, a file is read as one's own only under its own name and when
+// it is one's own.
+TEST_F(BoundedRead, AnOwnFileIsNoLinkAndBelongsToThisUserOrRoot) {
+    test::write_file(at(u"a.json"_s), "{}");
+    ASSERT_TRUE(QFile::link(at(u"a.json"_s), at(u"link.json"_s)));
+    const ReadLimit limit{u"分片报告", MEBIBYTE};
+    EXPECT_EQ(read_bounded_file(at(u"a.json"_s), limit, FileOwner::ThisUserOrRoot),
+              QByteArray("{}"));
+    try {
+        read_bounded_file(at(u"link.json"_s), limit, FileOwner::ThisUserOrRoot);
+        FAIL() << "read through the link";
+    } catch (const FileReadError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  u"无法读取分片报告 %1：是符号链接，不予读取"_s.arg(at(u"link.json"_s)));
+    }
+
+    QString why;
+    const std::optional<test::OtherUser> peer = test::other_user(why);
+    if (!peer)
+        GTEST_SKIP() << why.toStdString();
+    test::share_folder(at(u"shared"_s), dir.path());
+    const QByteArray planted = QFile::encodeName(at(u"shared/planted.json"_s));
+    ASSERT_EQ(test::run_as(*peer,
+                           [&] {
+                               const int fd =
+                                   ::open(planted.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                               return fd >= 0 && ::write(fd, "{}", 2) == 2 && ::close(fd) == 0 ? 0
+                                                                                               : 1;
+                           }),
+              0);
+    EXPECT_EQ(read_bounded_file(QFile::decodeName(planted), limit), QByteArray("{}"));
+    try {
+        read_bounded_file(QFile::decodeName(planted), limit, FileOwner::ThisUserOrRoot);
+        FAIL() << "another user's file was taken as one's own";
+    } catch (const FileReadError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  u"无法读取分片报告 %1：属于另一个用户（uid %2），不予采信"_s
+                      .arg(QFile::decodeName(planted))
+                      .arg(peer->uid));
+    }
 }
 #endif
 

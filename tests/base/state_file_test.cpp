@@ -1,7 +1,5 @@
 #include "base/state_file.h"
 
-#include "base/json_text.h"
-
 #include "support/test_support.h"
 
 #include <QDir>
@@ -177,16 +175,23 @@ TEST_F(StateRecord, LastPresetKeepsOtherKeysInTheirPlaces) {
     EXPECT_EQ(test::read_file(state_path()), expected);
     EXPECT_FALSE(QFile::exists(state_path() + u".tmp"_s));
     EXPECT_EQ(load_state(location())["last_preset"], "夏天");
+#ifndef Q_OS_WIN
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(state_path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0U) << "the state is the user's alone";
+#endif
 }
 
-TEST_F(StateRecord, ASaveThatCannotReplaceTheFileLeavesTheTemporaryFile) {
-    // A folder in the state file's place makes both the rename and the direct write fail.
+TEST_F(StateRecord, ASaveThatCannotReplaceTheFileLeavesNothingBehind) {
+    // A folder in the state file's place makes the save fail.
     ASSERT_TRUE(QDir().mkpath(state_path() + u"/inside"_s));
     json record = json::object();
     record["last_preset"] = "a";
     save_state(location(), record);
-    EXPECT_EQ(test::read_file(state_path() + u".tmp"_s), json_file_text(record, host_platform()));
-    EXPECT_TRUE(QFileInfo(state_path()).isDir());
+    EXPECT_TRUE(QFileInfo(state_path() + u"/inside"_s).isDir());
+    EXPECT_EQ(QDir(dir.filePath(u"state"_s))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"state.json"_s});
 }
 
 } // namespace

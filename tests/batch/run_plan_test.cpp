@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+#include <functional>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -283,13 +288,13 @@ TEST(ShardReport, TheLastWrittenReportTellsAndAMissingOutputIsLeft) {
     }
     test::write_file(plan.files[0].output, "x");
     ShardReport first(shard_report_path(root.path(), id, u"files-0-2"_s), id, u"files-0-2"_s);
-    first.record({0, u"/in/0.mp4"_s, plan.files[0].output, PlanFileState::Done, {}});
-    first.record({1, u"/in/1.mp4"_s, plan.files[1].output, PlanFileState::Failed, u"坏了"_s});
-    first.record({2, u"/in/2.mp4"_s, plan.files[2].output, PlanFileState::Done, {}});
+    first.record({0, u"/in/0.mp4"_s, plan.files[0].output, PlanFileState::Done, {}, {}});
+    first.record({1, u"/in/1.mp4"_s, plan.files[1].output, PlanFileState::Failed, u"坏了"_s, {}});
+    first.record({2, u"/in/2.mp4"_s, plan.files[2].output, PlanFileState::Done, {}, {}});
     first.save();
     // A later re-run under another split, a second later as a file system sees it.
     ShardReport later(shard_report_path(root.path(), id, u"shard-1-of-3"_s), id, u"shard-1-of-3"_s);
-    later.record({1, u"/in/1.mp4"_s, plan.files[1].output, PlanFileState::Refused, u"变了"_s});
+    later.record({1, u"/in/1.mp4"_s, plan.files[1].output, PlanFileState::Refused, u"变了"_s, {}});
     later.save();
     QFile(shard_report_path(root.path(), id, u"shard-1-of-3"_s))
         .setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime);
@@ -308,5 +313,132 @@ TEST(ShardReport, TheLastWrittenReportTellsAndAMissingOutputIsLeft) {
     EXPECT_EQ(status[2].state, PlanFileState::Left);
     EXPECT_THAT(status[2].reason.toStdString(), testing::HasSubstr("输出文件已不存在"));
 }
+
+// A report of a file as done is believed only while the output it names is one of the plan's
+// names for the file and is as it was when the file was done.
+TEST(ShardReport, ADoneFileIsBelievedOnlyWhileItsOutputIsThePlansAndUnchanged) {
+    QTemporaryDir root;
+    const QString out = root.filePath(u"out"_s);
+    const QString id = plan_id("plan");
+    const QString elsewhere = root.filePath(u"elsewhere.mkv"_s);
+    test::write_file(elsewhere, "not an output of the plan");
+    struct Case {
+        const char* label;
+        bool fallback; // the output the report names is the burn-in one
+        QString named; // else: the output the report names, "" for the plan's
+        std::function<void(const QString&)> after; // what happens to the output after the report
+        PlanFileState state;
+        const char* reason;
+    };
+    const auto grow = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more");
+    };
+    const auto link = [&](const QString& path) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(elsewhere, path));
+    };
+    const std::vector<Case> cases{
+        {"as_done", false, {}, {}, PlanFileState::Done, ""},
+        {"burned_in_after_a_failed_mux", true, {}, {}, PlanFileState::Done, ""},
+        {"output_outside_the_folder", false, elsewhere, {}, PlanFileState::Left, "不是计划给"},
+        {"another_files_output",
+         false,
+         QDir(out).filePath(u"0.mkv"_s),
+         {},
+         PlanFileState::Left,
+         "不是计划给"},
+        {"changed_since", false, {}, grow, PlanFileState::Left, "输出文件在完成之后已改变"},
+        {"replaced_by_a_link", false, {}, link, PlanFileState::Left, "输出文件不是普通文件"},
+        {"removed",
+         false,
+         {},
+         [](const QString& path) { QFile::remove(path); },
+         PlanFileState::Left,
+         "输出文件已不存在"},
+        {"older_report", false, {}, {}, PlanFileState::Left, "旧版本的报告"},
+    };
+    RunPlan plan;
+    plan.outdir = out;
+    ShardReport report(shard_report_path(out, id, u"shard-0-of-1"_s), id, u"shard-0-of-1"_s);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        PlannedFile file;
+        file.index = static_cast<int>(i);
+        file.source = u"/in/%1.mp4"_s.arg(i);
+        file.output = QDir(out).filePath(u"%1.mkv"_s.arg(i));
+        file.fallback = QDir(out).filePath(u"%1.mp4"_s.arg(i));
+        plan.files.push_back(file);
+        const QString written = cases[i].fallback ? *file.fallback : file.output;
+        test::write_file(written, QByteArray("output ") + cases[i].label);
+        const QString named = cases[i].named.isEmpty() ? written : cases[i].named;
+        report.record({file.index, file.source, named, PlanFileState::Done, {}, {}});
+    }
+    report.save();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].after)
+            cases[i].after(plan.files[i].output);
+    // A report of the version before the output's stamp was noted.
+    const QString report_path = shard_report_path(out, id, u"shard-0-of-1"_s);
+    json older = json::parse(test::read_file(report_path).toStdString());
+    json& last = older["files"].back();
+    ASSERT_TRUE(last.contains("output_size") && last.contains("output_modified_ns"));
+    last.erase("output_size");
+    last.erase("output_modified_ns");
+    test::write_file(report_path, QByteArray::fromStdString(older.dump(2)));
+
+    const MergedReports merged = read_shard_reports(out, id);
+    EXPECT_EQ(merged.problems, QStringList());
+    const std::vector<PlanFileStatus> status = plan_status(plan, merged);
+    ASSERT_EQ(status.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(status[i].state, cases[i].state);
+        EXPECT_THAT(status[i].reason.toStdString(), testing::HasSubstr(cases[i].reason));
+        if (cases[i].state == PlanFileState::Done) {
+            EXPECT_TRUE(done_doubt(plan, plan.files[i], merged.files.at(int(i))).isEmpty());
+        }
+        // Whatever a report says, the file's output is one of the plan's names for it.
+        EXPECT_TRUE(status[i].output == plan.files[i].output ||
+                    status[i].output == *plan.files[i].fallback);
+    }
+}
+
+#ifndef Q_OS_WIN
+// A report is read only as a regular file under its own name; one that is not is named once, as
+// the report it is, and left out.
+TEST(ShardReport, AReportThatIsNoRegularFileIsNamedOnceAndLeftOut) {
+    QTemporaryDir root;
+    const QString id = plan_id("plan");
+    RunPlan plan;
+    plan.outdir = root.path();
+    PlannedFile file;
+    file.source = u"/in/0.mp4"_s;
+    file.output = root.filePath(u"0.mkv"_s);
+    plan.files.push_back(file);
+    test::write_file(file.output, "output");
+    // A good report of the plan, kept elsewhere and linked in; a link to nowhere; a FIFO.
+    QTemporaryDir other;
+    ShardReport elsewhere(shard_report_path(other.path(), id, u"shard-0-of-1"_s), id,
+                          u"shard-0-of-1"_s);
+    elsewhere.record({0, file.source, file.output, PlanFileState::Done, {}, {}});
+    elsewhere.save();
+    const QString linked = shard_report_path(root.path(), id, u"shard-0-of-1"_s);
+    const QString dangling = shard_report_path(root.path(), id, u"shard-0-of-2"_s);
+    const QString fifo = shard_report_path(root.path(), id, u"shard-1-of-2"_s);
+    ASSERT_TRUE(QFile::link(shard_report_path(other.path(), id, u"shard-0-of-1"_s), linked));
+    ASSERT_TRUE(QFile::link(root.filePath(u"nowhere"_s), dangling));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const MergedReports merged = read_shard_reports(root.path(), id);
+    EXPECT_EQ(merged.files.size(), 0U);
+    QStringList problems = merged.problems;
+    problems.sort();
+    EXPECT_EQ(problems, (QStringList{u"无法读取分片报告 %1：是符号链接，不予读取"_s.arg(linked),
+                                     u"无法读取分片报告 %1：是符号链接，不予读取"_s.arg(dangling),
+                                     u"无法读取分片报告 %1：不是普通文件"_s.arg(fifo)}));
+    EXPECT_EQ(plan_status(plan, merged)[0].state, PlanFileState::Left);
+}
+#endif
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "batch/batch_fixture.h"
+#include "batch/run_plan.h"
+#include "batch/shard_report.h"
 
 #include "support/media_clips.h"
+#include "support/other_user.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -16,8 +19,10 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -340,13 +345,27 @@ TEST_F(PlanCommand, RefusesWhatWouldMakeOutputsDifferFromThePlan) {
         EXPECT_EQ(result.exit_code, 2) << c.error;
         EXPECT_THAT(result.err.toStdString(), testing::HasSubstr(c.error));
     }
-    QByteArray bad_setting = korvel::test::read_file(plan);
-    bad_setting.replace("\"size\": 32,", "\"size\": \"huge\",");
-    korvel::test::write_file(at(u"bad setting.json"_s), bad_setting);
-    const auto unusable = run_cli({u"run"_s, u"--plan"_s, at(u"bad setting.json"_s)});
-    EXPECT_EQ(unusable.exit_code, 2);
-    EXPECT_THAT(unusable.err.toStdString(),
-                testing::HasSubstr("计划中的设置无法使用：time_style.size 需要整数"));
+    // Settings edited into the plan that no file could use; a stamp format the stamp cannot be
+    // written in would fail every file.
+    const struct {
+        QByteArray setting;
+        QByteArray edited;
+        const char* error;
+    } bad_settings[] = {
+        {"\"size\": 32,", "\"size\": \"huge\",", "time_style.size 需要整数"},
+        {"\"fmt\": \"%Y-%m-%d %H:%M:%S\"", "\"fmt\": \"%Y %Q\"",
+         "时间格式不正确：不支持的格式符 %Q"},
+    };
+    for (const auto& bad : bad_settings) {
+        QByteArray bad_setting = korvel::test::read_file(plan);
+        ASSERT_TRUE(bad_setting.contains(bad.setting));
+        bad_setting.replace(bad.setting, bad.edited);
+        korvel::test::write_file(at(u"bad setting.json"_s), bad_setting);
+        const auto unusable = run_cli({u"run"_s, u"--plan"_s, at(u"bad setting.json"_s)});
+        EXPECT_EQ(unusable.exit_code, 2) << bad.error;
+        EXPECT_THAT(unusable.err.toStdString(),
+                    testing::HasSubstr(std::string("计划中的设置无法使用：") + bad.error));
+    }
     const auto newer = run_cli({u"run"_s, u"--plan"_s, at(u"newer.json"_s)});
     EXPECT_EQ(newer.exit_code, 2);
     EXPECT_THAT(newer.err.toStdString(), testing::HasSubstr("计划文件的格式版本是 9"));
@@ -361,6 +380,153 @@ TEST_F(PlanCommand, RefusesWhatWouldMakeOutputsDifferFromThePlan) {
                 testing::EndsWith("1 个输出文件已存在：\n" + at(u"taken/a.mp4"_s).toStdString() +
                                   "\n\n要覆盖它们，请加 --set overwrite=1。\n"));
     EXPECT_EQ(taken.out, QByteArray());
+}
+
+// A plan edited to send two files to one output, or an output over its source, is refused
+// before any file, with the words and the exit code of the run that would have done the same.
+TEST_F(PlanCommand, AnEditedPlanIsCheckedForOutputsThatCollide) {
+    ASSERT_TRUE(QDir().mkpath(at(u"in/a"_s)) && QDir().mkpath(at(u"in/b"_s)));
+    const QString first = clip(u"a/x.mp4"_s, u"160x120"_s, 1);
+    const QString second = clip(u"b/x.mp4"_s, u"160x120"_s, 1);
+    const QStringList settings{u"--set"_s, u"output_mode=burn"_s, u"--set"_s, start_setting,
+                               u"--set"_s, u"keep_structure=1"_s, u"--set"_s, u"overwrite=1"_s};
+    const QString plan = make_plan(settings + QStringList{u"-o"_s, at(u"out"_s), first, second});
+    const QByteArray text = korvel::test::read_file(plan);
+    ASSERT_TRUE(text.contains("\"keep_structure\": true"));
+    const struct {
+        const char* label;
+        std::function<void(QByteArray&)> edit;
+        QStringList run_args; // the run that would write the same outputs
+        const char* error;
+    } cases[] = {
+        {"one_output_for_two",
+         [&](QByteArray& edited) {
+             edited.replace("\"keep_structure\": true", "\"keep_structure\": false");
+             edited.replace((at(u"out/a/"_s)).toUtf8(), at(u"out/"_s).toUtf8());
+             edited.replace((at(u"out/b/"_s)).toUtf8(), at(u"out/"_s).toUtf8());
+         },
+         {u"--set"_s, u"keep_structure=0"_s, u"-o"_s, at(u"out"_s), first, second},
+         "以下两个文件的输出路径相同，会互相覆盖"},
+        {"output_over_its_source",
+         [&](QByteArray& edited) {
+             edited.replace("\"keep_structure\": true", "\"keep_structure\": false");
+             edited.replace((u'"' + at(u"out"_s) + u'"').toUtf8(),
+                            (u'"' + at(u"in/a"_s) + u'"').toUtf8());
+         },
+         {u"--set"_s, u"keep_structure=0"_s, u"-o"_s, at(u"in/a"_s), first},
+         "输出文件会覆盖源文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray edited = text;
+        c.edit(edited);
+        ASSERT_NE(edited, text);
+        korvel::test::write_file(at(u"edited.json"_s), edited);
+        const auto run = run_cli({u"run"_s, u"--plan"_s, at(u"edited.json"_s)});
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_THAT(run.err.toStdString(), testing::HasSubstr(c.error));
+        const auto direct =
+            run_cli(QStringList{u"run"_s, u"--set"_s, u"output_mode=burn"_s, u"--set"_s,
+                                start_setting, u"--set"_s, u"overwrite=1"_s} +
+                    c.run_args);
+        EXPECT_EQ(direct.exit_code, 2);
+        EXPECT_EQ(run.err, direct.err);
+        EXPECT_EQ(files_in(u"out"_s), QStringList());
+        EXPECT_EQ(files_in(u"in/a"_s), QStringList{u"x.mp4"_s});
+    }
+}
+
+// In a shared output folder another user can plant files. A report of the plan she planted, with
+// an output of the plan's name that she made and whose size and time it notes, does not make the
+// plan look done; a link she put at the run's own report name leads nowhere the run writes.
+TEST_F(PlanCommand, WhatAnotherUserPlantsInASharedFolderIsNotTrustedOrWrittenThrough) {
+    QString why;
+    const std::optional<korvel::test::OtherUser> peer = korvel::test::other_user(why);
+    if (!peer)
+        GTEST_SKIP() << why.toStdString();
+    const QStringList videos{clip(u"a.mp4"_s, u"160x120"_s, 1), clip(u"b.mp4"_s, u"160x120"_s, 1)};
+    const QString out = at(u"out"_s);
+    korvel::test::share_folder(out, root.path());
+    const QString plan =
+        make_plan(QStringList{u"--set"_s, u"output_mode=soft"_s, u"--set"_s, start_setting,
+                              u"--set"_s, u"overwrite=1"_s, u"-o"_s, out} +
+                  videos);
+    const QString id = korvel::plan_id(korvel::test::read_file(plan));
+    const QString victim = at(u"victim.txt"_s);
+    korvel::test::write_file(victim, "root's own");
+
+    // Her report: file 0 done into the output she made (its stamp exact), file 1 done into a
+    // system file.
+    const QByteArray planted_output = "planted output";
+    constexpr qint64 planted_ns = 1'700'000'000'000'000'000;
+    nlohmann::ordered_json report = {{"format", "korvel-stamp shard report"},
+                                     {"version", 1},
+                                     {"plan", id.toStdString()},
+                                     {"selection", "files-0-1"},
+                                     {"files",
+                                      {{{"index", 0},
+                                        {"source", videos[0].toStdString()},
+                                        {"output", at(u"out/a.mkv"_s).toStdString()},
+                                        {"state", "done"},
+                                        {"reason", ""},
+                                        {"output_size", planted_output.size()},
+                                        {"output_modified_ns", planted_ns}},
+                                       {{"index", 1},
+                                        {"source", videos[1].toStdString()},
+                                        {"output", "/etc/hostname"},
+                                        {"state", "done"},
+                                        {"reason", ""}}}}};
+    const QByteArray report_text = QByteArray::fromStdString(report.dump(2));
+    const QByteArray report_path =
+        QFile::encodeName(korvel::shard_report_path(out, id, u"files-0-1"_s));
+    const QByteArray output_path = QFile::encodeName(at(u"out/a.mkv"_s));
+    const QByteArray own_report =
+        QFile::encodeName(korvel::shard_report_path(out, id, u"shard-0-of-1"_s));
+    const QByteArray victim_path = QFile::encodeName(victim);
+    const auto plant = [](const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
+               ::close(fd) == 0;
+    };
+    ASSERT_EQ(korvel::test::run_as(
+                  *peer,
+                  [&] {
+                      const timespec times[2] = {{planted_ns / 1'000'000'000, 0},
+                                                 {planted_ns / 1'000'000'000, 0}};
+                      const bool planted =
+                          plant(output_path, planted_output) &&
+                          ::utimensat(AT_FDCWD, output_path.constData(), times, 0) == 0 &&
+                          plant(report_path, report_text) &&
+                          ::symlink(victim_path.constData(), own_report.constData()) == 0;
+                      return planted ? 0 : 1;
+                  }),
+              0);
+
+    const auto status = run_cli({u"plan-status"_s, plan});
+    EXPECT_EQ(status.exit_code, 1);
+    EXPECT_EQ(QString::fromUtf8(status.out).split(u'\n', Qt::SkipEmptyParts), videos);
+    EXPECT_THAT(
+        status.err.toStdString(),
+        testing::HasSubstr("无法读取分片报告 " + report_path.toStdString() + "：属于另一个用户"));
+
+    const auto refused = run_cli({u"run"_s, u"--plan"_s, plan});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_THAT(refused.err.toStdString(),
+                testing::HasSubstr("无法写入分片报告：无法写入文件：" + own_report.toStdString() +
+                                   "（该路径是符号链接"));
+    EXPECT_EQ(korvel::test::read_file(victim), QByteArray("root's own"));
+    EXPECT_EQ(QString::fromUtf8(refused.out).count(u"完成 ["_s), 2);
+
+    // Without her link, the run's report is written, and the plan is done when it is.
+    ASSERT_TRUE(QFile::remove(QFile::decodeName(own_report)));
+    const auto run = run_cli({u"run"_s, u"--plan"_s, plan});
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(run.out).count(u"完成 ["_s), 2);
+    for (const QString& name : {u"a.mkv"_s, u"b.mkv"_s})
+        EXPECT_THAT(korvel::test::first_subtitle_track(at(u"out/"_s + name)).toStdString(),
+                    testing::HasSubstr("Dialogue:"))
+            << name.toStdString();
+    EXPECT_EQ(status_lines(plan, 0), QStringList());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "presets/preset_store.h"
 
 #include "base/json_text.h"
+#include "base/safe_save.h"
+#include "presets/last_settings.h"
 #include "presets/param_config.h"
 
 #include "support/test_support.h"
@@ -9,6 +11,8 @@
 #include <QFile>
 
 #include <nlohmann/json.hpp>
+
+#include <functional>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -157,6 +161,52 @@ TEST_F(PresetStoreTest, AFolderThatCannotBeWrittenGivesTheSaveFailure) {
                 testing::StartsWith("保存方案失败：无法写入文件："));
     EXPECT_TRUE(store.list_presets().isEmpty());
 }
+
+#ifndef Q_OS_WIN
+// Whoever can put a link in the state folder must not make a save replace the file it leads to:
+// the preset, the last settings and the state file each refuse to write through it.
+TEST_F(PresetStoreTest, NoSaveWritesThroughALinkInTheStateFolder) {
+    const QString victim = dir.filePath(u"victim.txt"_s);
+    const StateLocation state = location();
+    const struct {
+        QString path;
+        std::function<QString()> save; // the failure it shows, "" for none
+    } cases[] = {
+        {preset_file(u"夏天.json"_s),
+         [&] { return store.save_as(u"夏天"_s, settings).message.text; }},
+        {last_settings_path(state),
+         [&] {
+             try {
+                 save_last_settings(state, collect_last_settings(settings, {}));
+                 return QString();
+             } catch (const JsonFileError& e) {
+                 return QString::fromUtf8(e.what());
+             }
+         }},
+        {state_file_path(state),
+         [&] {
+             record_last_preset(state, u"夏天"_s);
+             return QString();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        test::write_file(victim, "the victim's own");
+        QDir().mkpath(QFileInfo(c.path).path());
+        ASSERT_TRUE(QFile::link(victim, c.path));
+        const QString failure = c.save();
+        if (c.path != state_file_path(state)) {
+            EXPECT_THAT(failure.toStdString(), testing::HasSubstr(c.path.toStdString()));
+            EXPECT_THAT(failure.toStdString(),
+                        testing::HasSubstr(QString::fromUtf16(SAVE_THROUGH_LINK).toStdString()));
+        }
+        EXPECT_EQ(test::read_file(victim), QByteArray("the victim's own"));
+        EXPECT_TRUE(QFileInfo(c.path).isSymLink());
+        EXPECT_EQ(QDir(QFileInfo(c.path).path()).entryList({u".korvel-save-*"_s}, QDir::Hidden),
+                  QStringList());
+    }
+}
+#endif
 
 TEST_F(PresetStoreTest, OverwriteSavesUnderTheSelectionOrAsksForAName) {
     const PresetOutcome asked = store.save_overwrite(u"  "_s, settings);
