@@ -142,7 +142,7 @@ int TaskSource::chain_origin() const {
 }
 
 void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
-                            const Flag& stop, Flag& halt, MessageQueue& messages) {
+                            const Flag& stop, const Flag& halt, MessageQueue& messages) {
     // The first file starts as soon as it is probed, while the next ones are probed.
     ChainStarts chain(base_, gap_seconds_);
     const int last = picked_.isEmpty() ? -1 : picked_.back();
@@ -171,13 +171,13 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
                 tasks.push({++task, video, chain.current(), std::move(info)});
             }
         } catch (const std::exception& e) {
-            // Files already under way finish; no later start can be known. A file read only
-            // for its clock is no task: its failure goes without an index.
+            // No later start can be known; the files whose starts are known run all the same,
+            // whether or not a worker has taken them yet. A file read only for its clock is no
+            // task: its failure goes without an index.
             const QString reason = chain_failure_text(video, e, is_task);
             if (is_task)
                 ++failed_;
             messages.post({MessageKind::FileFailed, FileFinished{is_task ? task + 1 : 0, reason}});
-            halt.set();
             return;
         }
     }

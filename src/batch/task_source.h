@@ -67,7 +67,7 @@ public:
 
 private:
     void fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
-                    const Flag& stop, Flag& halt, MessageQueue& messages);
+                    const Flag& stop, const Flag& halt, MessageQueue& messages);
     void fill_file_times(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
                          const Flag& stop, const Flag& halt, MessageQueue& messages);
     const std::optional<Instant>& manual_start(int position) const;

@@ -376,9 +376,6 @@ TEST_F(Controller, TxtModeProcessesOnlyThePickedFiles) {
 
 TEST_F(Controller, AStartPastTheCalendarFailsItsFile) {
     source.settings.var_mode = choice_label(ChainMode::Chain);
-    // One at a time: a second worker could fail the second file before the first is taken, and
-    // a failure starts no new file.
-    source.settings.var_parallel = u"1"_s;
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s)};
     const auto messages = run(files, [](RunInputs& in) {
         in.base = dtparse(u"9999-12-31 23:58:00"_s); // the second start leaves the calendar

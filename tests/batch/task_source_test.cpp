@@ -67,9 +67,10 @@ protected:
         source.fill(tasks, tools, probe(), stop, failed, messages);
     }
 
-    // The chain ended with one file's failure, and only the first file became a task before it.
+    // The chain ended with one file's failure, and only the first file became a task before it;
+    // that task still runs, whether or not a worker took it before the failure.
     void expect_chain_failed(const TaskSource& source, int index, const QString& reason) {
-        EXPECT_TRUE(failed.is_set());
+        EXPECT_FALSE(failed.is_set());
         const std::optional<ProgressMessage> failure = next_message();
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind, MessageKind::FileFailed);
