@@ -86,12 +86,8 @@ std::optional<RunRequest> read_run_request(Context& context, const QStringList& 
             nothing_to_do = true;
             return std::nullopt;
         }
-    } catch (const SharedOutputFolder& e) {
-        context.err << QString::fromUtf8(e.what())
-                    << u"\n如确认要使用这个文件夹，请加 --set output_folder_shared=1。\n"_s;
-        return std::nullopt;
     } catch (const RunRefused& e) {
-        context.err << QString::fromUtf8(e.what()) << u'\n';
+        context.err << refusal_text(e) << u'\n';
         return std::nullopt;
     } catch (const SettingReadError& e) {
         context.err << QString::fromUtf8(e.what()) << u'\n';

@@ -22,7 +22,8 @@ namespace korvel::cli {
 namespace {
 
 // The settings that only say how this machine runs; every other setting is fixed by the plan.
-const QStringList machine_local_keys{u"parallel"_s, u"continue_on_error"_s};
+const QStringList machine_local_keys{u"parallel"_s, u"continue_on_error"_s,
+                                     u"output_folder_shared"_s};
 
 // Takes the machine-local --set options into `settings`; any other setting, preset, output
 // folder or input would make the outputs differ from the plan's and is refused.
@@ -39,8 +40,9 @@ void take_local_settings(QStringList& options, Settings& settings) {
             continue;
         if (!machine_local_keys.contains(assignment.section(u'=', 0, 0).trimmed()))
             throw UsageError(
-                u"--plan fixes every setting that changes the outputs; only --set parallel=N and "
-                "--set continue_on_error=1 may be given with it, not '%1'"_s.arg(assignment)
+                u"--plan fixes every setting that changes the outputs; only --set parallel=N, "
+                "--set continue_on_error=1 and --set output_folder_shared=1 may be given with "
+                "it, not '%1'"_s.arg(assignment)
                     .toStdString());
         local << u"--set"_s << assignment;
         options.remove(i, arg == u"--set"_s ? 2 : 1);
@@ -70,6 +72,7 @@ JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     apply_param_config(plan.settings, settings);
     settings.var_parallel.set(local.var_parallel.text());
     settings.var_continue_on_error.set(local.var_continue_on_error.text());
+    settings.var_output_folder_shared.set(local.var_output_folder_shared.text());
     JobSettings job = settings.snapshot();
     apply_plan_run_settings(plan, job);
     try {
@@ -93,19 +96,6 @@ RunInputs plan_inputs(const RunPlan& plan) {
     inputs.outdir = plan.outdir;
     inputs.overwrite = plan.overwrite;
     return inputs;
-}
-
-void prepare_outdir(const QString& outdir) {
-    try {
-        safe_mkdir(outdir);
-    } catch (const FileError& e) {
-        throw RunRefused(
-            u"无法创建输出文件夹：%1"_s.arg(QString::fromUtf8(e.what())).toStdString());
-    }
-    if (const QString reason = folder_write_failure(outdir); !reason.isEmpty())
-        throw RunRefused(
-            u"输出文件夹无法写入：%1（%2）"_s.arg(QDir::toNativeSeparators(outdir), reason)
-                .toStdString());
 }
 
 // One shard's run of a plan: which files it takes, the check before each file starts, and its
@@ -240,6 +230,7 @@ int run_plan(Context& context, const QStringList& arguments, const QString& plan
     QString id;
     ShardChoice choice;
     JobSettings job;
+    bool accept_shared = false;
     try {
         plan = read_plan(plan_path, &id);
         if (plan.program_version != QStringLiteral(KORVEL_VERSION))
@@ -249,7 +240,7 @@ int run_plan(Context& context, const QStringList& arguments, const QString& plan
         choice = choose_shard(shard_options, system_environment());
         check_shard_fits(choice, static_cast<int>(plan.files.size()));
         job = plan_settings(plan, local);
-        prepare_outdir(plan.outdir);
+        accept_shared = check_output_folder(plan.outdir, job);
         // An edited plan may send two files to one output, or an output over a source: every
         // shard refuses it as the run that made the plan would have.
         check_output_paths(plan_inputs(plan), job);
@@ -263,15 +254,17 @@ int run_plan(Context& context, const QStringList& arguments, const QString& plan
         context.err << u"计划中的设置无法使用："_s << QString::fromUtf8(e.what()) << u'\n';
         return EXIT_USAGE;
     } catch (const RunRefused& e) {
-        context.err << QString::fromUtf8(e.what()) << u'\n';
+        context.err << refusal_text(e) << u'\n';
         return EXIT_USAGE;
     }
 
     PlanShard shard(context, plan, id, choice);
+    RunInputs inputs = shard.inputs();
+    inputs.accept_shared_outdir = accept_shared;
     RunEnd end;
     if (!shard.picked().isEmpty())
         end = run_to_end(
-            context, job, shard.inputs(),
+            context, job, inputs,
             [&shard](BatchServices& services) {
                 services.refuse_file = [&shard](const FileTask& task) {
                     return shard.refusal(task);

@@ -222,4 +222,11 @@ RunEnd run_to_end(Context& context, const JobSettings& job, const RunInputs& inp
     return {monitor.exit_code(), monitor.tally().summary_line()};
 }
 
+QString refusal_text(const RunRefused& refused) {
+    QString text = QString::fromUtf8(refused.what());
+    if (dynamic_cast<const SharedOutputFolder*>(&refused))
+        text += u"\n如确认要使用这个文件夹，请加 --set output_folder_shared=1。"_s;
+    return text;
+}
+
 } // namespace korvel::cli

@@ -21,4 +21,8 @@ RunEnd run_to_end(Context& context, const JobSettings& job, const RunInputs& inp
                   const std::function<void(BatchServices&)>& adjust = {},
                   const std::function<void(const ProgressMessage&)>& on_message = {});
 
+// A refused run's text for the terminal: an output folder that is a link or another user's says how
+// to use it all the same.
+QString refusal_text(const RunRefused& refused);
+
 } // namespace korvel::cli

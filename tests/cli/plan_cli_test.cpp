@@ -104,6 +104,33 @@ QProcess* start_cli(QObject* parent, const QStringList& args, const QStringList&
 // clip, one whose timestamps start at an hour, two sound tracks, a long odd name. The plan, run
 // as three shards in three processes at once (one by option, one as a Slurm array task, one as
 // a Kubernetes indexed pod), writes what one ordinary run writes.
+// The machine that runs a plan checks its output folder as a run does: a link there is used
+// only when this machine's run is told it may be, whatever the planning machine was told.
+TEST_F(PlanCommand, AnOutputFolderThatIsALinkIsUsedOnlyWhenAccepted) {
+    const QString video = clip(u"a.mp4"_s, u"320x240"_s, 1);
+    const QString elsewhere = at(u"elsewhere"_s);
+    QDir().mkpath(elsewhere);
+    const QString link = at(u"out"_s);
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    // Planning checks the folder as a run does.
+    const auto unplanned = run_cli({u"plan"_s, u"--set"_s, start_setting, u"-o"_s, link, video});
+    EXPECT_EQ(unplanned.exit_code, 2);
+    const QString plan = make_plan(
+        {u"--set"_s, start_setting, u"--set"_s, u"output_folder_shared=1"_s, u"-o"_s, link, video});
+
+    const auto refused = run_cli({u"run"_s, u"--plan"_s, plan});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_THAT(refused.err.toStdString(),
+                testing::HasSubstr("不宜使用：它是一个指向其他位置的链接"));
+    EXPECT_THAT(refused.err.toStdString(), testing::HasSubstr("--set output_folder_shared=1"));
+    EXPECT_EQ(outputs_in(u"elsewhere"_s), QStringList());
+
+    const auto accepted =
+        run_cli({u"run"_s, u"--plan"_s, plan, u"--set"_s, u"output_folder_shared=1"_s});
+    EXPECT_EQ(accepted.exit_code, 0) << accepted.err.toStdString();
+    EXPECT_EQ(outputs_in(u"elsewhere"_s), QStringList{u"a.mp4"_s});
+}
+
 TEST_F(PlanCommand, ThreeShardsWriteWhatOneRunWrites) {
     const QStringList sine{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=1"_s};
     const QStringList two_tones =
@@ -329,7 +356,9 @@ TEST_F(PlanCommand, RefusesWhatWouldMakeOutputsDifferFromThePlan) {
         const char* error;
     };
     const Case cases[] = {
-        {{u"--set"_s, u"time_size=40"_s}, {}, "only --set parallel=N and --set continue_on_error"},
+        {{u"--set"_s, u"time_size=40"_s},
+         {},
+         "only --set parallel=N, --set continue_on_error=1 and --set output_folder_shared=1"},
         {{u"-o"_s, at(u"elsewhere"_s)}, {}, "'-o' cannot be given with it"},
         {{video}, {}, "cannot be given with it"},
         {{u"--shard"_s, u"3/3"_s}, {}, "分片编号 3 超出 0 到 2"},
