@@ -17,8 +17,10 @@ namespace {
 
 constexpr char16_t RAW_BYTE_BASE = 0xDC00;
 
-bool is_raw_byte(QChar c) {
-    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+// A raw byte is a low surrogate of the raw range that closes no pair.
+bool is_raw_byte(QStringView name, qsizetype at) {
+    const char16_t c = name[at].unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (at == 0 || !name[at - 1].isHighSurrogate());
 }
 
 bool continuation(unsigned char byte) {
@@ -88,7 +90,7 @@ QByteArray encode_file_name(const QString& name) {
     bytes.reserve(name.size());
     qsizetype run_start = 0;
     for (qsizetype i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && !is_raw_byte(name[i]))
+        if (i < name.size() && !is_raw_byte(name, i))
             continue;
         bytes += QStringView(name).mid(run_start, i - run_start).toUtf8();
         if (i < name.size())
@@ -99,14 +101,17 @@ QByteArray encode_file_name(const QString& name) {
 }
 
 bool has_raw_bytes(const QString& name) {
-    return std::any_of(name.begin(), name.end(), is_raw_byte);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (is_raw_byte(name, i))
+            return true;
+    return false;
 }
 
 QString display_path(const QString& path) {
     QString shown = QDir::toNativeSeparators(path);
-    for (QChar& c : shown)
-        if (is_raw_byte(c))
-            c = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (is_raw_byte(path, i))
+            shown[i] = QChar::ReplacementCharacter;
     return shown;
 }
 

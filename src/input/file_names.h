@@ -8,9 +8,10 @@ namespace korvel {
 
 // A file name is a string of bytes to Linux, and need not be UTF-8: names unpacked from Windows
 // archives are often GBK. Qt reads such a name as another one, and the file cannot be opened
-// by it. Here a name keeps its bytes: each byte that is not part of valid UTF-8 is held as one
-// lone surrogate, U+DC80 to U+DCFF, which no valid UTF-8 decodes to, so the bytes come back
-// exactly.
+// by it. Here a name keeps its bytes: each byte that is not part of valid UTF-8 is held as a lone
+// low surrogate, U+DC80 to U+DCFF with no high surrogate before it. Valid text never holds one
+// (its low surrogates close the pairs of characters beyond U+FFFF, such as emoji), so the bytes
+// come back exactly and no valid name is ever taken for raw bytes.
 QString decode_file_name(const QByteArray& bytes);
 QByteArray encode_file_name(const QString& name);
 

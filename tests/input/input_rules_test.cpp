@@ -104,25 +104,29 @@ TEST_F(InputRules, OutputFolderFollowsTheFirstSource) {
 }
 
 // Every byte string comes back as it was, UTF-8 or not, and shows with U+FFFD for each byte that
-// is not UTF-8.
+// is not UTF-8. Characters beyond U+FFFF (emoji, rare CJK) are text, also beside a raw byte.
 TEST(FileNames, KeepTheirBytesAndShowReplacementCharacters) {
     const struct {
         QByteArray bytes;
         QString shown;
+        bool raw;
     } cases[] = {
-        {"plain.mp4", u"plain.mp4"_s},
-        {"\xe7\x89\x87\xe6\xae\xb5.mp4", u"片段.mp4"_s},           // UTF-8
-        {"\xc6\xac\xb6\xce.mp4", u"\u01AC\uFFFD\uFFFD.mp4"_s},     // GBK
-        {"\xed\xb2\x80", u"\uFFFD\uFFFD\uFFFD"_s},                 // an encoded surrogate
-        {"\xc0\xaf", u"\uFFFD\uFFFD"_s},                           // an overlong slash
-        {"\xf0\x9f\x8e\xac\xf0\x9f", u"\U0001F3AC\uFFFD\uFFFD"_s}, // a cut-off sequence
-        {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"_s},       // past U+10FFFF
+        {"plain.mp4", u"plain.mp4"_s, false},
+        {"\xe7\x89\x87\xe6\xae\xb5.mp4", u"片段.mp4"_s, false},                  // UTF-8
+        {"\xe8\xa1\x8c\xe8\xbd\xa6\xf0\x9f\x93\xb7.mp4", u"行车📷.mp4"_s, false}, // an emoji
+        {"\xf0\xa0\x82\x87.mp4", u"\U00020087.mp4"_s, false},            // CJK beyond U+FFFF
+        {"\xc6\xac\xb6\xce.mp4", u"\u01AC\uFFFD\uFFFD.mp4"_s, true},     // GBK
+        {"\xed\xb2\x80", u"\uFFFD\uFFFD\uFFFD"_s, true},                 // an encoded surrogate
+        {"\xc0\xaf", u"\uFFFD\uFFFD"_s, true},                           // an overlong slash
+        {"\xf0\x9f\x8e\xac\xf0\x9f", u"\U0001F3AC\uFFFD\uFFFD"_s, true}, // a cut-off sequence
+        {"\xf0\x9f\x93\xb7\xff.mp4", u"📷\uFFFD.mp4"_s, true},      // an emoji, then a raw byte
+        {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"_s, true}, // past U+10FFFF
     };
     for (const auto& c : cases) {
         const QString name = decode_file_name(c.bytes);
         EXPECT_EQ(encode_file_name(name), c.bytes) << c.bytes.toHex().toStdString();
         EXPECT_EQ(display_path(name), c.shown) << c.bytes.toHex().toStdString();
-        EXPECT_EQ(has_raw_bytes(name), c.shown.contains(QChar::ReplacementCharacter));
+        EXPECT_EQ(has_raw_bytes(name), c.raw) << c.bytes.toHex().toStdString();
     }
 }
 
