@@ -1,6 +1,7 @@
 #include "batch/batch_fixture.h"
 
 #include "support/media_clips.h"
+#include "support/raw_names.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -67,6 +69,48 @@ TEST_F(RunCommand, NamesThatBeginWithADashAreReadAsFiles) {
     }
     QDir::setCurrent(home);
     EXPECT_EQ(files_in(u"-out"_s), (QStringList{u"-x.mkv"_s, u"-x.mp4"_s}));
+}
+
+// How long a file plays, by ffprobe.
+double seconds_of(const QString& path) {
+    return korvel::test::probe_entries(path, u"format=duration"_s).toDouble();
+}
+
+// Every file is its own: three GBK names, two Latin-1 names, an emoji and a CJK character beyond
+// U+FFFF, in one folder given by a relative name, are each stamped into an output of their own,
+// named as they show and made from their own source (each clip has a length of its own). An
+// emoji named on the command line is found too.
+TEST_F(RunCommand, NamesThatAreNotUtf8AndEmojiAreEachTheirOwnFile) {
+    korvel::test::RawNamedFiles raw;
+    std::map<QString, double> seconds; // by output name
+    double length = 1;
+    for (const korvel::test::ForeignName& name : korvel::test::FOREIGN_NAMES) {
+        raw.rename(clip(u"in/made.mp4"_s, length), at(u"in"_s), name.bytes + ".mp4");
+        seconds[name.shown + u".mkv"_s] = length;
+        length += 0.5;
+    }
+    for (const QString& name : {u"行车📷"_s, u"\U00020087"_s}) {
+        clip(u"in/"_s + name + u".mp4"_s, length);
+        seconds[name + u".mkv"_s] = length;
+        length += 0.5;
+    }
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    const auto soft =
+        run_cli({u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"-o"_s, u"out"_s, u"in"_s});
+    const auto burned = run_cli({u"run"_s, u"-o"_s, u"out2"_s, u"in/行车📷.mp4"_s});
+    QDir::setCurrent(home);
+    EXPECT_EQ(soft.exit_code, 0) << soft.err.toStdString();
+    EXPECT_THAT(soft.out.toStdString(), testing::HasSubstr("完成 7 个，失败 0 个"));
+    QStringList names;
+    for (const auto& [name, length_s] : seconds) {
+        names << name;
+        EXPECT_NEAR(seconds_of(at(u"out/"_s + name)), length_s, 0.15) << name.toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(files_in(u"out"_s), names);
+    EXPECT_EQ(burned.exit_code, 0) << burned.err.toStdString();
+    EXPECT_EQ(files_in(u"out2"_s), QStringList{u"行车📷.mp4"_s});
 }
 
 TEST_F(RunCommand, RefusedInputsExitWithTwo) {
@@ -293,7 +337,7 @@ TEST_F(RunCommand, EveryInputIsProcessedOrNamed) {
         EXPECT_TRUE(err.contains(line)) << line.toStdString() << "\n" << err.toStdString();
     EXPECT_TRUE(err.contains(u"另有 5 个输入未处理"_s)) << err.toStdString();
     EXPECT_FALSE(QString::fromUtf8(result.out).contains(u"全部处理完成"_s));
-    EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"Ƭ\uFFFD\uFFFD.mp4"_s}));
+    EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"片段.mp4"_s}));
     // Qt cannot remove what it cannot name.
     ::unlink((QFile::encodeName(at(u"in/"_s)) + "/" + gbk_name).constData());
 }
