@@ -347,7 +347,7 @@ TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
 // then exits 0 (unless the lines say otherwise).
 void write_fake_ffmpeg(const QString& path, const QByteArray& lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    test::write_file(path, "#!/bin/sh\nfor a; do out=$a; done\n" + lines + "\nexit 0\n");
+    test::write_file(path, "#!/bin/sh\nfor a; do out=${a#file:}; done\n" + lines + "\nexit 0\n");
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -111,6 +112,31 @@ TEST_F(RunCommand, NamesThatAreNotUtf8AndEmojiAreEachTheirOwnFile) {
     EXPECT_EQ(files_in(u"out"_s), names);
     EXPECT_EQ(burned.exit_code, 0) << burned.err.toStdString();
     EXPECT_EQ(files_in(u"out2"_s), QStringList{u"行车📷.mp4"_s});
+}
+
+// Names that ffmpeg would read as a protocol are only names: "file:x.mp4" beside an "x.mp4" of
+// another length, and "concat:a.mp4|b.mp4" beside the two it would join. Each output is made
+// from the file named, by the ffmpeg program in both modes.
+TEST_F(RunCommand, NamesThatLookLikeProtocolsAreReadAsFiles) {
+    clip(u"in/x.mp4"_s, 1);
+    clip(u"in/a.mp4"_s, 1);
+    clip(u"in/b.mp4"_s, 1);
+    clip(u"in/file:x.mp4"_s, 2.5);
+    clip(u"in/concat:a.mp4|b.mp4"_s, 4);
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(at(u"in"_s));
+    const auto burned =
+        run_cli({u"run"_s, u"-o"_s, at(u"burned"_s), u"file:x.mp4"_s, u"concat:a.mp4|b.mp4"_s});
+    const auto soft = run_cli({u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"-o"_s, at(u"soft"_s),
+                               u"file:x.mp4"_s, u"concat:a.mp4|b.mp4"_s},
+                              {u"KORVEL_IN_PROCESS_MUX=0"_s});
+    QDir::setCurrent(home);
+    for (const auto& [run, folder, ext] :
+         {std::tuple{burned, u"burned/"_s, u".mp4"_s}, std::tuple{soft, u"soft/"_s, u".mkv"_s}}) {
+        EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+        EXPECT_NEAR(seconds_of(at(folder + u"file:x"_s + ext)), 2.5, 0.15);
+        EXPECT_NEAR(seconds_of(at(folder + u"concat:a.mp4|b"_s + ext)), 4, 0.15);
+    }
 }
 
 TEST_F(RunCommand, RefusedInputsExitWithTwo) {
@@ -384,7 +410,7 @@ protected:
     void start_hanging(const QString& video) {
         const QString ffmpeg = at(u"bin/ffmpeg"_s);
         QDir().mkpath(at(u"bin"_s));
-        korvel::test::write_file(ffmpeg, "#!/bin/sh\nfor a; do out=$a; done\n: > \"$out\"\n"
+        korvel::test::write_file(ffmpeg, "#!/bin/sh\nfor a; do out=${a#file:}; done\n: > \"$out\"\n"
                                          "echo $$ > '" +
                                              at(u"ffmpeg.pid"_s).toUtf8() + "'\nexec sleep 600\n");
         QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
