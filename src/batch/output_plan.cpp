@@ -1,5 +1,7 @@
 #include "batch/output_plan.h"
 
+#include "input/file_names.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -97,11 +99,21 @@ QStringList keep_structure_subfolders(Platform platform, const QStringList& all_
     return SourceFolders(all_files, platform).subfolders_of(source);
 }
 
+namespace {
+
+// A source as its output is named: absolute, and a name that is not UTF-8 as it shows, so that
+// every output name is UTF-8 and sources that differ never share one.
+QString output_naming(const QString& source) {
+    return display_path(absolute_file_name(source));
+}
+
+} // namespace
+
 SourceFolders run_source_folders(const QStringList& all_files) {
     QStringList absolute;
     absolute.reserve(all_files.size());
     for (const QString& file : all_files)
-        absolute << QFileInfo(file).absoluteFilePath();
+        absolute << output_naming(file);
     return SourceFolders(absolute);
 }
 
@@ -116,12 +128,13 @@ OutputPaths plan_output_paths(const QString& source, const QString& outdir,
                               const SourceFolders& folders, const OutputOptions& output) {
     OutputPaths paths;
     paths.folder = outdir;
+    const QString named = output_naming(source);
     if (output.keep_structure) {
-        const QStringList sub = folders.subfolders_of(QFileInfo(source).absoluteFilePath());
+        const QStringList sub = folders.subfolders_of(named);
         if (!sub.isEmpty())
             paths.folder = QDir(outdir).filePath(sub.join(u'/'));
     }
-    const NameParts name = split_extension(path_basename(host_platform(), source));
+    const NameParts name = split_extension(path_basename(host_platform(), named));
     auto path_for = [&](OutputMode mode) {
         return QDir::toNativeSeparators(
             QDir(paths.folder)

@@ -8,8 +8,6 @@
 
 #include <QTimeZone>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace korvel {
@@ -22,18 +20,6 @@ QString resolved_zone(const JobSettings& settings) {
     if (!named.isEmpty())
         return named;
     return QString::fromUtf8(QTimeZone::systemTimeZoneId());
-}
-
-// The names a run's outputs are made from: a run opens a list holding a name that is not UTF-8
-// through links at the names as shown, and names its outputs after those.
-QStringList output_naming(const QStringList& files) {
-    if (std::none_of(files.begin(), files.end(), has_raw_bytes))
-        return files;
-    QStringList shown;
-    shown.reserve(files.size());
-    for (const QString& file : files)
-        shown << display_path(file);
-    return shown;
 }
 
 } // namespace
@@ -57,8 +43,7 @@ RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
     const std::vector<StartRow> rows = plan_starts(facts, starts);
     const OutputOptions output = read_output_options(settings);
     const TextOptions text = read_text_options(settings);
-    const QStringList named = output_naming(inputs.files);
-    const SourceFolders folders = run_source_folders(named);
+    const SourceFolders folders = run_source_folders(inputs.files);
 
     plan.files.reserve(read.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
@@ -81,8 +66,7 @@ RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
         file.start_shown = rows[i].start ? build_timestamp_text(*rows[i].start, text) : QString();
         file.start_source = rows[i].source;
         file.note = rows[i].note;
-        const OutputPaths paths =
-            plan_output_paths(named[static_cast<qsizetype>(i)], inputs.outdir, folders, output);
+        const OutputPaths paths = plan_output_paths(source, inputs.outdir, folders, output);
         file.output = paths.primary;
         file.fallback = paths.fallback;
         file.mode = output.mode;

@@ -7,7 +7,6 @@
 #include "presets/param_config.h"
 #include "timetext/instant.h"
 
-#include <QDir>
 #include <QThread>
 
 #include <algorithm>
@@ -48,10 +47,9 @@ void warn_of_unusable_files(Context& context, const RunPlan& plan) {
 
 // A plan is run from other folders and machines: its paths do not depend on where it was made.
 void make_absolute(RunInputs& inputs) {
-    const QDir here = QDir::current();
     for (QString& file : inputs.files)
-        file = QDir::cleanPath(here.absoluteFilePath(file));
-    inputs.outdir = QDir::cleanPath(here.absoluteFilePath(inputs.outdir));
+        file = absolute_file_name(file);
+    inputs.outdir = absolute_file_name(inputs.outdir);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "gui/drop_targets.h"
 
+#include "input/file_names.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -36,7 +38,7 @@ QStringList dropped_paths(const QMimeData* data) {
         return paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            paths << QDir::toNativeSeparators(url.toLocalFile());
+            paths << QDir::toNativeSeparators(local_file_name(url));
     return paths;
 }
 

@@ -149,7 +149,7 @@ QString FileTableModel::cell_text(int row, FileColumn column) const {
     const StartRow* planned = row < static_cast<int>(plan_.size()) ? &plan_[row] : nullptr;
     switch (column) {
     case FileColumn::File:
-        return display_path(entry); // bytes not UTF-8 as U+FFFD
+        return display_path(entry); // a name that is not UTF-8 readably, as its output is named
     case FileColumn::Duration: {
         const std::optional<double> duration = inputs_.facts(entry).duration;
         return duration ? table_duration_text(*duration) : QString();

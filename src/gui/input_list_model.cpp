@@ -8,24 +8,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace korvel {
-
-namespace {
-
-// The same file however its path is spelt.
-QString file_key(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-} // namespace
 
 ReadFn video_reading(const QString& ffprobe, ProbeFn probe) {
     if (!probe)
@@ -35,15 +25,13 @@ ReadFn video_reading(const QString& ffprobe, ProbeFn probe) {
         reading.facts.path = path;
         // A name that is not UTF-8 is probed through a link in a private folder, as a run
         // opens it.
-        QTemporaryDir links;
-        QString openable = path;
-        if (has_raw_bytes(path)) {
-            try {
-                openable = openable_paths({path}, links.path()).value(0);
-            } catch (const FileError&) {
-                return reading;
-            }
+        std::optional<OpenablePath> opened;
+        try {
+            opened.emplace(path);
+        } catch (const FileError&) {
+            return reading;
         }
+        const QString& openable = opened->path();
         // A FIFO or a device would hold the probe's thread; they are no videos to stamp anyway.
         if (!QFileInfo(openable).isFile())
             return reading;
@@ -122,19 +110,12 @@ void InputListModel::set_manual_start(int row, const std::optional<Instant>& sta
 bool InputListModel::add(const QStringList& paths) {
     CollectedInputs collected;
     try {
-        collected = collect_inputs(paths);
+        // A file listed twice would become two jobs writing one output file.
+        collected = collect_inputs(paths, entries_);
     } catch (const FolderListError&) {
         return false; // a folder that cannot be listed drops the whole addition
     }
-    const QStringList& found = collected.files;
-    QSet<QString> listed;
-    for (const QString& entry : entries_)
-        listed.insert(file_key(entry));
-    // A file listed twice would become two jobs writing one output file.
-    QStringList fresh;
-    for (const QString& path : found)
-        if (!listed.contains(file_key(path)))
-            fresh << path;
+    const QStringList& fresh = collected.files;
     entries_ << fresh;
     emit added();
     probe(fresh);

@@ -2,12 +2,15 @@
 
 #include "base/file_system.h"
 #include "input/file_kind.h"
+#include "timetext/unicode_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -17,8 +20,10 @@ namespace {
 
 constexpr char16_t RAW_BYTE_BASE = 0xDC00;
 
-bool is_raw_byte(QChar c) {
-    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+// A raw byte is a low surrogate of the raw range that closes no pair.
+bool is_raw_byte(QStringView name, qsizetype at) {
+    const char16_t c = name[at].unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (at == 0 || !name[at - 1].isHighSurrogate());
 }
 
 bool continuation(unsigned char byte) {
@@ -88,7 +93,7 @@ QByteArray encode_file_name(const QString& name) {
     bytes.reserve(name.size());
     qsizetype run_start = 0;
     for (qsizetype i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && !is_raw_byte(name[i]))
+        if (i < name.size() && !is_raw_byte(name, i))
             continue;
         bytes += QStringView(name).mid(run_start, i - run_start).toUtf8();
         if (i < name.size())
@@ -99,15 +104,79 @@ QByteArray encode_file_name(const QString& name) {
 }
 
 bool has_raw_bytes(const QString& name) {
-    return std::any_of(name.begin(), name.end(), is_raw_byte);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (is_raw_byte(name, i))
+            return true;
+    return false;
+}
+
+namespace {
+
+QString current_folder() {
+#if defined(Q_OS_WIN)
+    return QDir::currentPath();
+#else
+    std::error_code failed;
+    const std::string bytes = std::filesystem::current_path(failed).native();
+    return failed
+               ? QDir::currentPath()
+               : decode_file_name(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+#endif
+}
+
+// One folder or file name that is not UTF-8, readably. GB 18030 reads the names that Chinese
+// Windows writes in its code page (GBK); it is tried on the name's bytes as a whole. Literal
+// backslashes are doubled, so that no such text reads as a byte escape of another name.
+QString readable_name(const QString& name) {
+    const QByteArray bytes = encode_file_name(name);
+    if (const std::optional<QString> text = decode_text("GB18030", bytes, true)) {
+        QString shown = *text;
+        return shown.replace(u'\\', u"\\\\"_s);
+    }
+    QString shown;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (is_raw_byte(name, i))
+            shown += u"\\x"_s + QString::number(name[i].unicode() - RAW_BYTE_BASE, 16).toUpper();
+        else if (name[i] == u'\\')
+            shown += u"\\\\"_s;
+        else
+            shown += name[i];
+    }
+    return shown;
+}
+
+} // namespace
+
+QString absolute_file_name(const QString& path) {
+#if defined(Q_OS_WIN)
+    const bool absolute = QDir::isAbsolutePath(path);
+#else
+    const bool absolute = path.startsWith(u'/');
+#endif
+    return QDir::cleanPath(absolute ? path : current_folder() + u'/' + path);
+}
+
+QString local_file_name(const QUrl& url) {
+    if (!url.isLocalFile())
+        return {};
+#if defined(Q_OS_WIN)
+    return url.toLocalFile();
+#else
+    // The URL's path holds the name's bytes percent-encoded; decoding it as text would lose those
+    // that are not UTF-8.
+    return decode_file_name(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
 }
 
 QString display_path(const QString& path) {
-    QString shown = QDir::toNativeSeparators(path);
-    for (QChar& c : shown)
-        if (is_raw_byte(c))
-            c = QChar::ReplacementCharacter;
-    return shown;
+    if (!has_raw_bytes(path))
+        return QDir::toNativeSeparators(path);
+    QStringList names = path.split(u'/');
+    for (QString& name : names)
+        if (has_raw_bytes(name))
+            name = readable_name(name);
+    return QDir::toNativeSeparators(names.join(u'/'));
 }
 
 QStringList openable_paths(const QStringList& files, const QString& folder) {
@@ -115,12 +184,13 @@ QStringList openable_paths(const QStringList& files, const QString& folder) {
         return files;
     QStringList links;
     for (const QString& file : files) {
-        const QString absolute =
-            QDir::cleanPath(QDir::isAbsolutePath(file) ? file : QDir::currentPath() + u'/' + file);
+        const QString absolute = absolute_file_name(file);
         const QString link = QDir::cleanPath(folder + u"/names/"_s + display_path(absolute));
         QString reason;
         if (!QDir().mkpath(QFileInfo(link).absolutePath()))
             reason = u"无法创建文件夹"_s;
+        else if (QFileInfo(link).isSymLink())
+            reason = u"列表中的另一个文件显示为同一个名称"_s;
         else
             reason = link_alias(absolute, link);
         if (!reason.isEmpty())
@@ -129,6 +199,15 @@ QStringList openable_paths(const QStringList& files, const QString& folder) {
     }
     return links;
 }
+
+OpenablePath::OpenablePath(const QString& path) : path_(path) {
+    if (!has_raw_bytes(path))
+        return;
+    links_ = std::make_unique<PrivateTempFolder>();
+    path_ = openable_paths({path}, links_->path()).value(0);
+}
+
+OpenablePath::~OpenablePath() = default;
 
 QStringList raw_arguments(int argc, char* argv[]) {
 #if defined(Q_OS_WIN)

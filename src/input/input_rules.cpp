@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -119,6 +121,13 @@ public:
             skip(u"不是支持的视频文件（%1）"_s.arg(VIDEO_EXTS.join(u' ')), path);
     }
 
+    // A file that is listed already.
+    void know(const QString& path) {
+        const QString key = absolute_file_name(path);
+        seen_.insert(key);
+        shown_.insert(display_path(key));
+    }
+
     CollectedInputs collected;
 
 private:
@@ -127,10 +136,17 @@ private:
         std::optional<QStringList> names = folder_names(path);
         if (!names)
             throw FolderListError(u"无法读取文件夹：%1"_s.arg(display_path(path)).toStdString());
-        // The order a person reads the names in, whatever order the file system keeps.
-        std::sort(names->begin(), names->end(), natural_less);
+        // The order a person reads the names in, as they show, whatever order the file system
+        // keeps.
+        std::vector<std::pair<QString, QString>> shown; // as shown, the name
+        shown.reserve(static_cast<std::size_t>(names->size()));
+        for (const QString& name : *names)
+            shown.emplace_back(display_path(name), name);
+        std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? natural_less(a.first, b.first) : a.second < b.second;
+        });
         bool any_video = false;
-        for (const QString& name : *names) {
+        for (const auto& [_, name] : shown) {
             if (!is_video_name(name))
                 continue;
             any_video = true;
@@ -147,26 +163,39 @@ private:
             skip(u"文件夹中没有视频文件"_s, path);
     }
 
-    // One file however it is spelt ("d/a.mp4", "./d//a.mp4"); the first spelling stays.
+    // One file however it is spelt ("d/a.mp4", "./d//a.mp4"); the first spelling stays. A file is
+    // its bytes: names that are not UTF-8 and differ are different files, however alike they
+    // look. Two files that show alike (one name UTF-8, the other not) could not be told apart in
+    // the list nor in their outputs: the second is named instead.
     void take(const QString& path) {
-        const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        if (!seen_.contains(key)) {
-            seen_.insert(key);
-            collected.files << path;
+        const QString key = absolute_file_name(path);
+        if (seen_.contains(key))
+            return;
+        seen_.insert(key);
+        const QString shown = display_path(key);
+        if (shown_.contains(shown)) {
+            skip(u"名称与另一个文件显示相同（其中一个的文件名不是 UTF-8 编码），请改名后再添加"_s,
+                 path);
+            return;
         }
+        shown_.insert(shown);
+        collected.files << path;
     }
 
     void skip(const QString& reason, const QString& path) {
         collected.skipped << reason + u"："_s + display_path(path);
     }
 
-    QSet<QString> seen_;
+    QSet<QString> seen_;  // absolute paths, bytes kept
+    QSet<QString> shown_; // the same as they show
 };
 
 } // namespace
 
-CollectedInputs collect_inputs(const QStringList& paths) {
+CollectedInputs collect_inputs(const QStringList& paths, const QStringList& listed) {
     InputCollector collector;
+    for (const QString& path : listed)
+        collector.know(path);
     for (const QString& path : paths)
         collector.add(path);
     return collector.collected;

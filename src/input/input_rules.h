@@ -25,16 +25,16 @@ public:
 bool natural_less(const QString& a, const QString& b);
 
 // What an addition names: the video files, in their given order with folders expanded one level
-// in natural name order and repeats (however spelt) dropped; and every input that will not be
-// processed, as a line that names it and says why. Inside a folder, only entries with a video's
-// name count as inputs. Names keep their bytes (see file_names.h). Throws FolderListError for a
-// folder that cannot be listed.
+// in natural name order and repeats (however spelt, or of the files `listed` already) dropped;
+// and every input that will not be processed, as a line that names it and says why. Inside a
+// folder, only entries with a video's name count as inputs. Names keep their bytes (see
+// file_names.h). Throws FolderListError for a folder that cannot be listed.
 struct CollectedInputs {
     QStringList files;
     QStringList skipped;
 };
 
-CollectedInputs collect_inputs(const QStringList& paths);
+CollectedInputs collect_inputs(const QStringList& paths, const QStringList& listed = {});
 
 // The video files of collect_inputs.
 QStringList normalize_files(const QStringList& paths);

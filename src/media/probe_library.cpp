@@ -3,8 +3,8 @@
 // here a few milliseconds. The values are written into the shape of ffprobe's JSON answer, with
 // ffprobe's own number formats, so that both ways give exactly the same ProbeInfo.
 #include "media/probe_answer.h"
+#include "media/tools.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <nlohmann/json.hpp>
@@ -155,14 +155,8 @@ Input open_quietly(const QString& video) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
-    // "file:" makes the name a path whatever it holds ("a:b.mp4" is no protocol).
-#ifdef _WIN32
-    const QByteArray url = "file:" + video.toUtf8();
-#else
-    const QByteArray url = "file:" + QFile::encodeName(video);
-#endif
     AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, url.constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&context, path_url(video).constData(), nullptr, nullptr) < 0)
         return nullptr;
     return Input(context);
 }

@@ -4,6 +4,8 @@
 // chapters, each input's timestamps moved to start at zero as ffmpeg moves them.
 #include "media/remux.h"
 
+#include "media/tools.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,15 +42,6 @@ namespace {
 
 // A font larger than this is no font to carry in every file.
 constexpr qint64 max_attachment_bytes = 64LL * 1024 * 1024;
-
-QByteArray file_url(const QString& path) {
-    // "file:" makes the name a path whatever it holds ("a:b.mp4" is no protocol).
-#ifdef _WIN32
-    return "file:" + path.toUtf8();
-#else
-    return "file:" + QFile::encodeName(path);
-#endif
-}
 
 QString error_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -153,7 +146,7 @@ private:
         if (generate_pts)
             context->flags |= AVFMT_FLAG_GENPTS;
         if (const int code =
-                avformat_open_input(&context, file_url(path).constData(), nullptr, nullptr);
+                avformat_open_input(&context, path_url(path).constData(), nullptr, nullptr);
             code < 0)
             return input_failure(QFileInfo(path).fileName(), code);
         source.context.reset(context);
@@ -410,7 +403,7 @@ private:
     }
 
     std::optional<Failure> write_header() {
-        if (const int code = avio_open2(&output_->pb, file_url(job_.out_path).constData(),
+        if (const int code = avio_open2(&output_->pb, path_url(job_.out_path).constData(),
                                         AVIO_FLAG_WRITE, &output_->interrupt_callback, nullptr);
             code < 0)
             return output_failure(code);

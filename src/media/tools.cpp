@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -34,7 +35,17 @@ ToolSearch system_tool_search(const ProgramLocation& location) {
 }
 
 QString path_argument(const QString& path) {
-    return path.startsWith(u'-') ? u"./"_s + path : path;
+    // Not cleaned: "a/../b" may pass through a link, and the system resolves it as it stands.
+    return u"file:"_s +
+           (QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+QByteArray path_url(const QString& path) {
+#ifdef _WIN32
+    return path_argument(path).toUtf8();
+#else
+    return QFile::encodeName(path_argument(path));
+#endif
 }
 
 QString executable_name(Platform platform, const QString& name) {

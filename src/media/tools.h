@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "base/platform.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,9 +35,14 @@ ToolSearch system_tool_search(const ProgramLocation& location);
 // "ffmpeg.exe" for "ffmpeg" on Windows, the name itself elsewhere.
 QString executable_name(Platform platform, const QString& name);
 
-// A path as ffmpeg and ffprobe must be given it to read it as a path: a relative path that begins
-// with "-" would be taken for an option, so it gets the current folder in front ("./-x.mp4").
+// A path as ffmpeg and ffprobe must be given it so that they read a path and nothing else: an
+// absolute "file:" URL. A bare name would name a protocol ("concat:a.mp4|b.mp4" joins two files,
+// "file:x.mp4" is x.mp4) or an option ("-x.mp4"); the file protocol takes the rest as it is, with
+// no escapes, so any absolute path stays itself. Names that are not UTF-8 come as the links that
+// input/file_names.h makes.
 QString path_argument(const QString& path);
+// The same URL as the FFmpeg libraries take it.
+QByteArray path_url(const QString& path);
 
 ToolPair find_ffmpeg(const ToolSearch& search,
                      const QString& ffmpeg_name = QStringLiteral("ffmpeg"),

@@ -4,9 +4,6 @@
 #include "timetext/dtparse.h"
 #include "timetext/unicode_text.h"
 
-#include <unicode/ucnv.h>
-
-#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -15,38 +12,12 @@ namespace korvel {
 
 namespace {
 
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-
-// Decodes all bytes with an ICU converter: strictly (nothing when a byte sequence is refused) or
-// dropping what does not decode.
-std::optional<QString> decode(const char* encoding, const QByteArray& bytes, bool strict) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(encoding, &status));
-    if (U_FAILURE(status))
-        return std::nullopt;
-    ucnv_setToUCallBack(converter.get(), strict ? UCNV_TO_U_CALLBACK_STOP : UCNV_TO_U_CALLBACK_SKIP,
-                        nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    // No encoding here gives more UTF-16 units than it reads bytes.
-    QString text(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
-                                         static_cast<int32_t>(text.size()), bytes.constData(),
-                                         static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    text.truncate(length);
-    return text;
-}
-
 std::optional<QString> decode_strictly(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        if (auto text = decode("UTF-8", bytes.mid(3), true))
+        if (auto text = decode_text("UTF-8", bytes.mid(3), true))
             return text;
     for (const char* encoding : {"UTF-8", "GB18030", "GBK", "cp936"})
-        if (auto text = decode(encoding, bytes, true))
+        if (auto text = decode_text(encoding, bytes, true))
             return text;
     return std::nullopt;
 }
@@ -72,7 +43,7 @@ QStringList split_lines(const QString& text) {
 QStringList time_list_lines(const QByteArray& bytes) {
     if (auto text = decode_strictly(bytes))
         return split_lines(*text);
-    return split_lines(decode("UTF-8", bytes, false).value_or(QString()));
+    return split_lines(decode_text("UTF-8", bytes, false).value_or(QString()));
 }
 
 QString normalise_time_line(const QString& line) {

@@ -3,6 +3,9 @@
 #include <QStringView>
 
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +97,34 @@ QString quoted_text(const QString& text) {
     }
     out += quote;
     return out;
+}
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+} // namespace
+
+std::optional<QString> decode_text(const char* encoding, const QByteArray& bytes, bool strict) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(encoding, &status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    ucnv_setToUCallBack(converter.get(), strict ? UCNV_TO_U_CALLBACK_STOP : UCNV_TO_U_CALLBACK_SKIP,
+                        nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    // No encoding here gives more UTF-16 units than it reads bytes.
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
+                                         static_cast<int32_t>(text.size()), bytes.constData(),
+                                         static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.truncate(length);
+    return text;
 }
 
 } // namespace korvel

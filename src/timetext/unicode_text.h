@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace korvel {
 
@@ -18,5 +21,9 @@ bool is_line_break(char32_t c);
 // quote and no double quote; backslashes, the enclosing quote, tab, line feed, carriage return
 // and every character that does not print are written as escapes (\xhh, \uhhhh, \Uhhhhhhhh).
 QString quoted_text(const QString& text);
+
+// The bytes decoded by the ICU converter of that name ("GB18030", "UTF-8", ...): strictly (nothing
+// when a byte sequence is refused) or dropping what does not decode.
+std::optional<QString> decode_text(const char* encoding, const QByteArray& bytes, bool strict);
 
 } // namespace korvel

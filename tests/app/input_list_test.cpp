@@ -39,8 +39,8 @@ protected:
     bool drop(QWidget* target, const QStringList& paths) {
         QMimeData data;
         QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
+        for (const QString& path : paths) // as a file manager sends them: the names' bytes
+            urls << QUrl::fromEncoded("file://" + encode_file_name(path).toPercentEncoding("/"));
         data.setUrls(urls);
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -275,7 +275,7 @@ TEST(InputListModel, RemovesTheRowsItHasFromTheLastToTheFirstAndTheTableFollows)
 }
 
 // Inputs that are not added are named in one warning; a name that is not UTF-8 is added and
-// shown with replacement characters.
+// shown readably (GBK here).
 TEST_F(InputList, InputsLeftOutAreNamedAndRawNamesAreKept) {
     start();
     const QString a = touch(u"clips/a.mp4"_s);
@@ -294,7 +294,12 @@ TEST_F(InputList, InputsLeftOutAreNamedAndRawNamesAreKept) {
     click(u"添加文件夹"_s);
     ASSERT_EQ(app->inputs().entries().size(), 2);
     EXPECT_EQ(encode_file_name(app->inputs().entries()[1]), raw_name);
-    EXPECT_EQ(list()->entries().value(1), data(u"clips/\uFFFD\uFFFD.mp4"_s));
+    EXPECT_EQ(list()->entries().value(1), data(u"clips/段.mp4"_s));
+    // Dropped, it keeps its bytes too.
+    app->inputs().clear();
+    ASSERT_TRUE(drop(list()->viewport(), {decode_file_name(raw_name)}));
+    ASSERT_EQ(app->inputs().entries().size(), 1);
+    EXPECT_EQ(encode_file_name(app->inputs().entries()[0]), raw_name);
     ::unlink(raw_name.constData());
 }
 

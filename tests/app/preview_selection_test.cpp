@@ -4,10 +4,12 @@
 #include "base/settings.h"
 #include "gui/file_table_view.h"
 #include "gui/preview/frame_cache.h"
+#include "support/raw_names.h"
 
 #include <QKeyEvent>
 
 #include <cmath>
+#include <map>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -150,6 +152,32 @@ TEST_F(PreviewSelection, AChosenFileThatCannotBeReadShowsItsFailureUntilAnotherI
     QTest::keyClick(table(), Qt::Key_Delete);
     ASSERT_EQ(table()->entries().size(), 1);
     ASSERT_TRUE(wait_for_frame(BLUE));
+}
+
+// Three GBK names and two Latin-1 names in one folder: five rows, each showing its own readable
+// name, and each row's first frame is its own file's.
+TEST_F(PreviewSelection, FilesWhoseNamesAreNotUtf8AreRowsOfTheirOwnWithTheirOwnFrames) {
+    start_with_tools();
+    RawNamedFiles raw;
+    const QColor colours[] = {BLUE, GREEN, RED, QColor(0xC0, 0xC0, 0x30), QColor(0x80, 0x30, 0xC0)};
+    std::map<QString, QColor> colour_of; // by the name shown
+    for (std::size_t i = 0; i < FOREIGN_NAMES.size(); ++i) {
+        raw.rename(clip(u"made.mp4"_s, colours[i]), clips.path(), FOREIGN_NAMES[i].bytes + ".mp4");
+        colour_of[clips.path() + u'/' + FOREIGN_NAMES[i].shown + u".mp4"_s] = colours[i];
+    }
+    dialogs.folder_answers = {clips.path()};
+    QTest::mouseClick(button<QPushButton>(u"添加文件夹"_s), Qt::LeftButton);
+    ASSERT_EQ(table()->entries().size(), 5);
+    std::map<QString, QColor> shown_rows;
+    for (int row = 0; row < 5; ++row)
+        shown_rows[table()->model()->index(row, 0).data().toString()] = QColor();
+    EXPECT_EQ(shown_rows.size(), 5U) << "two rows read the same";
+    for (int row = 0; row < 5; ++row) {
+        const QString text = table()->model()->index(row, 0).data().toString();
+        ASSERT_TRUE(colour_of.contains(text)) << text.toStdString();
+        click_row(row);
+        EXPECT_TRUE(wait_for_frame(colour_of.at(text))) << text.toStdString();
+    }
 }
 
 TEST_F(PreviewSelection, ArrowKeysOnTheCanvasMoveTheStampByOnePixelAndByTenWithShift) {

@@ -7,6 +7,7 @@
 #include "gui/lower_blocks.h"
 #include "gui/run/window_run.h"
 #include "support/media_clips.h"
+#include "support/raw_names.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -188,6 +189,32 @@ TEST_F(WindowRunTest, EachFileShowsItsStateAndTheLabelTheWholeRun) {
     EXPECT_EQ(progress()->lbl_time_left->text(), QString());
     for (const QString& file : files)
         EXPECT_EQ(state_of(file), u"完成"_s) << file.toStdString();
+}
+
+// Three GBK names, two Latin-1 names and an emoji in one folder: every one is a row of its own,
+// the run stamps them all, and each has its output under the name its row shows.
+TEST_F(WindowRunTest, FilesWhoseNamesAreNotUtf8AllRunToTheEnd) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    RawNamedFiles raw;
+    QStringList outputs;
+    for (const ForeignName& name : FOREIGN_NAMES) {
+        raw.rename(clip(u"made.mp4"_s), work.filePath(u"src"_s), name.bytes + ".mp4");
+        outputs << name.shown + u".mp4"_s;
+    }
+    clip(u"行车📷.mp4"_s);
+    outputs << u"行车📷.mp4"_s;
+    ASSERT_TRUE(app->inputs().add({work.filePath(u"src"_s)}));
+    const QStringList files = app->inputs().entries();
+    ASSERT_EQ(files.size(), 6);
+    app->settings().var_outdir.set(out());
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    outputs.sort();
+    EXPECT_EQ(files_in(out()), outputs);
+    for (const QString& file : files)
+        EXPECT_EQ(state_of(display_path(file)), u"完成"_s) << display_path(file).toStdString();
 }
 
 struct RefusalCase {

@@ -131,22 +131,22 @@ const QStringList stamped_metadata =
 TEST(Commands, BurnIn) {
     const VideoEncode x264{u"libx264"_s, 23};
     EXPECT_EQ(
-        burn_in_command(u"ffmpeg"_s, u"in.avi"_s, u"ass='x.ass'"_s, x264, {}, u"/o/a.avi"_s),
-        QStringList({u"ffmpeg"_s, u"-y"_s, u"-i"_s, u"in.avi"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s,
-                     u"0:a?"_s, u"-vf"_s, u"ass='x.ass'"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s,
-                     u"medium"_s, u"-crf"_s, u"23"_s}) +
+        burn_in_command(u"ffmpeg"_s, u"/v/in.avi"_s, u"ass='x.ass'"_s, x264, {}, u"/o/a.avi"_s),
+        QStringList({u"ffmpeg"_s, u"-y"_s, u"-i"_s, u"file:/v/in.avi"_s, u"-map"_s, u"0:v:0"_s,
+                     u"-map"_s, u"0:a?"_s, u"-vf"_s, u"ass='x.ass'"_s, u"-c:v"_s, u"libx264"_s,
+                     u"-preset"_s, u"medium"_s, u"-crf"_s, u"23"_s}) +
             kept_metadata +
             QStringList({u"-c:a"_s, u"mp3"_s, u"-b:a"_s, u"192k"_s, u"-progress"_s, u"pipe:1"_s,
-                         u"-nostats"_s, u"-loglevel"_s, u"error"_s, u"/o/a.avi"_s}));
+                         u"-nostats"_s, u"-loglevel"_s, u"error"_s, u"file:/o/a.avi"_s}));
     const VideoEncode x265{u"libx265"_s, 28};
-    EXPECT_EQ(burn_in_command(u"ffmpeg"_s, u"in.mkv"_s, u"f"_s, x265, stamp_time, u"/o/a.MOV"_s),
-              QStringList({u"ffmpeg"_s, u"-y"_s, u"-i"_s, u"in.mkv"_s, u"-map"_s, u"0:v:0"_s,
-                           u"-map"_s, u"0:a?"_s, u"-vf"_s, u"f"_s, u"-c:v"_s, u"libx265"_s,
-                           u"-preset"_s, u"medium"_s, u"-crf"_s, u"28"_s}) +
+    EXPECT_EQ(burn_in_command(u"ffmpeg"_s, u"/v/in.mkv"_s, u"f"_s, x265, stamp_time, u"/o/a.MOV"_s),
+              QStringList({u"ffmpeg"_s, u"-y"_s, u"-i"_s, u"file:/v/in.mkv"_s, u"-map"_s,
+                           u"0:v:0"_s, u"-map"_s, u"0:a?"_s, u"-vf"_s, u"f"_s, u"-c:v"_s,
+                           u"libx265"_s, u"-preset"_s, u"medium"_s, u"-crf"_s, u"28"_s}) +
                   stamped_metadata +
                   QStringList({u"-tag:v"_s, u"hvc1"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s,
                                u"-movflags"_s, u"+faststart"_s, u"-progress"_s, u"pipe:1"_s,
-                               u"-nostats"_s, u"-loglevel"_s, u"error"_s, u"/o/a.MOV"_s}));
+                               u"-nostats"_s, u"-loglevel"_s, u"error"_s, u"file:/o/a.MOV"_s}));
     // Written elsewhere than under its name (a temporary file's descriptor), the output's
     // container is named by its name's extension.
     for (const auto& [name, muxer] : {std::pair{u"/o/a.mp4"_s, u"mp4"_s},
@@ -156,12 +156,12 @@ TEST(Commands, BurnIn) {
         const QStringList command =
             burn_in_command(u"ffmpeg"_s, u"in.mkv"_s, u"f"_s, x264, {}, name, u"/proc/self/fd/9"_s);
         EXPECT_EQ(command.mid(command.size() - 3),
-                  (QStringList{u"-f"_s, muxer, u"/proc/self/fd/9"_s}))
+                  (QStringList{u"-f"_s, muxer, u"file:/proc/self/fd/9"_s}))
             << name.toStdString();
         EXPECT_EQ(command.contains(u"+faststart"_s), muxer == u"mp4"_s || muxer == u"mov"_s);
     }
     // HEVC into Matroska needs no tag.
-    EXPECT_FALSE(burn_in_command(u"ffmpeg"_s, u"in.mkv"_s, u"f"_s, x265, {}, u"/o/a.mkv"_s)
+    EXPECT_FALSE(burn_in_command(u"ffmpeg"_s, u"/v/in.mkv"_s, u"f"_s, x265, {}, u"/o/a.mkv"_s)
                      .contains(u"hvc1"_s));
 }
 
@@ -187,25 +187,26 @@ TEST(Commands, SoftSubtitle) {
                            u"-nostats"_s,
                            u"-loglevel"_s,
                            u"error"_s,
-                           u"/o/a.mkv"_s};
-    EXPECT_EQ(soft_subtitle_command(u"ff"_s, u"in.mp4"_s, u"/t/TS_001.ass"_s, {}, nullptr,
+                           u"file:/o/a.mkv"_s};
+    EXPECT_EQ(soft_subtitle_command(u"ff"_s, u"/v/in.mp4"_s, u"/t/TS_001.ass"_s, {}, nullptr,
                                     stamp_time, u"/o/a.mkv"_s),
-              QStringList({u"ff"_s, u"-y"_s, u"-i"_s, u"in.mp4"_s, u"-i"_s, u"/t/TS_001.ass"_s,
-                           u"-map"_s, u"0:v:0"_s, u"-map"_s, u"0:a?"_s, u"-map"_s, u"1:0"_s}) +
+              QStringList({u"ff"_s, u"-y"_s, u"-i"_s, u"file:/v/in.mp4"_s, u"-i"_s,
+                           u"file:/t/TS_001.ass"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"0:a?"_s,
+                           u"-map"_s, u"1:0"_s}) +
                   stamped_metadata + QStringList({u"-c:v"_s, u"copy"_s}) + tail);
     const VideoEncode x264{u"libx264"_s, 23};
     EXPECT_EQ(
-        soft_subtitle_command(u"ff"_s, u"in.AVI"_s, u"/t/TS_001.ass"_s, {}, &x264, stamp_time,
+        soft_subtitle_command(u"ff"_s, u"/v/in.AVI"_s, u"/t/TS_001.ass"_s, {}, &x264, stamp_time,
                               u"/o/a.mkv"_s),
-        QStringList({u"ff"_s, u"-y"_s, u"-fflags"_s, u"+genpts"_s, u"-i"_s, u"in.AVI"_s, u"-i"_s,
-                     u"/t/TS_001.ass"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"0:a?"_s, u"-map"_s,
-                     u"1:0"_s}) +
+        QStringList({u"ff"_s, u"-y"_s, u"-fflags"_s, u"+genpts"_s, u"-i"_s, u"file:/v/in.AVI"_s,
+                     u"-i"_s, u"file:/t/TS_001.ass"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"0:a?"_s,
+                     u"-map"_s, u"1:0"_s}) +
             stamped_metadata +
             QStringList({u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"medium"_s, u"-crf"_s, u"23"_s}) +
             tail);
     // The source's own subtitles follow the stamp, not default; MP4 text becomes SubRip.
     const QStringList with_subtitles =
-        soft_subtitle_command(u"ff"_s, u"in.mp4"_s, u"/t/TS_001.ass"_s,
+        soft_subtitle_command(u"ff"_s, u"/v/in.mp4"_s, u"/t/TS_001.ass"_s,
                               {u"mov_text"_s, u"hdmv_pgs_subtitle"_s}, nullptr, {}, u"/o/a.mkv"_s);
     const QString line = with_subtitles.join(u' ');
     // Without a recording time of its own, the source's stays.
@@ -221,14 +222,14 @@ TEST(Commands, SoftSubtitle) {
         soft_subtitle_command(u"ff"_s, u"in.mp4"_s, u"/t/TS_001.ass"_s, {}, nullptr, {},
                               u"/o/a.mkv"_s, nullptr, u"/proc/self/fd/9"_s);
     EXPECT_EQ(written.mid(written.size() - 3),
-              (QStringList{u"-f"_s, u"matroska"_s, u"/proc/self/fd/9"_s}));
+              (QStringList{u"-f"_s, u"matroska"_s, u"file:/proc/self/fd/9"_s}));
 
     const FileAttachment font{u"/t/TS_fonts_subset/ab/字体.otf"_s, u"字体.otf"_s,
                               u"application/vnd.ms-opentype"_s};
-    const QStringList attached = soft_subtitle_command(u"ff"_s, u"in.mp4"_s, u"/t/TS_001.ass"_s, {},
-                                                       nullptr, {}, u"/o/a.mkv"_s, &font);
+    const QStringList attached = soft_subtitle_command(u"ff"_s, u"/v/in.mp4"_s, u"/t/TS_001.ass"_s,
+                                                       {}, nullptr, {}, u"/o/a.mkv"_s, &font);
     EXPECT_TRUE(attached.join(u' ').contains(
-        u" -attach /t/TS_fonts_subset/ab/字体.otf -metadata:s:t:0 "
+        u" -attach file:/t/TS_fonts_subset/ab/字体.otf -metadata:s:t:0 "
         "mimetype=application/vnd.ms-opentype -metadata:s:t:0 filename=字体.otf -write_crc32 "_s))
         << attached.join(u' ').toStdString();
 }

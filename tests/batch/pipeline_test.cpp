@@ -348,8 +348,8 @@ TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
 void write_fake_ffmpeg(const QString& path, const QByteArray& lines) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     // The output comes last, after the container's name.
-    test::write_file(path,
-                     "#!/bin/sh\nfor a; do muxer=$out; out=$a; done\n" + lines + "\nexit 0\n");
+    test::write_file(path, "#!/bin/sh\nfor a; do muxer=$out; out=${a#file:}; done\n" + lines +
+                               "\nexit 0\n");
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

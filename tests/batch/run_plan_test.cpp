@@ -76,7 +76,7 @@ TEST(RunPlan, TextReadsBackToTheSamePlanAndTheSameBytes) {
     // Readable by people: pretty-printed, paths as text, the start also in UTC.
     EXPECT_TRUE(text.startsWith("{\n  \"format\": \"korvel-stamp run plan\",\n  \"version\": 1,"));
     EXPECT_TRUE(text.contains("\"source\": \"/data/in/行车 记录 01.mp4\""));
-    EXPECT_TRUE(text.contains("\"source\": \"/data/in/\xef\xbf\xbd.mov\",\n      "
+    EXPECT_TRUE(text.contains("\"source\": \"/data/in/\\\\xB3.mov\",\n      "
                               "\"source_bytes\": \"2f646174612f696e2fb32e6d6f76\""));
     EXPECT_TRUE(text.contains("\"start_utc\": \"2024-05-13T00:30:00.250000Z\""));
     EXPECT_TRUE(text.contains("\"modified\": \"2024-05-13T08:20:00.123456789Z\""));

@@ -4,6 +4,7 @@
 
 #include "support/media_clips.h"
 #include "support/other_user.h"
+#include "support/raw_names.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <fcntl.h>
@@ -338,8 +340,41 @@ TEST_F(PlanCommand, ANameThatIsNotUtf8IsRunByItsBytes) {
     EXPECT_TRUE(korvel::test::read_file(plan).contains("\"source_bytes\": \""));
     const auto run = run_cli({u"run"_s, u"--plan"_s, plan});
     EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
-    EXPECT_EQ(outputs_in(u"out"_s), QStringList{u"\ufffd\ufffd.mkv"_s});
+    EXPECT_EQ(outputs_in(u"out"_s), QStringList{u"车.mkv"_s});
     EXPECT_EQ(status_lines(plan, 0), QStringList());
+}
+
+// Three GBK names and two Latin-1 names in one folder, given by a relative name, are five files
+// of the plan, each by its own bytes and with an output of its own, which the plan's run writes.
+TEST_F(PlanCommand, NamesThatAreNotUtf8AreEachTheirOwnFileOfThePlan) {
+    korvel::test::RawNamedFiles raw;
+    std::map<std::string, std::string> source_of; // output name -> the source's bytes in hex
+    for (const korvel::test::ForeignName& name : korvel::test::FOREIGN_NAMES) {
+        const QByteArray file = name.bytes + ".mp4";
+        raw.rename(clip(u"made.mp4"_s, u"160x120"_s, 1), at(u"in"_s), file);
+        source_of[(name.shown + u".mkv"_s).toStdString()] =
+            (QFile::encodeName(at(u"in"_s)) + '/' + file).toHex().toStdString();
+    }
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    const QString plan = make_plan(
+        {u"--set"_s, u"output_mode=soft"_s, u"--set"_s, start_setting, u"-o"_s, u"out"_s, u"in"_s});
+    QDir::setCurrent(home);
+    const nlohmann::json planned_json =
+        nlohmann::json::parse(korvel::test::read_file(plan).toStdString());
+    std::map<std::string, std::string> planned;
+    for (const auto& file : planned_json["files"])
+        planned[QFileInfo(QString::fromStdString(file["output"].get<std::string>()))
+                    .fileName()
+                    .toStdString()] = file["source_bytes"].get<std::string>();
+    EXPECT_EQ(planned, source_of);
+    const auto run = run_cli({u"run"_s, u"--plan"_s, plan});
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    QStringList outputs;
+    for (const auto& [output, bytes] : source_of)
+        outputs << QString::fromStdString(output);
+    outputs.sort();
+    EXPECT_EQ(outputs_in(u"out"_s), outputs);
 }
 
 // Settings that would change the outputs, and plans that cannot be used, are refused before any

@@ -1,6 +1,7 @@
 #include "batch/batch_fixture.h"
 
 #include "support/media_clips.h"
+#include "support/raw_names.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -74,6 +77,73 @@ TEST_F(RunCommand, NamesThatBeginWithADashAreReadAsFiles) {
     }
     QDir::setCurrent(home);
     EXPECT_EQ(files_in(u"-out"_s), (QStringList{u"-x.mkv"_s, u"-x.mp4"_s}));
+}
+
+// How long a file plays, by ffprobe.
+double seconds_of(const QString& path) {
+    return korvel::test::probe_entries(path, u"format=duration"_s).toDouble();
+}
+
+// Every file is its own: three GBK names, two Latin-1 names, an emoji and a CJK character beyond
+// U+FFFF, in one folder given by a relative name, are each stamped into an output of their own,
+// named as they show and made from their own source (each clip has a length of its own). An
+// emoji named on the command line is found too.
+TEST_F(RunCommand, NamesThatAreNotUtf8AndEmojiAreEachTheirOwnFile) {
+    korvel::test::RawNamedFiles raw;
+    std::map<QString, double> seconds; // by output name
+    double length = 1;
+    for (const korvel::test::ForeignName& name : korvel::test::FOREIGN_NAMES) {
+        raw.rename(clip(u"in/made.mp4"_s, length), at(u"in"_s), name.bytes + ".mp4");
+        seconds[name.shown + u".mkv"_s] = length;
+        length += 0.5;
+    }
+    for (const QString& name : {u"行车📷"_s, u"\U00020087"_s}) {
+        clip(u"in/"_s + name + u".mp4"_s, length);
+        seconds[name + u".mkv"_s] = length;
+        length += 0.5;
+    }
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    const auto soft =
+        run_cli({u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"-o"_s, u"out"_s, u"in"_s});
+    const auto burned = run_cli({u"run"_s, u"-o"_s, u"out2"_s, u"in/行车📷.mp4"_s});
+    QDir::setCurrent(home);
+    EXPECT_EQ(soft.exit_code, 0) << soft.err.toStdString();
+    EXPECT_THAT(soft.out.toStdString(), testing::HasSubstr("完成 7 个，失败 0 个"));
+    QStringList names;
+    for (const auto& [name, length_s] : seconds) {
+        names << name;
+        EXPECT_NEAR(seconds_of(at(u"out/"_s + name)), length_s, 0.15) << name.toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(files_in(u"out"_s), names);
+    EXPECT_EQ(burned.exit_code, 0) << burned.err.toStdString();
+    EXPECT_EQ(files_in(u"out2"_s), QStringList{u"行车📷.mp4"_s});
+}
+
+// Names that ffmpeg would read as a protocol are only names: "file:x.mp4" beside an "x.mp4" of
+// another length, and "concat:a.mp4|b.mp4" beside the two it would join. Each output is made
+// from the file named, by the ffmpeg program in both modes.
+TEST_F(RunCommand, NamesThatLookLikeProtocolsAreReadAsFiles) {
+    clip(u"in/x.mp4"_s, 1);
+    clip(u"in/a.mp4"_s, 1);
+    clip(u"in/b.mp4"_s, 1);
+    clip(u"in/file:x.mp4"_s, 2.5);
+    clip(u"in/concat:a.mp4|b.mp4"_s, 4);
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(at(u"in"_s));
+    const auto burned =
+        run_cli({u"run"_s, u"-o"_s, at(u"burned"_s), u"file:x.mp4"_s, u"concat:a.mp4|b.mp4"_s});
+    const auto soft = run_cli({u"run"_s, u"--set"_s, u"output_mode=soft"_s, u"-o"_s, at(u"soft"_s),
+                               u"file:x.mp4"_s, u"concat:a.mp4|b.mp4"_s},
+                              {u"KORVEL_IN_PROCESS_MUX=0"_s});
+    QDir::setCurrent(home);
+    for (const auto& [run, folder, ext] :
+         {std::tuple{burned, u"burned/"_s, u".mp4"_s}, std::tuple{soft, u"soft/"_s, u".mkv"_s}}) {
+        EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+        EXPECT_NEAR(seconds_of(at(folder + u"file:x"_s + ext)), 2.5, 0.15);
+        EXPECT_NEAR(seconds_of(at(folder + u"concat:a.mp4|b"_s + ext)), 4, 0.15);
+    }
 }
 
 TEST_F(RunCommand, RefusedInputsExitWithTwo) {
@@ -299,7 +369,7 @@ TEST_F(RunCommand, EveryInputIsProcessedOrNamed) {
         EXPECT_TRUE(err.contains(line)) << line.toStdString() << "\n" << err.toStdString();
     EXPECT_TRUE(err.contains(u"另有 5 个输入未处理"_s)) << err.toStdString();
     EXPECT_FALSE(QString::fromUtf8(result.out).contains(u"全部处理完成"_s));
-    EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"Ƭ\uFFFD\uFFFD.mp4"_s}));
+    EXPECT_EQ(files_in(u"out"_s), (QStringList{u"a.mp4"_s, u"片段.mp4"_s}));
     // Qt cannot remove what it cannot name.
     ::unlink((QFile::encodeName(at(u"in/"_s)) + "/" + gbk_name).constData());
 }
@@ -346,7 +416,7 @@ protected:
     void start_hanging(const QString& video) {
         const QString ffmpeg = at(u"bin/ffmpeg"_s);
         QDir().mkpath(at(u"bin"_s));
-        korvel::test::write_file(ffmpeg, "#!/bin/sh\nfor a; do out=$a; done\n: > \"$out\"\n"
+        korvel::test::write_file(ffmpeg, "#!/bin/sh\nfor a; do out=${a#file:}; done\n: > \"$out\"\n"
                                          "echo $$ > '" +
                                              at(u"ffmpeg.pid"_s).toUtf8() + "'\nexec sleep 600\n");
         QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

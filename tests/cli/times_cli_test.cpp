@@ -1,6 +1,7 @@
 #include "cli/text_table.h"
 
 #include "support/media_clips.h"
+#include "support/raw_names.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -115,6 +116,37 @@ TEST_F(TimesCommand, EachClipStartsByItsOwnClock) {
         EXPECT_NEAR(row["duration"].get<double>(), 2.0, 0.05);
         EXPECT_EQ(row["end"].is_null(), row["start"].is_null());
     }
+}
+
+// Three GBK names, two Latin-1 names, an emoji and a CJK character beyond U+FFFF in one folder
+// given by a relative name: each is a row of its own, by the name it shows; an emoji named on the
+// command line is read too.
+TEST_F(TimesCommand, NamesThatAreNotUtf8AndEmojiAreEachTheirOwnRow) {
+    korvel::test::RawNamedFiles raw;
+    QStringList expected;
+    for (const korvel::test::ForeignName& name : korvel::test::FOREIGN_NAMES) {
+        raw.rename(clip(u"in/made.mp4"_s), at(u"in"_s), name.bytes + ".mp4");
+        expected << name.shown + u".mp4"_s;
+    }
+    for (const QString& name : {u"行车📷.mp4"_s, u"\U00020087.mp4"_s}) {
+        clip(u"in/"_s + name);
+        expected << name;
+    }
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    const auto folder_rows = json_rows({u"in"_s});
+    const auto named_rows = json_rows({u"in/行车📷.mp4"_s});
+    QDir::setCurrent(home);
+    QStringList names;
+    for (const auto& [name, row] : folder_rows) {
+        names << name;
+        EXPECT_NEAR(row["duration"].get<double>(), 2.0, 0.05) << name.toStdString();
+    }
+    expected.sort();
+    names.sort();
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(named_rows.size(), 1U);
+    EXPECT_TRUE(named_rows.contains(u"行车📷.mp4"_s));
 }
 
 // The other modes show their computed starts; a TXT list shorter than the files shows which have

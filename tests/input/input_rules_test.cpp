@@ -1,7 +1,9 @@
+#include "base/file_system.h"
 #include "input/file_kind.h"
 #include "input/file_names.h"
 #include "input/input_rules.h"
 
+#include "support/raw_names.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -103,27 +105,40 @@ TEST_F(InputRules, OutputFolderFollowsTheFirstSource) {
     EXPECT_EQ(auto_outdir_for_source(u"/"_s), u"/output_TS"_s);
 }
 
-// Every byte string comes back as it was, UTF-8 or not, and shows with U+FFFD for each byte that
-// is not UTF-8.
-TEST(FileNames, KeepTheirBytesAndShowReplacementCharacters) {
+// Every byte string comes back as it was, UTF-8 or not. Characters beyond U+FFFF (emoji, rare
+// CJK) are text, also beside a raw byte. A name that is not UTF-8 shows as GB 18030 where its
+// bytes are that, else with escapes for its raw bytes; its literal backslashes show doubled.
+TEST(FileNames, KeepTheirBytesAndShowReadably) {
     const struct {
         QByteArray bytes;
         QString shown;
+        bool raw;
     } cases[] = {
-        {"plain.mp4", u"plain.mp4"_s},
-        {"\xe7\x89\x87\xe6\xae\xb5.mp4", u"片段.mp4"_s},           // UTF-8
-        {"\xc6\xac\xb6\xce.mp4", u"\u01AC\uFFFD\uFFFD.mp4"_s},     // GBK
-        {"\xed\xb2\x80", u"\uFFFD\uFFFD\uFFFD"_s},                 // an encoded surrogate
-        {"\xc0\xaf", u"\uFFFD\uFFFD"_s},                           // an overlong slash
-        {"\xf0\x9f\x8e\xac\xf0\x9f", u"\U0001F3AC\uFFFD\uFFFD"_s}, // a cut-off sequence
-        {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"_s},       // past U+10FFFF
+        {"plain.mp4", u"plain.mp4"_s, false},
+        {"\xe7\x89\x87\xe6\xae\xb5.mp4", u"片段.mp4"_s, false},                  // UTF-8
+        {"\xe8\xa1\x8c\xe8\xbd\xa6\xf0\x9f\x93\xb7.mp4", u"行车📷.mp4"_s, false}, // an emoji
+        {"\xf0\xa0\x82\x87.mp4", u"\U00020087.mp4"_s, false}, // CJK beyond U+FFFF
+        {"back\\slash.mp4", u"back\\slash.mp4"_s, false},
+        {"\xc6\xac\xb6\xce.mp4", u"片段.mp4"_s, true},       // GBK
+        {"\xc7\xb0\xc3\xc5.mp4", u"前门.mp4"_s, true},       // GBK that starts as UTF-8 would
+        {"\\\xc7\xb0\xc3\xc5.mp4", u"\\\\前门.mp4"_s, true}, // and a backslash
+        {"lat\xe9.mp4", u"lat\\xE9.mp4"_s, true},            // Latin-1
+        {"a\\\xe9", u"a\\\\\\xE9"_s, true},
+        {"\xf0\x9f\x93\xb7\xff.mp4", u"📷\\xFF.mp4"_s, true}, // an emoji, then a raw byte
+        {"\xf0\x9f\x8e\xac\xf0\x9f", u"馃幀馃"_s, true}, // a cut-off sequence: GB 18030 reads all
+        {"\xed\xb2\x80", u"\\xED\\xB2\\x80"_s, true},    // an encoded surrogate
+        {"\xf4\x90\x80\x80", u"\\xF4\\x90\\x80\\x80"_s, true}, // past U+10FFFF
+        {"\xc0\xaf", u"蜡"_s, true}, // an overlong slash: no slash, and valid GB 18030
     };
     for (const auto& c : cases) {
         const QString name = decode_file_name(c.bytes);
         EXPECT_EQ(encode_file_name(name), c.bytes) << c.bytes.toHex().toStdString();
         EXPECT_EQ(display_path(name), c.shown) << c.bytes.toHex().toStdString();
-        EXPECT_EQ(has_raw_bytes(name), c.shown.contains(QChar::ReplacementCharacter));
+        EXPECT_EQ(has_raw_bytes(name), c.raw) << c.bytes.toHex().toStdString();
     }
+    // Folders show name by name: a UTF-8 folder stays as it is beside a GBK file.
+    EXPECT_EQ(display_path(decode_file_name("/\xe7\x89\x87/a\\b/\xb6\xce.mp4")),
+              u"/片/a\\b/段.mp4"_s);
 }
 
 // Each input is a video taken or a line naming it and why, whatever it is.
@@ -155,6 +170,47 @@ TEST_F(InputRules, EveryInputIsTakenOrNamed) {
     ::unlink(raw.constData());
 }
 
+// A file is its bytes: names that are not UTF-8 stay apart however alike Qt would read them, and
+// names with characters beyond U+FFFF (emoji, rare CJK) are names like any other. A folder gives
+// them in the order they show in; a file that would show as another listed file is named instead.
+TEST_F(InputRules, NamesThatAreNotUtf8AreEachTheirOwnFile) {
+    test::RawNamedFiles raw;
+    QDir().mkpath(at(u"d"_s));
+    for (const test::ForeignName& name : test::FOREIGN_NAMES) {
+        touch(u"made"_s);
+        raw.rename(at(u"made"_s), at(u"d"_s), name.bytes + ".mp4");
+    }
+    touch(u"d/行车📷.mp4"_s);
+    touch(u"d/\U00020087.mp4"_s);
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(root.path()); // relative names are made absolute with their bytes
+    const CollectedInputs collected = collect_inputs({u"d"_s, u"d/./行车📷.mp4"_s});
+    QDir::setCurrent(home);
+    QStringList shown;
+    for (const QString& file : collected.files) {
+        EXPECT_EQ(file_kind(root.path() + u'/' + file), FileKind::Regular)
+            << display_path(file).toStdString();
+        shown << display_path(file);
+    }
+    EXPECT_EQ(shown, (QStringList{u"d/lat\\xE8.mp4"_s, u"d/lat\\xE9.mp4"_s, u"d/侧门.mp4"_s,
+                                  u"d/前门.mp4"_s, u"d/后门.mp4"_s, u"d/行车📷.mp4"_s,
+                                  u"d/\U00020087.mp4"_s}));
+    EXPECT_EQ(collected.skipped, QStringList());
+
+    // A UTF-8 "前门.mp4" beside the GBK one: whichever comes second is named, and files listed
+    // already are not taken again.
+    touch(u"d/前门.mp4"_s);
+    const QString twin_line =
+        u"名称与另一个文件显示相同（其中一个的文件名不是 UTF-8 编码），请改名后再添加："_s +
+        at(u"d/前门.mp4"_s);
+    const CollectedInputs again = collect_inputs({at(u"d"_s)});
+    EXPECT_EQ(again.files.size(), 7);
+    EXPECT_EQ(again.skipped, QStringList{twin_line});
+    const CollectedInputs more = collect_inputs({at(u"d/前门.mp4"_s), at(u"d"_s)}, again.files);
+    EXPECT_EQ(more.files, QStringList());
+    EXPECT_EQ(more.skipped, QStringList{twin_line});
+}
+
 // A run opens a file whose name is not UTF-8 through a link in its own folder, placed at the
 // name the user sees; lists of UTF-8 names stay as they are.
 TEST_F(InputRules, OpenablePathsLinkNamesThatAreNotUtf8) {
@@ -167,8 +223,17 @@ TEST_F(InputRules, OpenablePathsLinkNamesThatAreNotUtf8) {
     const QStringList files{at(u"a.mp4"_s), decode_file_name(raw)};
     const QStringList opened = openable_paths(files, at(u"links"_s));
     EXPECT_EQ(opened, (QStringList{at(u"links/names"_s) + at(u"a.mp4"_s),
-                                   at(u"links/names"_s) + at(u"src/\uFFFD\uFFFD.mp4"_s)}));
+                                   at(u"links/names"_s) + at(u"src/段.mp4"_s)}));
     EXPECT_EQ(test::read_file(opened[1]), QByteArray("video bytes"));
+    // A UTF-8 name that shows as the GBK one would need the same link: the file is named.
+    try {
+        openable_paths({decode_file_name(raw), at(u"src/段.mp4"_s)}, at(u"links2"_s));
+        ADD_FAILURE() << "two files linked at one name";
+    } catch (const FileError& e) {
+        EXPECT_EQ(
+            QString::fromUtf8(e.what()),
+            u"无法打开文件 %1：列表中的另一个文件显示为同一个名称"_s.arg(at(u"src/段.mp4"_s)));
+    }
     ::unlink(raw.constData());
 }
 

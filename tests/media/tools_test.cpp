@@ -210,4 +210,26 @@ TEST(ToolSearchOnDisk, LinkToTheProgramCounts) {
     EXPECT_EQ(find_ffmpeg(search).ffmpeg, root.filePath(u"ffmpeg-link"_s));
 }
 
+// Every path reaches ffmpeg as an absolute file: URL, as it is written whatever it holds: a
+// relative one against the current folder, uncleaned, and a descriptor's name kept.
+TEST(PathArgument, IsAnAbsoluteFileUrlOfThePathAsWritten) {
+    const QString here = QDir::currentPath();
+    const struct {
+        QString path;
+        QString url;
+    } cases[] = {
+        {u"/v/a.mp4"_s, u"file:/v/a.mp4"_s},
+        {u"/proc/self/fd/7"_s, u"file:/proc/self/fd/7"_s},
+        {u"-x.mp4"_s, u"file:"_s + here + u"/-x.mp4"_s},
+        {u"file:x.mp4"_s, u"file:"_s + here + u"/file:x.mp4"_s},
+        {u"concat:a.mp4|b.mp4"_s, u"file:"_s + here + u"/concat:a.mp4|b.mp4"_s},
+        {u"d/../a?b#c%20d.mp4"_s, u"file:"_s + here + u"/d/../a?b#c%20d.mp4"_s},
+        {u"片段 📷.mp4"_s, u"file:"_s + here + u"/片段 📷.mp4"_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_argument(c.path), c.url);
+        EXPECT_EQ(path_url(c.path), c.url.toUtf8());
+    }
+}
+
 } // namespace

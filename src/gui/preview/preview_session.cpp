@@ -1,6 +1,7 @@
 #include "gui/preview/preview_session.h"
 
 #include "base/choice_var.h"
+#include "base/file_system.h"
 #include "base/settings.h"
 #include "fonts/font_family.h"
 #include "gui/input_list_model.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -47,11 +49,27 @@ bool set_if_changed(SettingVar& var, long long value) {
     return true;
 }
 
+// A name that is not UTF-8 is probed and read through a link in a private folder, as a run
+// opens it.
 std::optional<QSize> probed_size(const QString& ffprobe, const QString& video) {
-    const ProbeInfo info = probe_media(ffprobe, video);
+    ProbeInfo info;
+    try {
+        const OpenablePath openable(video);
+        info = probe_media(ffprobe, openable.path());
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
     if (!info.width || !info.height)
         return std::nullopt;
     return QSize(*info.width, *info.height);
+}
+
+FrameReadFn openable_reading(FrameReadFn read) {
+    return [read = std::move(read)](const QString& ffmpeg, const QString& video,
+                                    const std::function<bool()>& stop) {
+        const OpenablePath openable(video);
+        return read(ffmpeg, openable.path(), stop);
+    };
 }
 
 } // namespace
@@ -193,7 +211,7 @@ void PreviewSession::request_frame(const QString& source) {
         return;
     if (!frame_reader_)
         frame_reader_ = std::make_unique<FirstFrameReader>(
-            services_.read_frame,
+            openable_reading(services_.read_frame),
             [this](FirstFrameReader::Result result) {
                 // The result is taken on the interface thread; after the session has gone it
                 // is dropped with the context.
