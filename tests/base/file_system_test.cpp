@@ -236,7 +236,9 @@ TEST(PrivateTempFolder, TheNextProcessRemovesWhatAKilledOneLeft) {
     const PrivateTempFolder live(parent.path());
     QStringList expected{u"korvel-NEW456"_s, QFileInfo(live.path()).fileName()};
     expected.sort();
-    EXPECT_EQ(at.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
+    QStringList left = at.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, expected);
     remove_abandoned_work_folders(*HeldFolder::open(parent.path()), u"korvel-"_s);
     EXPECT_TRUE(QFileInfo(live.path()).isDir()) << "a live process's folder stays";
 }
