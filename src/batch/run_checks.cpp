@@ -158,6 +158,13 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
         refuse(
             u"输出文件夹无法写入：%1（%2）"_s.arg(QDir::toNativeSeparators(inputs.outdir), reason));
 
+    // A stamp that no subtitle file could hold is named before any file starts.
+    try {
+        read_stamp_style(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+
     const StartPlanInputs plan = read_start_plan(settings);
     inputs.base = plan.base;
     inputs.gap_seconds = plan.gap_seconds;

@@ -60,8 +60,8 @@ QList<int> picked_positions(const RunInputs& inputs);
 // a readable TXT file, read in that order. Throws RunRefused with the first failure's text.
 StartPlanInputs read_start_plan(const JobSettings& settings);
 
-// Checks the user's inputs in order: videos listed, an output folder named (and created), then
-// what read_start_plan reads. Throws RunRefused with the first failure's text.
+// Checks the user's inputs in order: videos listed, an output folder named (and created), the
+// stamp's style, then what read_start_plan reads. Throws RunRefused with the first failure's text.
 RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings);
 
 // In the TXT mode, throws TxtListShort when a processed video has no time in the list.

@@ -24,6 +24,7 @@ const QString PATTERN = u"文件名格式："_s;
 const QString READING = u"creation_time 的含义："_s;
 const QString START = u"起始时间："_s;
 const QString GAP = u"间隔（链式顺延）："_s;
+const QString FONT = u"字体："_s;
 
 const QColor UNREADABLE(0xB0, 0x00, 0x20);
 
@@ -87,7 +88,7 @@ protected:
         type_text(control, text);
         if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->completer()) {
             QWidget* popup = combo->completer()->popup();
-            if (popup->isVisible())
+            if (popup && popup->isVisible())
                 QTest::keyClick(popup, Qt::Key_Escape);
         }
         labelled(u"输出路径："_s)->setFocus();
@@ -175,6 +176,7 @@ TEST_P(TypedText, IsStoredAsTypedAndMarkedWhenItCannotBeRead) {
     // A good value written by the program clears the mark, and the field shows it.
     const QString good = c.member == &Settings::var_time_zone      ? u"Asia/Shanghai"_s
                          : c.member == &Settings::var_clock_offset ? u"+00:01:30"_s
+                         : c.member == &Settings::var_time_font    ? u"Microsoft YaHei"_s
                                                                    : u"{Y}{m}{d}_{H}{M}{S}"_s;
     var(c.member).set(good);
     EXPECT_EQ(shown_text(control), good);
@@ -205,7 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"a pattern without the date", PATTERN, &Settings::var_name_pattern,
                   u"clip_{H}{M}{S}"_s, u"*"_s},
         TypedCase{"a pattern without the day", PATTERN, &Settings::var_name_pattern,
-                  u"{Y}{m}_{H}{M}{S}"_s, u"*"_s}));
+                  u"{Y}{m}_{H}{M}{S}"_s, u"*"_s},
+        TypedCase{"a font name", FONT, &Settings::var_time_font, u"思源黑体 CN"_s, u""_s},
+        TypedCase{"a font name with commas", FONT, &Settings::var_time_font,
+                  u"Evil,300,&H0000FF&"_s,
+                  u"字体名称不能含有逗号或换行等控制字符（字幕样式的各项以逗号分隔），但得到 "
+                  u"\"Evil,300,&H0000FF&\""_s}));
 
 TEST_F(FileTimeControls, ChoosingFromTheListsWritesTheSettings) {
     start();
