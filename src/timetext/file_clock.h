@@ -58,8 +58,10 @@ struct ClockRules {
 // A settings text that is not what it should be; what() is the user's text naming the setting.
 // (SettingReadError from base/settings.h is thrown.)
 
-// The footage zone a `time_zone` text names: "" is the system's zone, otherwise an IANA id
-// ("Europe/Berlin", "Asia/Shanghai") or "UTC". Nothing for an unknown id.
+// The footage zone a `time_zone` text names: "" is the system's zone, otherwise an id the zone
+// database holds ("Europe/Berlin", "Asia/Shanghai", "Asia/Chongqing"), "UTC", a fixed offset
+// ("+08:00", "UTC+8") or the system zone's own name. Nothing for any other text: an
+// abbreviation, a city or a country (unknown_zone_text says what would fit).
 std::optional<QTimeZone> footage_zone(const QString& text);
 // A clock correction "+HH:MM:SS" or "-HH:MM:SS" (the sign may be left out for +; hours may
 // exceed 23) as signed microseconds; nothing for any other text.

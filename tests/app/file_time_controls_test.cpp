@@ -191,9 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"UTC", ZONE, &Settings::var_time_zone, u"UTC"_s, u""_s},
         TypedCase{"the emptied zone is the system's", ZONE, &Settings::var_time_zone, u""_s, u""_s},
         TypedCase{"a zone nobody knows", ZONE, &Settings::var_time_zone, u"Mars/Olympus"_s,
-                  u"不是可读的时区：Mars/Olympus"_s},
+                  u"时区不认识：\"Mars/Olympus\"（应为 IANA 时区名，如 Asia/Shanghai，或 UTC、"
+                  u"+08:00 这样的偏移；留空则用系统时区）"_s},
         TypedCase{"a zone in words", ZONE, &Settings::var_time_zone, u"北京时间"_s,
-                  u"不是可读的时区：北京时间"_s},
+                  u"时区不认识：\"北京时间\"；可改用 Asia/Shanghai"_s},
+        TypedCase{"an abbreviation", ZONE, &Settings::var_time_zone, u"CST"_s,
+                  u"时区不认识：\"CST\" 是时区缩写，可指不同的时区；请改用 IANA 时区名："
+                  u"Asia/Shanghai、America/Chicago"_s},
+        TypedCase{"a fixed offset", ZONE, &Settings::var_time_zone, u"+08:00"_s, u""_s},
         TypedCase{"a camera one hour ahead", OFFSET, &Settings::var_clock_offset, u"-01:00:00"_s,
                   u""_s},
         TypedCase{"a correction without its sign", OFFSET, &Settings::var_clock_offset,
@@ -321,7 +326,8 @@ TEST_F(FileTimeControls, PresetsStoreWhatIsTypedAndLoadIntoTheControls) {
     // A preset with texts that cannot be read shows them as they are, marked.
     choose_preset(u"old_bad"_s);
     EXPECT_EQ(shown_text(labelled(ZONE)), u"Mars/Olympus"_s);
-    EXPECT_EQ(mark_of(labelled(ZONE)).reason, u"不是可读的时区：Mars/Olympus"_s);
+    EXPECT_THAT(mark_of(labelled(ZONE)).reason.toStdString(),
+                testing::StartsWith("时区不认识：\"Mars/Olympus\""));
     EXPECT_EQ(shown_text(labelled(OFFSET)), u"90s"_s);
     EXPECT_TRUE(mark_of(labelled(OFFSET)).red);
     EXPECT_EQ(shown_text(labelled(PATTERN)), u""_s);

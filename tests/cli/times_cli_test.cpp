@@ -172,6 +172,48 @@ TEST_F(TimesCommand, UnknownZoneIsRefused) {
     }
 }
 
+// A word that names no zone was once read as UTC without a word (00:30+00:00 where Shanghai gives
+// 08:30+08:00): now it refuses, naming what would fit, and the zones the database holds, UTC,
+// fixed offsets and the system's zone keep reading.
+TEST_F(TimesCommand, ZoneWordsAreRefusedNamingWhatWouldFit) {
+    clip(u"phone.mp4"_s, {u"-metadata"_s, u"creation_time=2024-05-13T00:30:00Z"_s});
+    struct Case {
+        QString zone;
+        int exit_code;
+        std::string shown; // the start, or a part of the refusal
+    };
+    const Case cases[] = {
+        {u"CST"_s, 2,
+         "\"CST\" 是时区缩写，可指不同的时区；请改用 IANA 时区名：Asia/Shanghai、"
+         "America/Chicago"},
+        {u"Beijing"_s, 2, "时区不认识：\"Beijing\"；可改用 Asia/Shanghai"},
+        {u"Shanghai"_s, 2, "时区不认识：\"Shanghai\"；可改用 Asia/Shanghai"},
+        {u"China"_s, 2, "时区不认识：\"China\"；可改用 Asia/Shanghai"},
+        {u"Asia/Shanghai"_s, 0, "2024-05-13 08:30:00.000000+08:00"},
+        {u"+08:00"_s, 0, "2024-05-13 08:30:00.000000+08:00"},
+        {u"EST"_s, 0, "2024-05-12 19:30:00.000000-05:00"},
+        {u"UTC"_s, 0, "2024-05-13 00:30:00.000000+00:00"},
+        {QString(), 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_cli({u"times"_s, u"--json"_s, u"--set"_s, u"mode=file"_s,
+                                     u"--set"_s, u"time_zone="_s + c.zone, at(u"phone.mp4"_s)});
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.zone.toStdString();
+        if (c.exit_code != 0) {
+            EXPECT_THAT(result.err.toStdString(), testing::HasSubstr(c.shown));
+            EXPECT_TRUE(result.out.isEmpty());
+        } else {
+            EXPECT_THAT(result.out.toStdString(), testing::HasSubstr(c.shown));
+        }
+    }
+    // A run refuses before it starts, and writes nothing.
+    const auto run = run_cli(
+        {u"run"_s, u"--set"_s, u"time_zone=Beijing"_s, u"-o"_s, at(u"out"_s), at(u"phone.mp4"_s)});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_THAT(run.err.toStdString(), testing::HasSubstr("可改用 Asia/Shanghai"));
+    EXPECT_TRUE(QDir(at(u"out"_s)).isEmpty());
+}
+
 // The plain table lines its columns up in a terminal, wide characters counted twice, and marks an
 // overlap: the rear camera's clip starts a second after the front one's, which runs two.
 TEST_F(TimesCommand, TableLinesUpItsColumns) {
