@@ -123,9 +123,13 @@ struct StartRow {
     // footage zone taken into account); absent for the first file or when either is unknown. A
     // negative gap is an overlap.
     std::optional<long long> gap_us;
+    // The clock would run past the years 1 to 9999, so no stamp can be made: a run fails the
+    // file. The note says so; the end is absent.
+    bool outside_calendar = false;
     friend bool operator==(const StartRow&, const StartRow&) = default;
 };
-// Throws InstantRangeError when a start or an end leaves the years 1 to 9999.
+// A file whose clock leaves the years 1 to 9999 is marked in its own row; in the chain mode the
+// files after it have no start until the next typed one.
 std::vector<StartRow> plan_starts(const std::vector<FileFacts>& files,
                                   const StartPlanInputs& inputs);
 

@@ -214,6 +214,52 @@ TEST_F(TimesCommand, ZoneWordsAreRefusedNamingWhatWouldFit) {
     EXPECT_TRUE(QDir(at(u"out"_s)).isEmpty());
 }
 
+// A name whose clock would run past 9999-12-31 is that file's problem: `times` shows it with its
+// reason and the others with their starts, `plan` plans every file and names it, and a run of
+// the plan or of the folder fails it alone.
+TEST_F(TimesCommand, AClockPastTheCalendarIsThatFilesProblemOnly) {
+    clip(u"day/20240513_083000.mp4"_s);
+    clip(u"day/99991231_235959.mp4"_s);
+    clip(u"day/20240513_090000.mp4"_s);
+    const QStringList settings{u"--set"_s, u"mode=file"_s, u"--set"_s, u"time_zone=UTC"_s};
+    const std::string beyond = "结束时间超出可表示的范围（公元 1 年至 9999 年），无法加时间戳";
+
+    const auto table = run_cli(QStringList{u"times"_s} + settings + QStringList{at(u"day"_s)});
+    EXPECT_EQ(table.exit_code, 0) << table.err.toStdString();
+    EXPECT_EQ(table.out.count('\n'), 4) << table.out.toStdString();
+    EXPECT_THAT(table.out.toStdString(), testing::HasSubstr(beyond));
+    auto rows = json_rows(settings + QStringList{at(u"day"_s)});
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[u"99991231_235959.mp4"_s]["start"], "9999-12-31 23:59:59.000000");
+    EXPECT_TRUE(rows[u"99991231_235959.mp4"_s]["end"].is_null());
+    EXPECT_EQ(rows[u"99991231_235959.mp4"_s]["note"], beyond);
+    EXPECT_EQ(rows[u"20240513_090000.mp4"_s]["start"], "2024-05-13 09:00:00.000000");
+
+    const QString plan_file = at(u"plan.json"_s);
+    const auto plan = run_cli(QStringList{u"plan"_s} + settings +
+                              QStringList{u"-o"_s, at(u"out"_s), at(u"day"_s)});
+    EXPECT_EQ(plan.exit_code, 0) << plan.err.toStdString();
+    EXPECT_THAT(
+        plan.err.toStdString(),
+        testing::HasSubstr("警告：计时超出可表示的范围（公元 1 年至 9999 年），运行时会失败：" +
+                           at(u"day/99991231_235959.mp4"_s).toStdString()));
+    const nlohmann::json planned = nlohmann::json::parse(plan.out.toStdString());
+    EXPECT_EQ(planned["files"].size(), 3U);
+    korvel::test::write_file(plan_file, plan.out);
+
+    for (const QStringList& run :
+         {QStringList{u"run"_s, u"--plan"_s, plan_file, u"--set"_s, u"continue_on_error=1"_s},
+          QStringList{u"run"_s} + settings +
+              QStringList{u"--set"_s, u"continue_on_error=1"_s, u"--set"_s, u"overwrite=1"_s,
+                          u"-o"_s, at(u"out"_s), at(u"day"_s)}}) {
+        const auto result = run_cli(run);
+        EXPECT_EQ(result.exit_code, 1) << result.err.toStdString();
+        EXPECT_THAT(result.out.toStdString(), testing::HasSubstr("失败 [3/3] 99991231_235959.mp4"));
+        EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files),
+                  QStringList({u"20240513_083000.mp4"_s, u"20240513_090000.mp4"_s}));
+    }
+}
+
 // The plain table lines its columns up in a terminal, wide characters counted twice, and marks an
 // overlap: the rear camera's clip starts a second after the front one's, which runs two.
 TEST_F(TimesCommand, TableLinesUpItsColumns) {

@@ -238,6 +238,8 @@ TEST(FindFileStart, AStartOutsideTheCalendarFallsToTheNextSource) {
     const FoundStart found = find_file_start(facts, rules);
     EXPECT_EQ(found.source, StartSource::ModifiedTime);
     EXPECT_EQ(instant_text(*found.start), u"2024-05-13 07:30:00.000000+08:00"_s);
+    EXPECT_EQ(found.note, u"只有修改时间，可能不准；“文件名”的时间超出可表示的范围（公元 1 年至 "
+                          u"9999 年），未采用"_s);
 }
 
 TEST(InstantInUtc, PlacesInstantsOnOneTimeLine) {
