@@ -40,7 +40,7 @@ StampStyle read_stamp_style(const JobSettings& settings) {
     // Checked against their ranges and forms, so that no value the window would refuse reaches a
     // subtitle file.
     StampStyle style;
-    style.font_choice = settings.var_time_font;
+    style.font_choice = read_checked_text(&Settings::var_time_font, settings.var_time_font);
     style.size_px = read_checked_int(&Settings::var_time_size, settings.var_time_size);
     style.color = read_checked_colour(&Settings::var_time_color, settings.var_time_color);
     style.outline = read_checked_colour(&Settings::var_time_outline, settings.var_time_outline);

@@ -9,8 +9,8 @@ namespace korvel {
 
 // A file's settings read once, when its processing starts, into the typed values the lower layers
 // take. Each reader throws SettingReadError for a text that does not read as its kind, a number
-// outside its range, a colour that is no "#RRGGBB" or a label that is none of its choices, unless
-// a field says otherwise.
+// outside its range, a colour that is no "#RRGGBB", a font name that the subtitle file's style
+// cannot hold or a label that is none of its choices, unless a field says otherwise.
 
 // The defaults are the settings' defaults.
 

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -70,7 +71,18 @@ bool is_colour_text(const QString& text) {
     return form.match(text).hasMatch();
 }
 
+bool is_font_name_text(const QString& text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](QChar c) { return c == u',' || c.category() == QChar::Other_Control; });
+}
+
 std::optional<QString> value_problem(const SettingRow& row, const QString& text) {
+    if (row.var == &Settings::var_time_font) {
+        if (is_font_name_text(text))
+            return std::nullopt;
+        return u"字体名称不能含有逗号或换行等控制字符（字幕样式的各项以逗号分隔），但得到 %1"_s.arg(
+            quoted(text));
+    }
     if (is_colour_setting(row)) {
         if (is_colour_text(text))
             return std::nullopt;
@@ -95,6 +107,8 @@ std::optional<QString> value_problem(const SettingRow& row, const QString& text)
 }
 
 QString allowed_values_english(const SettingRow& row) {
+    if (row.var == &Settings::var_time_font)
+        return u"a font name without commas or control characters"_s;
     if (is_colour_setting(row))
         return u"a colour #RRGGBB"_s;
     const NumberRange* range = number_range(row);
@@ -125,6 +139,11 @@ double read_checked_real(SettingVar Settings::*member, const QString& text) {
 }
 
 QString read_checked_colour(SettingVar Settings::*member, const QString& text) {
+    check(member, text);
+    return text;
+}
+
+QString read_checked_text(SettingVar Settings::*member, const QString& text) {
     check(member, text);
     return text;
 }

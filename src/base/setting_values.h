@@ -25,9 +25,14 @@ bool is_colour_setting(const SettingRow& row);
 // blanks around allowed.
 bool is_colour_text(const QString& text);
 
+// Whether a font name fits a field of the subtitle file's style line: no comma, which ends the
+// field, and no control character (a line break would end the line).
+bool is_font_name_text(const QString& text);
+
 // What is wrong with a setting's text, in the user's words with the allowed values ("需要 8 到
 // 512 之间的整数，但得到 "-5""); nothing when the setting takes it. The numbers' kinds and
-// ranges and the colours' form are checked; other settings are not.
+// ranges, the colours' form and the font name (is_font_name_text) are checked; other settings
+// are not.
 std::optional<QString> value_problem(const SettingRow& row, const QString& text);
 
 // The allowed values of a number or colour setting, in English for the command line ("a whole
@@ -39,5 +44,6 @@ QString allowed_values_english(const SettingRow& row);
 long long read_checked_int(SettingVar Settings::*member, const QString& text);
 double read_checked_real(SettingVar Settings::*member, const QString& text);
 QString read_checked_colour(SettingVar Settings::*member, const QString& text);
+QString read_checked_text(SettingVar Settings::*member, const QString& text);
 
 } // namespace korvel

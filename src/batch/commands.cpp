@@ -23,13 +23,14 @@ bool is_mp4_family(const QString& path) {
 // leaves out or thins without these.
 const QStringList kept_metadata{u"-map_metadata"_s, u"0"_s, u"-map_chapters"_s, u"0"_s};
 
-// The source's tags, with the recording time replaced when one is given. MP4 and MOV take the
-// tracks' times from the file's; Matroska keeps no track time. A phone's QuickTime creation date
-// would outrank the new time when the output is read again (and Matroska keeps it), so it goes.
-QStringList metadata_options(const QString& creation_time) {
+// The source's tags, with the recording time replaced (or removed) when one is given. MP4 and
+// MOV take the tracks' times from the file's; Matroska keeps no track time. A phone's QuickTime
+// creation date would outrank the new time when the output is read again (and Matroska keeps
+// it), so it goes.
+QStringList metadata_options(const std::optional<QString>& creation_time) {
     QStringList options = kept_metadata;
-    if (!creation_time.isEmpty())
-        options << u"-metadata"_s << u"creation_time="_s + creation_time << u"-metadata"_s
+    if (creation_time) // an empty value removes the tag
+        options << u"-metadata"_s << u"creation_time="_s + *creation_time << u"-metadata"_s
                 << u"com.apple.quicktime.creationdate="_s;
     return options;
 }
@@ -57,7 +58,7 @@ const QStringList progress_options{u"-progress"_s, u"pipe:1"_s, u"-nostats"_s, u
 } // namespace
 
 QStringList burn_in_command(const QString& ffmpeg, const QString& source, const QString& filter,
-                            const VideoEncode& video, const QString& creation_time,
+                            const VideoEncode& video, const std::optional<QString>& creation_time,
                             const QString& out_path, const QString& write_path) {
     QStringList args{ffmpeg,       u"-y"_s,     u"-i"_s,   path_argument(source),
                      u"-map"_s,    u"0:v:0"_s,  u"-map"_s, u"0:a?"_s,
@@ -76,7 +77,8 @@ QStringList burn_in_command(const QString& ffmpeg, const QString& source, const 
 
 QStringList soft_subtitle_command(const QString& ffmpeg, const QString& source,
                                   const QString& ass_path, const QStringList& source_subtitles,
-                                  const VideoEncode* reencode, const QString& creation_time,
+                                  const VideoEncode* reencode,
+                                  const std::optional<QString>& creation_time,
                                   const QString& out_path, const FileAttachment* font,
                                   const QString& write_path) {
     QStringList args{ffmpeg, u"-y"_s};

@@ -2,6 +2,7 @@
 
 #include "base/file_system.h"
 #include "batch/commands.h"
+#include "batch/creation_time_tag.h"
 #include "batch/encoder_runner.h"
 #include "batch/output_check.h"
 #include "batch/output_plan.h"
@@ -30,12 +31,11 @@ namespace korvel {
 
 namespace {
 
-// The start instant in UTC, as the output's creation_time, so that what players and file
-// managers show of the recording time agrees with the stamp. "" when the instant has no place
-// in UTC: the source's tag stays. Throws SettingReadError for a footage zone that is not one.
-QString output_creation_time(const Instant& start, const JobSettings& settings) {
-    const std::optional<QDateTime> utc = instant_in_utc(start, read_clock_rules(settings).zone);
-    return utc ? creation_time_text(*utc) : QString();
+// The start instant in UTC, for the outputs' creation_time, so that what players and file
+// managers show of the recording time agrees with the stamp. Nothing when the instant has no
+// place in UTC. Throws SettingReadError for a footage zone that is not one.
+std::optional<QDateTime> start_in_utc(const Instant& start, const JobSettings& settings) {
+    return instant_in_utc(start, read_clock_rules(settings).zone);
 }
 
 } // namespace
@@ -196,6 +196,7 @@ private:
                                out, write_path);
     }
 
+    void choose_creation_time(const QString& out);
     FontChoices font_list(const StampStyle& stamp) const;
     void place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& place,
                      const FontChoices& fonts);
@@ -224,7 +225,9 @@ private:
     std::optional<VideoEncode> video_;
     std::shared_ptr<const HeldFolder> out_folder_;
     long long duration_ms_ = 0;
-    QString creation_time_; // of every output; "" keeps the source's
+    std::optional<QDateTime> start_utc_;
+    std::optional<QString> creation_time_; // of the output under way; see creation_time_tag
+    QString time_refused_for_;             // the output whose container refused the start
     bool embed_font_ = true;
     QString font_file_; // the file of the font the stamp names, "" when none was chosen
     QString font_name_; // the family the subtitle names
@@ -235,6 +238,20 @@ const FileResult stopped_file{FileOutcome::Stopped, QString()};
 
 FileResult failed(const QString& text) {
     return {FileOutcome::Failed, text};
+}
+
+// The creation_time of the output about to be written, by what its container holds; a start it
+// cannot hold is left out with a word, once for each output.
+void FileJob::choose_creation_time(const QString& out) {
+    CreationTimeTag tag = creation_time_tag(start_utc_, out);
+    creation_time_ = std::move(tag.text);
+    if (tag.refusal.isEmpty() || time_refused_for_ == out || !run_.warn)
+        return;
+    time_refused_for_ = out;
+    run_.warn(u"警告"_s,
+              u"文件 %1 的起始时间为 UTC %2，而 %3：输出文件 %4 不写 creation_time。"_s.arg(
+                  name_, start_utc_->toString(u"yyyy-MM-dd HH:mm:ss"_s), tag.refusal,
+                  QFileInfo(out).fileName()));
 }
 
 // The full font list matters only for a chosen font, and listing every font takes a while.
@@ -267,7 +284,7 @@ FileResult FileJob::run() {
     subtitle.text = read_text_options(settings);
     subtitle.stamp = read_stamp_style(settings);
     const StampPlace place = read_stamp_place(settings);
-    creation_time_ = output_creation_time(task_.start, settings);
+    start_utc_ = start_in_utc(task_.start, settings);
 
     const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
     name_ = parts.stem;
@@ -340,6 +357,7 @@ FileResult FileJob::turned_picture(const QString& out) {
 }
 
 FileResult FileJob::burn_in(const QString& out) {
+    choose_creation_time(out);
     const Attempt burn = attempt(out, false, [&](const QString& p) { return burn_in_to(out, p); });
     if (burn.ok)
         return succeeded;
@@ -354,6 +372,7 @@ QString FileJob::rotation_key() const {
 }
 
 FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
+    choose_creation_time(out);
     const QString ffmpeg = run_.tools.ffmpeg;
     const std::optional<FileAttachment> font = font_attachment();
     const FileAttachment* const attached = font ? &*font : nullptr;
@@ -462,6 +481,7 @@ FileResult FileJob::mux_failed(const QString& fallback, const QString& mux_failu
         return failed(mux_failure + u"\n\n回退硬字幕的输出会覆盖源文件，未回退：%1"_s.arg(
                                         QDir::toNativeSeparators(task_.source)));
 
+    choose_creation_time(fallback);
     const Attempt burn =
         attempt(fallback, false, [&](const QString& p) { return burn_in_to(fallback, p); });
     if (burn.ok) {

@@ -66,6 +66,7 @@ RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
         file.start_shown = rows[i].start ? build_timestamp_text(*rows[i].start, text) : QString();
         file.start_source = rows[i].source;
         file.note = rows[i].note;
+        file.outside_calendar = rows[i].outside_calendar;
         const OutputPaths paths = plan_output_paths(source, inputs.outdir, folders, output);
         file.output = paths.primary;
         file.fallback = paths.fallback;

@@ -13,8 +13,8 @@ namespace korvel {
 
 // The plan of a checked run: every file of `inputs` as `read` read it once (in the same order),
 // each start as the settings give it, each output's path. `record` is the settings' preset record.
-// Throws PlanError for a file whose size and time cannot be read, InstantRangeError for a start
-// outside the calendar, RunRefused or SettingReadError for settings that cannot be read.
+// Throws PlanError for a file whose size and time cannot be read, RunRefused or SettingReadError
+// for settings that cannot be read. A file whose clock leaves the calendar is marked in its entry.
 RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
                       const std::vector<ReadFile>& read, nlohmann::ordered_json record);
 

@@ -179,6 +179,13 @@ RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings
     inputs.outdir = settings.var_outdir.trimmed();
     inputs.accept_shared_outdir = check_output_folder(inputs.outdir, settings, accept_shared);
 
+    // A stamp that no subtitle file could hold is named before any file starts.
+    try {
+        read_stamp_style(settings);
+    } catch (const SettingReadError& e) {
+        refuse(QString::fromUtf8(e.what()));
+    }
+
     const StartPlanInputs plan = read_start_plan(settings);
     inputs.base = plan.base;
     inputs.gap_seconds = plan.gap_seconds;

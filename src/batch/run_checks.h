@@ -83,8 +83,8 @@ StartPlanInputs read_start_plan(const JobSettings& settings);
 bool check_output_folder(const QString& outdir, const JobSettings& settings,
                          bool accept_shared = false);
 
-// Checks the user's inputs in order: videos listed, the output folder (check_output_folder),
-// then what read_start_plan reads. Throws RunRefused with the first failure's text.
+// Checks the user's inputs in order: videos listed, the output folder (check_output_folder), the
+// stamp's style, then what read_start_plan reads. Throws RunRefused with the first failure's text.
 RunInputs check_run_inputs(const QStringList& files, const JobSettings& settings,
                            bool accept_shared = false);
 

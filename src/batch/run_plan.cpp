@@ -2,6 +2,7 @@
 
 #include "base/json_text.h"
 #include "input/file_names.h"
+#include "timetext/zone_names.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -278,7 +279,7 @@ RunPlan parse_plan(const QByteArray& text) {
     plan.overwrite = fields.boolean("overwrite");
     plan.time_zone = fields.text("time_zone");
     if (!footage_zone(plan.time_zone))
-        malformed(u"time_zone"_s, u"不是已知的时区：%1"_s.arg(plan.time_zone));
+        malformed(u"time_zone"_s, unknown_zone_text(plan.time_zone));
     const json& files = fields.get("files");
     if (!files.is_array())
         malformed(u"files"_s, u"需要 JSON 数组"_s);

@@ -58,6 +58,9 @@ struct PlannedFile {
     QString start_shown;          // the stamp's first text
     StartSource start_source = StartSource::None;
     QString note; // what the start's reading says a user should know
+    // The clock would run past the years 1 to 9999, so a run fails the file: known when
+    // planning, to name it then, and not written to the plan.
+    bool outside_calendar = false;
     QString output;
     std::optional<QString> fallback; // the burn-in output where muxing fails (soft mode)
     OutputMode mode = OutputMode::BurnIn;

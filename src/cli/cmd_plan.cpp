@@ -42,6 +42,10 @@ void warn_of_unusable_files(Context& context, const RunPlan& plan) {
             context.err << u"警告：找不到起始时间，运行时会被拒绝：%1"_s.arg(
                                display_path(file.source))
                         << u'\n';
+        else if (file.outside_calendar)
+            context.err << u"警告：计时超出可表示的范围（公元 1 年至 9999 年），运行时会失败：%1"_s
+                               .arg(display_path(file.source))
+                        << u'\n';
     }
 }
 

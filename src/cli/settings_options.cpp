@@ -106,7 +106,8 @@ namespace {
 QString text_values_of(const QString& key) {
     if (key == u"time_zone"_s)
         return u"the footage's time zone: an IANA zone such as Asia/Shanghai or Europe/Berlin, "
-               "or UTC; empty for the system's"_s;
+               "UTC or a fixed offset such as +08:00 (no abbreviation such as CST); empty for the "
+               "system's"_s;
     if (key == u"clock_offset"_s)
         return u"a correction added to every start read from a file, ±HH:MM:SS "
                "(-00:01:30 for a camera a minute and a half fast)"_s;

@@ -161,6 +161,8 @@ QString FileTableModel::cell_text(int row, FileColumn column) const {
     case FileColumn::Source:
         return planned ? start_source_text(planned->source) : QString();
     case FileColumn::End:
+        if (planned && planned->outside_calendar)
+            return u"超出范围"_s;
         return planned && planned->end ? table_instant_text(*planned->end) : QString();
     case FileColumn::Gap:
         return planned && planned->gap_us ? table_gap_text(*planned->gap_us) : QString();
@@ -174,8 +176,10 @@ QVariant FileTableModel::tip(int row, FileColumn column) const {
     const QString& entry = rows_[row];
     if (column == FileColumn::File)
         return inputs_.unreadable(entry) ? unreadable_text(entry) : display_path(entry);
-    const bool noted = (column == FileColumn::Start || column == FileColumn::Source) &&
-                       row < static_cast<int>(plan_.size()) && !plan_[row].note.isEmpty();
+    const bool planned = row < static_cast<int>(plan_.size());
+    const bool noted = planned && !plan_[row].note.isEmpty() &&
+                       (column == FileColumn::Start || column == FileColumn::Source ||
+                        (column == FileColumn::End && plan_[row].outside_calendar));
     return noted ? QVariant(plan_[row].note) : QVariant();
 }
 
@@ -192,7 +196,9 @@ QVariant FileTableModel::look(int row, FileColumn column, int role) const {
     case Qt::ForegroundRole: {
         const bool overlap =
             column == FileColumn::Gap && planned && planned->gap_us && *planned->gap_us < 0;
-        return unreadable || overlap ? QVariant(QBrush(QColor(WARNING_COLOUR))) : QVariant();
+        const bool beyond = column == FileColumn::End && planned && planned->outside_calendar;
+        return unreadable || overlap || beyond ? QVariant(QBrush(QColor(WARNING_COLOUR)))
+                                               : QVariant();
     }
     case Qt::FontRole: {
         if (column != FileColumn::Start || !planned || planned->source != StartSource::Manual)

@@ -5,6 +5,7 @@
 #include "gui/form_layout.h"
 #include "gui/setting_binding.h"
 #include "timetext/file_clock.h"
+#include "timetext/zone_names.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -22,7 +23,7 @@ const QString ZONE_TIP =
     u"视频拍摄地的时区。文件里的 UTC 时间按这个时区换算成当地时间（夏令时自动处理），"
     u"输出文件的 creation_time 也按它换算回 UTC，各种模式都用到。\n"
     u"选“系统时区”即用本机的时区，也可输入 IANA 时区名，如 Asia/Shanghai、"
-    u"Europe/Berlin、UTC。"_s;
+    u"Europe/Berlin、UTC，或 +08:00 这样的固定偏移。CST 这样的缩写有多种含义，不能使用。"_s;
 const QString OFFSET_TIP =
     u"相机时钟不准时用：从文件读到的每个起始时间都加上这个偏移（手动填写的不加）。\n"
     u"格式 ±HH:MM:SS：相机慢了 1 分 30 秒就填 +00:01:30，快了 1 小时就填 -01:00:00。"
@@ -38,7 +39,7 @@ const QString READING_TIP =
     u"仅用于“文件时间”模式。"_s;
 
 QString zone_problem(const QString& text) {
-    return footage_zone(text) ? QString() : u"不是可读的时区：%1"_s.arg(text);
+    return footage_zone(text) ? QString() : unknown_zone_text(text);
 }
 
 QString offset_problem(const QString& text) {

@@ -277,6 +277,10 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     cbo_font = tipped(font_label,
                       make_combo(font_label, font_names, settings.var_time_font, 18, on_change),
                       u"绘制时间戳的字体：从列表中选择，或输入字体名称。"_s);
+    mark_unreadable(cbo_font, cbo_font->lineEdit(), settings.var_time_font,
+                    [row = setting_row(settings.var_time_font)](const QString& text) {
+                        return value_problem(*row, text).value_or(QString());
+                    });
     grid->addWidget(cbo_font, 1, 2, LEFT);
     chk_font_cn_only = make_check(u"只显示中文字体"_s, settings.var_font_cn_only, {},
                                   u"字体列表只列出能显示中文的字体。"_s);

@@ -356,14 +356,16 @@ private:
         return std::nullopt;
     }
 
-    // The file's tags and chapters, with the recording time replaced when one is given; a
-    // phone's QuickTime creation date would outrank the new time, so it goes.
+    // The file's tags and chapters, with the recording time replaced (or removed) when the job
+    // says so; a phone's QuickTime creation date would outrank the new time, so it goes.
     std::optional<Failure> copy_tags_and_chapters() {
         const AVFormatContext* in = source_.context.get();
         av_dict_copy(&output_->metadata, in->metadata, 0);
-        if (!job_.creation_time.isEmpty()) {
+        if (job_.creation_time) {
             av_dict_set(&output_->metadata, "creation_time",
-                        job_.creation_time.toUtf8().constData(), 0);
+                        job_.creation_time->isEmpty() ? nullptr
+                                                      : job_.creation_time->toUtf8().constData(),
+                        0);
             av_dict_set(&output_->metadata, "com.apple.quicktime.creationdate", nullptr, 0);
         }
         av_dict_set(&output_->metadata, "encoder", LIBAVFORMAT_IDENT, 0);

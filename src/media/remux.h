@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Writing a soft-subtitle Matroska file inside this process: the source's streams copied as the
@@ -20,8 +21,8 @@ struct RemuxJob {
     // The codec names of the source's subtitle tracks, all kept in their order; mov_text tracks
     // become SubRip, which Matroska holds.
     QStringList source_subtitles;
-    // Replaces the source's recording time when not empty.
-    QString creation_time;
+    // Replaces the source's recording time; "" removes it; nothing keeps it.
+    std::optional<QString> creation_time;
     std::vector<FileAttachment> attachments;
     QString out_path;
 };

@@ -1,6 +1,7 @@
 #include "subtitle/ass_timeline.h"
 
 #include "base/file_system.h"
+#include "base/setting_values.h"
 #include "subtitle/rounding.h"
 
 #include <QDir>
@@ -148,9 +149,10 @@ struct Fixed {
 Fixed fixed_parts(int width, int height, const StampStyle& style, const QByteArray& eol) {
     QString font =
         style.font_choice.isEmpty() ? QString::fromUtf16(DEFAULT_ASS_FONT) : style.font_choice;
-    // A line break in a typed font name would end the style line and start lines of its own.
+    // A comma would end the field and shift every later one, a line break would end the style
+    // line. The settings refuse both, so only a caller that skipped them meets this.
     for (QChar& c : font)
-        if (c == u'\n' || c == u'\r' || c == QChar(0))
+        if (!is_font_name_text(QString(c)))
             c = u' ';
     // Joined piece by piece: a font name or colour text may itself hold "%1"-like sequences.
     const QString style_line =

@@ -39,7 +39,8 @@ QString ass_time(long long ms);
 // lines joined by the platform's line break with none after the last. An event's text shows as
 // given: braces become parentheses, a line break in it becomes a line break of the stamp, a
 // backslash stays a backslash. The style's font is the
-// family name the style line names ("" names the default); numbers beyond the range of int keep
+// family name the style line names ("" names the default; a comma or control character in it,
+// which the field cannot hold, is written as a blank); numbers beyond the range of int keep
 // their sign at its end.
 QByteArray ass_timeline_bytes(int width, int height, const StampStyle& style,
                               const std::vector<TimeEvent>& events, Platform platform);

@@ -1,6 +1,7 @@
 #include "subtitle/font_resolution.h"
 
 #include "base/platform.h"
+#include "base/setting_values.h"
 #include "subtitle/rounding.h"
 
 #include <QFileInfo>
@@ -25,8 +26,9 @@ ResolvedFont resolve_output_font(const QString& choice, long long size_px, const
         int size = int_setting(size_px);
         if (size == 0)
             size = 36;
+        // A family name that the style line cannot hold is left as if the file had none.
         const QString family = family_name(font.file, size);
-        if (!family.isEmpty())
+        if (!family.isEmpty() && is_font_name_text(family))
             font.name = family;
     } catch (const std::exception&) {
         // An unreadable font keeps the name taken from the choice.

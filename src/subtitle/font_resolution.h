@@ -23,8 +23,9 @@ struct ResolvedFont {
 
 // The choice ("系统默认", a listed display name or any typed text) as the output uses it: the
 // system default is "Microsoft YaHei" without a file; otherwise the choice without its extension,
-// replaced by the file's own family name when the choice names an existing file of the full list
-// and that file can be read. A size of 0 reads as 36.
+// replaced by the file's own family name when the choice names an existing file of the full list,
+// that file can be read and its family name fits the style line (is_font_name_text). A size of 0
+// reads as 36.
 ResolvedFont resolve_output_font(const QString& choice, long long size_px, const FontChoices& all,
                                  const FontFamilyFn& family_name);
 

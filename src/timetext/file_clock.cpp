@@ -194,8 +194,11 @@ FoundStart find_file_start(const FileFacts& facts, const ClockRules& rules,
             continue;
         const std::optional<Instant> start =
             placed(rung->value, rung->utc, rules.offset_us - rung->after_start_us, rules.zone);
-        if (!start)
+        if (!start) {
+            notes << u"“%1”的时间超出可表示的范围（公元 1 年至 9999 年），未采用"_s.arg(
+                start_source_text(rung->source));
             continue;
+        }
         if (!rung->note.isEmpty())
             notes.prepend(rung->note);
         return {start, rung->source, notes.join(u"；"_s)};

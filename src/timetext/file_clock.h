@@ -58,8 +58,10 @@ struct ClockRules {
 // A settings text that is not what it should be; what() is the user's text naming the setting.
 // (SettingReadError from base/settings.h is thrown.)
 
-// The footage zone a `time_zone` text names: "" is the system's zone, otherwise an IANA id
-// ("Europe/Berlin", "Asia/Shanghai") or "UTC". Nothing for an unknown id.
+// The footage zone a `time_zone` text names: "" is the system's zone, otherwise an id the zone
+// database holds ("Europe/Berlin", "Asia/Shanghai", "Asia/Chongqing"), "UTC", a fixed offset
+// ("+08:00", "UTC+8") or the system zone's own name. Nothing for any other text: an
+// abbreviation, a city or a country (unknown_zone_text says what would fit).
 std::optional<QTimeZone> footage_zone(const QString& text);
 // A clock correction "+HH:MM:SS" or "-HH:MM:SS" (the sign may be left out for +; hours may
 // exceed 23) as signed microseconds; nothing for any other text.
@@ -121,9 +123,13 @@ struct StartRow {
     // footage zone taken into account); absent for the first file or when either is unknown. A
     // negative gap is an overlap.
     std::optional<long long> gap_us;
+    // The clock would run past the years 1 to 9999, so no stamp can be made: a run fails the
+    // file. The note says so; the end is absent.
+    bool outside_calendar = false;
     friend bool operator==(const StartRow&, const StartRow&) = default;
 };
-// Throws InstantRangeError when a start or an end leaves the years 1 to 9999.
+// A file whose clock leaves the years 1 to 9999 is marked in its own row; in the chain mode the
+// files after it have no start until the next typed one.
 std::vector<StartRow> plan_starts(const std::vector<FileFacts>& files,
                                   const StartPlanInputs& inputs);
 

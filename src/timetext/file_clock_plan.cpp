@@ -48,6 +48,39 @@ StartRow listed_start(const StartPlanInputs& inputs, std::size_t position,
     return {};
 }
 
+// The end of a row with a start: its start plus the clock's length. A clock that would run past
+// the calendar (or a length no calendar holds) marks the row instead.
+void place_end(StartRow& row, const FileFacts& facts) {
+    try {
+        const std::optional<long long> length = clock_length_us(facts);
+        if (length)
+            row.end = row.start->plus_microseconds(*length);
+    } catch (const InstantRangeError&) {
+        row.outside_calendar = true;
+        const QString note = u"结束时间超出可表示的范围（公元 1 年至 9999 年），无法加时间戳"_s;
+        row.note = row.note.isEmpty() ? note : row.note + u"；"_s + note;
+    }
+}
+
+// Where the chain goes on after a row: its end plus the gap. Nothing, with the reason, when the
+// row's length is unknown or the next start leaves the calendar.
+std::optional<Instant> next_in_chain(const StartRow& row, long long gap_seconds,
+                                     const QString& name, QString& chain_break) {
+    const QString beyond =
+        u"%1 之后的起始时间超出可表示的范围（公元 1 年至 9999 年），无法接续计时"_s.arg(name);
+    if (!row.end) {
+        chain_break =
+            row.outside_calendar ? beyond : u"%1 的时长未知，之后的文件无法接续计时"_s.arg(name);
+        return std::nullopt;
+    }
+    try {
+        return row.end->plus_seconds(gap_seconds);
+    } catch (const InstantRangeError&) {
+        chain_break = beyond;
+        return std::nullopt;
+    }
+}
+
 std::optional<long long> gap_between(const std::optional<Instant>& previous_end,
                                      const std::optional<Instant>& start, const QTimeZone& zone) {
     if (!previous_end || !start)
@@ -80,17 +113,14 @@ std::vector<StartRow> plan_starts(const std::vector<FileFacts>& files,
         } else {
             row = listed_start(inputs, i, chained, chain_break);
         }
-        const std::optional<long long> length = clock_length_us(facts);
-        if (row.start && length)
-            row.end = row.start->plus_microseconds(*length);
+        if (row.start)
+            place_end(row, facts);
         if (!rows.empty())
             row.gap_us = gap_between(rows.back().end, row.start, inputs.rules.zone);
-        if (inputs.mode == ChainMode::Chain && row.start) {
-            // A file of unknown length breaks the chain until the next typed start.
-            chained =
-                row.end ? std::optional(row.end->plus_seconds(inputs.gap_seconds)) : std::nullopt;
-            chain_break = u"%1 的时长未知，之后的文件无法接续计时"_s.arg(file_name(facts.path));
-        }
+        // A file of unknown length breaks the chain until the next typed start, and so does a
+        // next start that the calendar cannot hold.
+        if (inputs.mode == ChainMode::Chain && row.start)
+            chained = next_in_chain(row, inputs.gap_seconds, file_name(facts.path), chain_break);
         rows.push_back(row);
     }
     return rows;

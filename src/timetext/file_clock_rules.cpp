@@ -2,6 +2,7 @@
 
 #include "base/echoed_text.h"
 #include "timetext/unicode_text.h"
+#include "timetext/zone_names.h"
 
 #include <QRegularExpression>
 
@@ -65,10 +66,7 @@ ClockRules read_clock_rules(const JobSettings& settings) {
     ClockRules rules;
     const std::optional<QTimeZone> zone = footage_zone(settings.var_time_zone);
     if (!zone)
-        throw SettingReadError(
-            u"时区不认识：%1（应为 IANA 时区名，如 Asia/Shanghai；留空则用系统时区）"_s
-                .arg(echoed_text(settings.var_time_zone))
-                .toStdString());
+        throw SettingReadError(unknown_zone_text(settings.var_time_zone).toStdString());
     rules.zone = *zone;
     const std::optional<long long> offset = parse_clock_offset(settings.var_clock_offset);
     if (!offset)

@@ -2,6 +2,7 @@
 
 #include "timetext/file_clock.h"
 #include "timetext/unicode_text.h"
+#include "timetext/zone_names.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -81,7 +82,13 @@ std::optional<QTimeZone> footage_zone(const QString& text) {
         return QTimeZone::systemTimeZone();
     if (id.compare(u"UTC"_s, Qt::CaseInsensitive) == 0)
         return QTimeZone(0);
-    if (!looks_like_zone_id(id))
+    if (const std::optional<int> offset = fixed_offset_seconds(id))
+        return QTimeZone(*offset);
+    // The system's own zone, whatever its name (a rule text such as TZ=CST-8 on a NAS box): a
+    // plan made with the system's zone names it.
+    if (id.toUtf8() == QTimeZone::systemTimeZoneId())
+        return QTimeZone::systemTimeZone();
+    if (is_zone_word(id) || !looks_like_zone_id(id) || !zone_database_knows(id.toLatin1()))
         return std::nullopt;
     QTimeZone zone(id.toLatin1());
     if (!zone.isValid())

@@ -185,6 +185,22 @@ TEST_F(FileTable, RealClipsFillInTheirLengthsAndClocks) {
               u"不是可读的视频：notes.mp4"_s);
 }
 
+// A clock that would run past 9999-12-31 is that row's problem: the others keep their clocks and
+// nothing is said under the table.
+TEST_F(FileTable, AClockPastTheCalendarMarksOnlyItsRow) {
+    start_table(ChainMode::FixedStart);
+    app->settings().var_start.set(u"9999-12-31 23:59:00"_s);
+    add({{u"a.mp4"_s, 30}, {u"b.mp4"_s, 120}});
+    EXPECT_EQ(block()->lbl_plan_problem->text(), QString());
+    EXPECT_EQ(column(FileColumn::Start),
+              QStringList({u"9999-12-31 23:59:00"_s, u"9999-12-31 23:59:00"_s}));
+    EXPECT_EQ(column(FileColumn::End), QStringList({u"9999-12-31 23:59:30"_s, u"超出范围"_s}));
+    EXPECT_EQ(at(1, FileColumn::End).data(Qt::ToolTipRole).toString(),
+              u"结束时间超出可表示的范围（公元 1 年至 9999 年），无法加时间戳"_s);
+    EXPECT_TRUE(at(1, FileColumn::End).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(at(0, FileColumn::End).data(Qt::ForegroundRole).isValid());
+}
+
 // One probe per file gives both its mark and its facts; files added again are not probed again.
 TEST_F(FileTable, EachFileIsProbedOnceWhenAdded) {
     start_table();

@@ -24,6 +24,7 @@ const QString PATTERN = u"文件名格式："_s;
 const QString READING = u"creation_time 的含义："_s;
 const QString START = u"起始时间："_s;
 const QString GAP = u"间隔（链式顺延）："_s;
+const QString FONT = u"字体："_s;
 
 const QColor UNREADABLE(0xB0, 0x00, 0x20);
 
@@ -87,7 +88,7 @@ protected:
         type_text(control, text);
         if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->completer()) {
             QWidget* popup = combo->completer()->popup();
-            if (popup->isVisible())
+            if (popup && popup->isVisible())
                 QTest::keyClick(popup, Qt::Key_Escape);
         }
         labelled(u"输出路径："_s)->setFocus();
@@ -175,6 +176,7 @@ TEST_P(TypedText, IsStoredAsTypedAndMarkedWhenItCannotBeRead) {
     // A good value written by the program clears the mark, and the field shows it.
     const QString good = c.member == &Settings::var_time_zone      ? u"Asia/Shanghai"_s
                          : c.member == &Settings::var_clock_offset ? u"+00:01:30"_s
+                         : c.member == &Settings::var_time_font    ? u"Microsoft YaHei"_s
                                                                    : u"{Y}{m}{d}_{H}{M}{S}"_s;
     var(c.member).set(good);
     EXPECT_EQ(shown_text(control), good);
@@ -189,9 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"UTC", ZONE, &Settings::var_time_zone, u"UTC"_s, u""_s},
         TypedCase{"the emptied zone is the system's", ZONE, &Settings::var_time_zone, u""_s, u""_s},
         TypedCase{"a zone nobody knows", ZONE, &Settings::var_time_zone, u"Mars/Olympus"_s,
-                  u"不是可读的时区：Mars/Olympus"_s},
+                  u"时区不认识：\"Mars/Olympus\"（应为 IANA 时区名，如 Asia/Shanghai，或 UTC、"
+                  u"+08:00 这样的偏移；留空则用系统时区）"_s},
         TypedCase{"a zone in words", ZONE, &Settings::var_time_zone, u"北京时间"_s,
-                  u"不是可读的时区：北京时间"_s},
+                  u"时区不认识：\"北京时间\"；可改用 Asia/Shanghai"_s},
+        TypedCase{"an abbreviation", ZONE, &Settings::var_time_zone, u"CST"_s,
+                  u"时区不认识：\"CST\" 是时区缩写，可指不同的时区；请改用 IANA 时区名："
+                  u"Asia/Shanghai、America/Chicago"_s},
+        TypedCase{"a fixed offset", ZONE, &Settings::var_time_zone, u"+08:00"_s, u""_s},
         TypedCase{"a camera one hour ahead", OFFSET, &Settings::var_clock_offset, u"-01:00:00"_s,
                   u""_s},
         TypedCase{"a correction without its sign", OFFSET, &Settings::var_clock_offset,
@@ -205,7 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"a pattern without the date", PATTERN, &Settings::var_name_pattern,
                   u"clip_{H}{M}{S}"_s, u"*"_s},
         TypedCase{"a pattern without the day", PATTERN, &Settings::var_name_pattern,
-                  u"{Y}{m}_{H}{M}{S}"_s, u"*"_s}));
+                  u"{Y}{m}_{H}{M}{S}"_s, u"*"_s},
+        TypedCase{"a font name", FONT, &Settings::var_time_font, u"思源黑体 CN"_s, u""_s},
+        TypedCase{"a font name with commas", FONT, &Settings::var_time_font,
+                  u"Evil,300,&H0000FF&"_s,
+                  u"字体名称不能含有逗号或换行等控制字符（字幕样式的各项以逗号分隔），但得到 "
+                  u"\"Evil,300,&H0000FF&\""_s}));
 
 TEST_F(FileTimeControls, ChoosingFromTheListsWritesTheSettings) {
     start();
@@ -314,7 +326,8 @@ TEST_F(FileTimeControls, PresetsStoreWhatIsTypedAndLoadIntoTheControls) {
     // A preset with texts that cannot be read shows them as they are, marked.
     choose_preset(u"old_bad"_s);
     EXPECT_EQ(shown_text(labelled(ZONE)), u"Mars/Olympus"_s);
-    EXPECT_EQ(mark_of(labelled(ZONE)).reason, u"不是可读的时区：Mars/Olympus"_s);
+    EXPECT_THAT(mark_of(labelled(ZONE)).reason.toStdString(),
+                testing::StartsWith("时区不认识：\"Mars/Olympus\""));
     EXPECT_EQ(shown_text(labelled(OFFSET)), u"90s"_s);
     EXPECT_TRUE(mark_of(labelled(OFFSET)).red);
     EXPECT_EQ(shown_text(labelled(PATTERN)), u""_s);

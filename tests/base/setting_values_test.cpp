@@ -57,8 +57,41 @@ TEST(SettingValues, NumbersKeepToTheirRangesAndColoursToTheirForm) {
     }
 }
 
+// A comma ends a field of the subtitle file's style line and a control character (a line break)
+// ends the line: a font name with either would move the size, colours and angle after it.
+TEST(SettingValues, FontNamesHoldOnlyWhatAStyleFieldCanHold) {
+    const SettingRow* row = setting_row_by_key(u"time_font"_s);
+    ASSERT_NE(row, nullptr);
+    const QString problem =
+        u"字体名称不能含有逗号或换行等控制字符（字幕样式的各项以逗号分隔），但得到 \"%1\""_s;
+    const std::pair<QString, bool> cases[] = {
+        {u"Evil,300,&H0000FF&"_s, false},
+        {u","_s, false},
+        {u"Arial\nDialogue: 0"_s, false},
+        {u"Arial\r"_s, false},
+        {u"Tab\tName"_s, false},
+        {u"Nul"_s + QChar(0), false},
+        {u"Del\x7F"_s, false},
+        {u"C1\u0085"_s, false},
+        {u"系统默认"_s, true},
+        {u"Microsoft YaHei"_s, true},
+        {u"思源黑体 CN Bold"_s, true},
+        {u"Font {1} (x) \\N 100%"_s, true},
+        {u"行车📷"_s, true},
+        {QString(), true},
+    };
+    for (const auto& [text, allowed] : cases) {
+        EXPECT_EQ(value_problem(*row, text).value_or(QString()),
+                  allowed ? QString() : problem.arg(text))
+            << text.toStdString();
+        EXPECT_EQ(is_font_name_text(text), allowed) << text.toStdString();
+    }
+    EXPECT_EQ(allowed_values_english(*row), u"a font name without commas or control characters"_s);
+}
+
 TEST(SettingValues, TheStampStyleRefusesWhatTheWindowWouldRefuse) {
     const std::pair<QString JobSettings::*, QString> bad[] = {
+        {&JobSettings::var_time_font, u"Evil,300,&H0000FF&"_s},
         {&JobSettings::var_time_size, u"-5"_s},
         {&JobSettings::var_time_color, u"red"_s},
         {&JobSettings::var_time_outline, u"#GGGGGG"_s},

@@ -70,6 +70,22 @@ TEST_F(RunChecks, RefusesInOrder) {
     }
 }
 
+// The window stores any typed text; a stamp that no subtitle file can hold stops the run before
+// its first file, with the value named.
+TEST_F(RunChecks, RefusesAStampStyleTheSubtitleFileCannotHold) {
+    for (const auto& [member, text] :
+         {std::pair{&JobSettings::var_time_font, u"Evil,300,&H0000FF&"_s},
+          std::pair{&JobSettings::var_time_size, u"9000"_s}}) {
+        JobSettings wrong = settings;
+        wrong.*member = text;
+        std::swap(settings, wrong);
+        EXPECT_THAT(refusal(videos).toStdString(),
+                    testing::HasSubstr(u"\""_s.append(text).append(u'"').toStdString()));
+        std::swap(settings, wrong);
+    }
+    EXPECT_EQ(refusal(videos), QString());
+}
+
 // The start is read where it sets the clocks, the gap only in the chain; elsewhere the window
 // leaves them unchangeable, so whatever they hold stops no run.
 TEST_F(RunChecks, ReadsTheStartAndTheGapOnlyInTheModesThatUseThem) {

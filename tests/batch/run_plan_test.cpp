@@ -109,7 +109,11 @@ TEST(RunPlan, MalformedPlansAreRefusedNamingWhatIsWrong) {
         {"settings", [](json& p) { p["settings"] = "x"; }, "settings 需要 JSON 对象"},
         {"output folder", [](json& p) { p["output_folder"] = ""; }, "output_folder 不能为空"},
         {"overwrite", [](json& p) { p["overwrite"] = "no"; }, "overwrite 需要 true 或 false"},
-        {"zone", [](json& p) { p["time_zone"] = "Mars/Olympus"; }, "time_zone 不是已知的时区"},
+        {"zone", [](json& p) { p["time_zone"] = "Mars/Olympus"; }, "time_zone 时区不认识"},
+        {"abbreviated zone", [](json& p) { p["time_zone"] = "CST"; },
+         "time_zone 时区不认识：\"CST\" 是时区缩写，可指不同的时区；请改用 IANA "
+         "时区名：Asia/Shanghai、"
+         "America/Chicago"},
         {"files", [](json& p) { p["files"] = json::object(); }, "files 需要 JSON 数组"},
         {"entry", [](json& p) { p["files"][1] = 3; }, "files[1] 需要 JSON 对象"},
         {"order", [](json& p) { p["files"][1]["index"] = 2; }, "files[1].index 应为 1"},

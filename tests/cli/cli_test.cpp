@@ -69,7 +69,8 @@ TEST(Cli, CommandHelpListsTheSettingsWithTheirValuesAndDefaults) {
             QString::fromUtf8(run_cli({command, u"--help"_s}).out).split(u'\n');
         for (const QString& line :
              {u"  time_zone           the footage's time zone: an IANA zone such as Asia/Shanghai "
-              u"or Europe/Berlin, or UTC; empty for the system's [\"\"]"_s,
+              u"or Europe/Berlin, UTC or a fixed offset such as +08:00 (no abbreviation such as "
+              u"CST); empty for the system's [\"\"]"_s,
               u"  clock_offset        a correction added to every start read from a file, "
               u"±HH:MM:SS (-00:01:30 for a camera a minute and a half fast) [\"+00:00:00\"]"_s,
               u"  creation_time_as    "_s})

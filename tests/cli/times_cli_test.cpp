@@ -204,6 +204,94 @@ TEST_F(TimesCommand, UnknownZoneIsRefused) {
     }
 }
 
+// A word that names no zone was once read as UTC without a word (00:30+00:00 where Shanghai gives
+// 08:30+08:00): now it refuses, naming what would fit, and the zones the database holds, UTC,
+// fixed offsets and the system's zone keep reading.
+TEST_F(TimesCommand, ZoneWordsAreRefusedNamingWhatWouldFit) {
+    clip(u"phone.mp4"_s, {u"-metadata"_s, u"creation_time=2024-05-13T00:30:00Z"_s});
+    struct Case {
+        QString zone;
+        int exit_code;
+        std::string shown; // the start, or a part of the refusal
+    };
+    const Case cases[] = {
+        {u"CST"_s, 2,
+         "\"CST\" 是时区缩写，可指不同的时区；请改用 IANA 时区名：Asia/Shanghai、"
+         "America/Chicago"},
+        {u"Beijing"_s, 2, "时区不认识：\"Beijing\"；可改用 Asia/Shanghai"},
+        {u"Shanghai"_s, 2, "时区不认识：\"Shanghai\"；可改用 Asia/Shanghai"},
+        {u"China"_s, 2, "时区不认识：\"China\"；可改用 Asia/Shanghai"},
+        {u"Asia/Shanghai"_s, 0, "2024-05-13 08:30:00.000000+08:00"},
+        {u"+08:00"_s, 0, "2024-05-13 08:30:00.000000+08:00"},
+        {u"EST"_s, 0, "2024-05-12 19:30:00.000000-05:00"},
+        {u"UTC"_s, 0, "2024-05-13 00:30:00.000000+00:00"},
+        {QString(), 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_cli({u"times"_s, u"--json"_s, u"--set"_s, u"mode=file"_s,
+                                     u"--set"_s, u"time_zone="_s + c.zone, at(u"phone.mp4"_s)});
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.zone.toStdString();
+        if (c.exit_code != 0) {
+            EXPECT_THAT(result.err.toStdString(), testing::HasSubstr(c.shown));
+            EXPECT_TRUE(result.out.isEmpty());
+        } else {
+            EXPECT_THAT(result.out.toStdString(), testing::HasSubstr(c.shown));
+        }
+    }
+    // A run refuses before it starts, and writes nothing.
+    const auto run = run_cli(
+        {u"run"_s, u"--set"_s, u"time_zone=Beijing"_s, u"-o"_s, at(u"out"_s), at(u"phone.mp4"_s)});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_THAT(run.err.toStdString(), testing::HasSubstr("可改用 Asia/Shanghai"));
+    EXPECT_TRUE(QDir(at(u"out"_s)).isEmpty());
+}
+
+// A name whose clock would run past 9999-12-31 is that file's problem: `times` shows it with its
+// reason and the others with their starts, `plan` plans every file and names it, and a run of
+// the plan or of the folder fails it alone.
+TEST_F(TimesCommand, AClockPastTheCalendarIsThatFilesProblemOnly) {
+    clip(u"day/20240513_083000.mp4"_s);
+    clip(u"day/99991231_235959.mp4"_s);
+    clip(u"day/20240513_090000.mp4"_s);
+    const QStringList settings{u"--set"_s, u"mode=file"_s, u"--set"_s, u"time_zone=UTC"_s};
+    const std::string beyond = "结束时间超出可表示的范围（公元 1 年至 9999 年），无法加时间戳";
+
+    const auto table = run_cli(QStringList{u"times"_s} + settings + QStringList{at(u"day"_s)});
+    EXPECT_EQ(table.exit_code, 0) << table.err.toStdString();
+    EXPECT_EQ(table.out.count('\n'), 4) << table.out.toStdString();
+    EXPECT_THAT(table.out.toStdString(), testing::HasSubstr(beyond));
+    auto rows = json_rows(settings + QStringList{at(u"day"_s)});
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[u"99991231_235959.mp4"_s]["start"], "9999-12-31 23:59:59.000000");
+    EXPECT_TRUE(rows[u"99991231_235959.mp4"_s]["end"].is_null());
+    EXPECT_EQ(rows[u"99991231_235959.mp4"_s]["note"], beyond);
+    EXPECT_EQ(rows[u"20240513_090000.mp4"_s]["start"], "2024-05-13 09:00:00.000000");
+
+    const QString plan_file = at(u"plan.json"_s);
+    const auto plan = run_cli(QStringList{u"plan"_s} + settings +
+                              QStringList{u"-o"_s, at(u"out"_s), at(u"day"_s)});
+    EXPECT_EQ(plan.exit_code, 0) << plan.err.toStdString();
+    EXPECT_THAT(
+        plan.err.toStdString(),
+        testing::HasSubstr("警告：计时超出可表示的范围（公元 1 年至 9999 年），运行时会失败：" +
+                           at(u"day/99991231_235959.mp4"_s).toStdString()));
+    const nlohmann::json planned = nlohmann::json::parse(plan.out.toStdString());
+    EXPECT_EQ(planned["files"].size(), 3U);
+    korvel::test::write_file(plan_file, plan.out);
+
+    for (const QStringList& run :
+         {QStringList{u"run"_s, u"--plan"_s, plan_file, u"--set"_s, u"continue_on_error=1"_s},
+          QStringList{u"run"_s} + settings +
+              QStringList{u"--set"_s, u"continue_on_error=1"_s, u"--set"_s, u"overwrite=1"_s,
+                          u"-o"_s, at(u"out"_s), at(u"day"_s)}}) {
+        const auto result = run_cli(run);
+        EXPECT_EQ(result.exit_code, 1) << result.err.toStdString();
+        EXPECT_THAT(result.out.toStdString(), testing::HasSubstr("失败 [3/3] 99991231_235959.mp4"));
+        EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files),
+                  QStringList({u"20240513_083000.mp4"_s, u"20240513_090000.mp4"_s}));
+    }
+}
+
 // The plain table lines its columns up in a terminal, wide characters counted twice, and marks an
 // overlap: the rear camera's clip starts a second after the front one's, which runs two.
 TEST_F(TimesCommand, TableLinesUpItsColumns) {

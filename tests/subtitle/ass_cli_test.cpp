@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 using korvel::test::run_cli;
 
@@ -103,6 +105,30 @@ TEST_F(AssCommand, BadInputIsRefused) {
         run_cli(QStringList{u"ass"_s} + good + QStringList{u"-o"_s, dir.filePath(u"no/x.ass"_s)});
     EXPECT_EQ(unwritable.exit_code, 1);
     EXPECT_THAT(unwritable.err.toStdString(), testing::HasSubstr("x.ass"));
+}
+
+// A font name with a comma would move the size, colours and angle of the style line: refused
+// with the value named, given on the command line or carried by a preset, and no file written.
+TEST_F(AssCommand, AFontNameTheStyleLineCannotHoldIsRefused) {
+    const QStringList good{u"--width"_s,    u"64"_s, u"--height"_s, u"48"_s,
+                           u"--duration"_s, u"1"_s,  u"--start"_s,  u"2024-05-13"_s};
+    const QString preset = dir.filePath(u"evil.json"_s);
+    for (const QString& font : {u"Evil,300,&H0000FF&"_s, u"Arial\nDialogue: 0"_s}) {
+        const auto set = ass(good + QStringList{u"--set"_s, u"time_font="_s + font});
+        EXPECT_EQ(set.exit_code, 2) << font.toStdString();
+        EXPECT_THAT(set.err.toStdString(),
+                    testing::HasSubstr(u"setting 'time_font' takes a font name without commas "
+                                       u"or control characters, got '%1'"_s.arg(font)
+                                           .toStdString()));
+        EXPECT_FALSE(QFile::exists(out));
+
+        nlohmann::ordered_json record = {{"time_style", {{"font", font.toStdString()}}}};
+        korvel::test::write_file(preset, QByteArray::fromStdString(record.dump()));
+        const auto carried = ass(good + QStringList{u"--preset"_s, preset});
+        EXPECT_EQ(carried.exit_code, 2) << font.toStdString();
+        EXPECT_THAT(carried.err.toStdString(), testing::HasSubstr("字体名称不能含有逗号"));
+        EXPECT_FALSE(QFile::exists(out));
+    }
 }
 
 TEST(FilterCommand, PrintsTheFilterValue) {

@@ -167,11 +167,11 @@ TEST(AssTimeline, ALineBreakInTheTextAddsNoDialogueLine) {
 
 TEST(AssTimeline, FontAndColourTextsAreCopiedLiterally) {
     StampStyle style = writer_style();
-    style.font_choice = u"%2 字体,%1"_s;
+    style.font_choice = u"%2 字体 %1"_s;
     style.color = u"%1%2%3"_s;
     const QByteArray bytes = ass_timeline_bytes(10, 10, style, {}, Platform::Other);
     EXPECT_THAT(bytes.toStdString(),
-                testing::HasSubstr(u"Style: st_time,%2 字体,%1,36,&H%3%2%1&,"_s.toStdString()));
+                testing::HasSubstr(u"Style: st_time,%2 字体 %1,36,&H%3%2%1&,"_s.toStdString()));
 }
 
 TEST(AssTimeline, ALineBreakInTheFontNameAddsNoLine) {
@@ -179,10 +179,35 @@ TEST(AssTimeline, ALineBreakInTheFontNameAddsNoLine) {
     style.font_choice = u"Arial\n[Events]\r\nDialogue: 0,0:00:00.00,9:00:00.00,st_time,,0,0,0,,X"_s;
     const QByteArray bytes = ass_timeline_bytes(10, 10, style, {}, Platform::Other);
     EXPECT_EQ(bytes, file_of(head_lines(10, 10,
-                                        u"Style: st_time,Arial [Events]  Dialogue: 0,0:00:00.00,"
-                                        u"9:00:00.00,st_time,,0,0,0,,X,36,&HFFFFFF&,&H000000FF,"
+                                        u"Style: st_time,Arial [Events]  Dialogue: 0 0:00:00.00 "
+                                        u"9:00:00.00 st_time  0 0 0  X,36,&HFFFFFF&,&H000000FF,"
                                         u"&H000000&,&H7F000000,0,0,0,0,100,100,0,0,1,2,0,7,10,10,"
                                         u"10,1"_s)));
+}
+
+// Whatever the font name holds, the style line keeps its 23 fields and every value after the
+// name: a comma in the name must not make the size, the colours or the angle.
+TEST(AssTimeline, TheFontNameCannotShiftTheStyleFields) {
+    const std::pair<QString, QString> cases[] = {
+        {u"Evil,300,&H0000FF&"_s, u"Evil 300 &H0000FF&"_s},
+        {u"A,B,,C"_s, u"A B  C"_s},
+        {u"Tab\tand\x7F"_s, u"Tab and "_s},
+        {u"Nul"_s + QChar(0) + u"Byte"_s, u"Nul Byte"_s},
+        {u"思源黑体 {1} (x)"_s, u"思源黑体 {1} (x)"_s},
+    };
+    const QString after_name = u"36,&HFFFFFF&,&H000000FF,&H000000&,&H7F000000,0,0,0,0,100,100,0,0,"
+                               u"1,2,0,7,10,10,10,1"_s;
+    for (const auto& [font, written] : cases) {
+        StampStyle style = writer_style();
+        style.font_choice = font;
+        const QStringList lines =
+            QString::fromUtf8(ass_timeline_bytes(10, 10, style, {}, Platform::Other)).split(u'\n');
+        ASSERT_EQ(lines.size(), 12) << font.toStdString();
+        const QStringList fields = lines[8].split(u',');
+        EXPECT_EQ(fields.size(), style_format.split(u',').size()) << font.toStdString();
+        EXPECT_EQ(fields.value(1), written);
+        EXPECT_EQ(lines[8], u"Style: st_time,"_s + written + u',' + after_name);
+    }
 }
 
 struct ColourCase {

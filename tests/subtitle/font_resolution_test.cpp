@@ -64,6 +64,14 @@ TEST_F(FontResolution, WithoutAFamilyTheChoiceNameStays) {
     EXPECT_EQ(resolve(u"VonwaonBitmap-16px"_s), (ResolvedFont{u"VonwaonBitmap-16px"_s, pixel}));
 }
 
+// A font file can name its family anything: a name that would break the style line is not taken.
+TEST_F(FontResolution, AFamilyTheStyleLineCannotHoldLeavesTheChoiceName) {
+    for (const QString& family : {u"Evil,300,&H0000FF&"_s, u"Two\nLines"_s}) {
+        families[msyh] = family;
+        EXPECT_EQ(resolve(u"msyh"_s), (ResolvedFont{u"msyh"_s, msyh})) << family.toStdString();
+    }
+}
+
 TEST_F(FontResolution, UnlistedOrMissingFilesGiveOnlyAName) {
     EXPECT_EQ(resolve(u"MyFont.ttf"_s), (ResolvedFont{u"MyFont"_s, QString()}));
     EXPECT_EQ(resolve(u"Font 1.5.otf"_s), (ResolvedFont{u"Font 1.5"_s, QString()}));

@@ -1,5 +1,6 @@
 #include "timetext/dtparse.h"
 #include "timetext/file_clock.h"
+#include "timetext/zone_names.h"
 
 #include "support/test_support.h"
 
@@ -237,6 +238,8 @@ TEST(FindFileStart, AStartOutsideTheCalendarFallsToTheNextSource) {
     const FoundStart found = find_file_start(facts, rules);
     EXPECT_EQ(found.source, StartSource::ModifiedTime);
     EXPECT_EQ(instant_text(*found.start), u"2024-05-13 07:30:00.000000+08:00"_s);
+    EXPECT_EQ(found.note, u"只有修改时间，可能不准；“文件名”的时间超出可表示的范围（公元 1 年至 "
+                          u"9999 年），未采用"_s);
 }
 
 TEST(InstantInUtc, PlacesInstantsOnOneTimeLine) {
@@ -281,8 +284,77 @@ TEST(FootageZone, ReadsIanaIdsUtcAndTheSystemZone) {
         EXPECT_EQ(footage_zone(utc)->offsetFromUtc(QDateTime::currentDateTimeUtc()), 0);
     for (const QString& unknown :
          {u"Mars/Base"_s, u"Europe/berlin2"_s, u"../../../etc/passwd"_s,
-          u"Europe/../Asia/Shanghai"_s, u"/usr/share/zoneinfo/Asia/Shanghai"_s, u"Asia/上海"_s})
+          u"Europe/../Asia/Shanghai"_s, u"/usr/share/zoneinfo/Asia/Shanghai"_s, u"Asia/上海"_s,
+          u"Asia"_s, u"zone.tab"_s, u"iso3166.tab"_s})
         EXPECT_FALSE(footage_zone(unknown)) << unknown.toStdString();
+}
+
+// Qt reads a word it finds no zone file for as a rule text of offset 0: "CST" was UTC under
+// another name. Only what the zone database holds, UTC and fixed offsets name a zone.
+TEST(FootageZone, WordsThatNameNoZoneAreRefused) {
+    const QDateTime summer = utc_time("2024-07-01T00:00:00");
+    const std::pair<QString, std::optional<int>> cases[] = {
+        {u"CST"_s, {}},
+        {u"cst"_s, {}},
+        {u"IST"_s, {}},
+        {u"Beijing"_s, {}},
+        {u"Shanghai"_s, {}},
+        {u"China"_s, {}},
+        {u"北京时间"_s, {}},
+        {u"GMT+8"_s, {}},
+        {u"asia/shanghai"_s, {}},
+        {u"UTC+15"_s, {}},
+        {u"+08:60"_s, {}},
+        {u"Asia/Shanghai"_s, 8 * 3600},
+        {u"Asia/Chongqing"_s, 8 * 3600}, // an older name the database still holds
+        {u"PRC"_s, 8 * 3600},
+        {u"EST"_s, -5 * 3600},     // a zone of the database: always five hours behind
+        {u"CST6CDT"_s, -5 * 3600}, // and one with daylight saving
+        {u"Etc/GMT-8"_s, 8 * 3600},
+        {u"America/New_York"_s, -4 * 3600},
+        {u"+08:00"_s, 8 * 3600},
+        {u" +0800 "_s, 8 * 3600},
+        {u"+8"_s, 8 * 3600},
+        {u"UTC+8"_s, 8 * 3600},
+        {u"utc-05:30"_s, -(5 * 3600 + 1800)},
+        {u"-14:00"_s, -14 * 3600},
+        {u"UTC"_s, 0},
+    };
+    for (const auto& [text, offset] : cases) {
+        const std::optional<QTimeZone> zone = footage_zone(text);
+        ASSERT_EQ(zone.has_value(), offset.has_value()) << text.toStdString();
+        if (zone) {
+            EXPECT_EQ(zone->offsetFromUtc(summer), *offset) << text.toStdString();
+        }
+    }
+}
+
+// A refusal says what would fit: the zones an abbreviation stands for, the zone of a city or a
+// country, the id in its letter case, the offset "GMT+8" means in everyday use.
+TEST(UnknownZoneText, NamesWhatWouldFit) {
+    const std::pair<QString, QString> cases[] = {
+        {u"CST"_s,
+         u"时区不认识：\"CST\" 是时区缩写，可指不同的时区；请改用 IANA 时区名：Asia/Shanghai、"
+         u"America/Chicago"_s},
+        {u" ist "_s,
+         u"时区不认识：\"ist\" 是时区缩写，可指不同的时区；请改用 IANA 时区名：Asia/Kolkata、"
+         u"Asia/Jerusalem、Europe/Dublin"_s},
+        {u"Beijing"_s, u"时区不认识：\"Beijing\"；可改用 Asia/Shanghai"_s},
+        {u"Shanghai"_s, u"时区不认识：\"Shanghai\"；可改用 Asia/Shanghai"_s},
+        {u"China"_s, u"时区不认识：\"China\"；可改用 Asia/Shanghai、Asia/Urumqi"_s},
+        {u"cn"_s, u"时区不认识：\"cn\"；可改用 Asia/Shanghai、Asia/Urumqi"_s},
+        {u"北京时间"_s, u"时区不认识：\"北京时间\"；可改用 Asia/Shanghai"_s},
+        {u"new york"_s, u"时区不认识：\"new york\"；可改用 America/New_York"_s},
+        {u"asia/shanghai"_s, u"时区不认识：\"asia/shanghai\"；可改用 Asia/Shanghai"_s},
+        {u"GMT+8"_s, u"时区不认识：\"GMT+8\"；可改用 +08:00"_s},
+        {u"Mars/Base"_s,
+         u"时区不认识：\"Mars/Base\"（应为 IANA 时区名，如 Asia/Shanghai，或 UTC、+08:00 "
+         u"这样的偏移；留空则用系统时区）"_s},
+    };
+    for (const auto& [text, message] : cases)
+        EXPECT_EQ(unknown_zone_text(text), message) << text.toStdString();
+    EXPECT_LE(zone_suggestions(u"United States"_s).size(), 6);
+    EXPECT_TRUE(zone_suggestions(u"United States"_s).contains(u"America/Chicago"_s));
 }
 
 struct OffsetCase {
@@ -335,7 +407,10 @@ TEST(ReadClockRules, ReadsEverySetting) {
 TEST(ReadClockRules, RefusalsNameTheSetting) {
     const std::vector<std::pair<void (*)(JobSettings&), QString>> cases = {
         {[](JobSettings& s) { s.var_time_zone = u"Mars/Base"_s; },
-         u"时区不认识：Mars/Base（应为 IANA 时区名，如 Asia/Shanghai；留空则用系统时区）"_s},
+         u"时区不认识：\"Mars/Base\"（应为 IANA 时区名，如 Asia/Shanghai，或 UTC、+08:00 "
+         u"这样的偏移；留空则用系统时区）"_s},
+        {[](JobSettings& s) { s.var_time_zone = u"Beijing"_s; },
+         u"时区不认识：\"Beijing\"；可改用 Asia/Shanghai"_s},
         {[](JobSettings& s) { s.var_clock_offset = u"1:30"_s; },
          u"时钟校正格式应为 ±HH:MM:SS（如 +00:01:30），但得到 \"1:30\""_s},
         {[](JobSettings& s) { s.var_name_pattern = u"{Y}{m}{d}"_s; },

@@ -135,13 +135,59 @@ TEST(PlanStarts, FileTimePutsMixedOffsetsOnOneTimeLine) {
         }));
 }
 
-TEST(PlanStarts, AnEndPastTheCalendarFails) {
+// A clock that would run past 9999-12-31 is that file's problem alone: its row says so and the
+// others keep their starts. In a chain the files after it have none until a typed start.
+TEST(PlanStarts, AClockPastTheCalendarMarksOnlyItsFile) {
+    const QString beyond = u"结束时间超出可表示的范围（公元 1 年至 9999 年），无法加时间戳"_s;
     StartPlanInputs inputs = inputs_for(ChainMode::FixedStart);
     inputs.base = at("9999-12-31 23:59:00");
-    EXPECT_THROW(plan_starts({clip("a.mp4", 120.0)}, inputs), InstantRangeError);
+    std::vector<StartRow> rows =
+        plan_starts({clip("a.mp4", 30.0), clip("b.mp4", 120.0), clip("c.mp4", 1e13)}, inputs);
+    EXPECT_EQ(table(rows),
+              QStringList({
+                  u"9999-12-31 23:59:00.000000 | 固定起点 | 9999-12-31 23:59:30.000000 | - | "_s,
+                  u"9999-12-31 23:59:00.000000 | 固定起点 | - | -30 | "_s + beyond,
+                  u"9999-12-31 23:59:00.000000 | 固定起点 | - | - | "_s + beyond,
+              }));
+    EXPECT_EQ((std::vector<bool>{rows[0].outside_calendar, rows[1].outside_calendar,
+                                 rows[2].outside_calendar}),
+              (std::vector<bool>{false, true, true}));
+
     inputs.mode = ChainMode::Chain;
-    EXPECT_THROW(plan_starts({clip("a.mp4", 30.0), clip("b.mp4", 30.0)}, inputs),
-                 InstantRangeError);
+    inputs.gap_seconds = 0;
+    inputs.manual = {std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                     at("2024-05-13 08:00:00")};
+    rows = plan_starts({clip("a.mp4", 30.0), clip("b.mp4", 40.0), clip("c.mp4", 10.0),
+                        clip("d.mp4", 10.0), clip("e.mp4", 10.0)},
+                       inputs);
+    const QString after_b =
+        u"b.mp4 之后的起始时间超出可表示的范围（公元 1 年至 9999 年），无法接续计时"_s;
+    EXPECT_EQ(table(rows),
+              QStringList({
+                  u"9999-12-31 23:59:00.000000 | 链式顺延 | 9999-12-31 23:59:30.000000 | - | "_s,
+                  u"9999-12-31 23:59:30.000000 | 链式顺延 | - | 0 | "_s + beyond,
+                  u"- | 无 | - | - | "_s + after_b,
+                  u"- | 无 | - | - | "_s + after_b,
+                  u"2024-05-13 08:00:00.000000 | 手动 | 2024-05-13 08:00:10.000000 | - | "_s,
+              }));
+
+    // An end that fits, but a gap that carries the next start past the calendar.
+    inputs.gap_seconds = 3600;
+    inputs.manual.clear();
+    rows = plan_starts({clip("a.mp4", 30.0), clip("b.mp4", 10.0)}, inputs);
+    EXPECT_EQ(table(rows).value(1),
+              u"- | 无 | - | - | a.mp4 之后的起始时间超出可表示的范围（公元 1 年至 9999 年），"
+              u"无法接续计时"_s);
+    EXPECT_FALSE(rows[0].outside_calendar);
+
+    inputs.mode = ChainMode::FileTime;
+    rows =
+        plan_starts({clip("99991231_235959.mp4", 5.0), clip("20240513_083000.mp4", 5.0)}, inputs);
+    EXPECT_EQ(table(rows),
+              QStringList({
+                  u"9999-12-31 23:59:59.000000 | 文件名 | - | - | "_s + beyond,
+                  u"2024-05-13 08:30:00.000000 | 文件名 | 2024-05-13 08:30:05.000000 | - | "_s,
+              }));
 }
 
 } // namespace
