@@ -18,9 +18,10 @@ struct VideoEncode {
 // ffmpeg command lines of the per-file pipeline. Every command reports progress as key=value lines
 // on standard output and only errors on the error stream. `creation_time` is the output's
 // recording time as the muxers take it ("2024-05-13T00:30:00.000000Z"), which replaces the
-// source's; "" removes the source's, nothing keeps it. `out_path` is the output's name, whose extension picks the
-// container; a given `write_path` is where ffmpeg writes it instead (a temporary file's name,
-// which need not tell the container), and the container is then named on the command line.
+// source's; "" removes the source's, nothing keeps it. `out_path` is the output's name, whose
+// extension picks the container; a given `write_path` is where ffmpeg writes it instead (a
+// temporary file's name, which need not tell the container), and the container is then named on the
+// command line.
 
 // Burns the subtitle into the picture with `filter` (the `ass` filter argument). Every audio track,
 // the file's and the tracks' tags (titles, languages) and the chapters are kept.
