@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "batch/task_source.h"
 #include "batch/worker_pool.h"
+#include "fonts/font_scan_guard.h"
 #include "input/file_names.h"
 
 #include <QFileInfo>
@@ -104,6 +105,9 @@ void BatchController::run(const RunInputs& given) {
     MessageQueue& queue = *services_.queue;
     try {
         const JobSettings settings = services_.settings->job_settings();
+        // The ffmpeg children scan the font folders as they are now, not as at the program's
+        // start.
+        renew_font_scan_guard();
         // The run's subtitle files and font copies live in a folder of its own, so that two runs
         // at once never read each other's files; it goes when the run ends, however it ends.
         const PrivateTempFolder temp(services_.temp_dir);
