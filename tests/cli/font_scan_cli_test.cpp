@@ -1,4 +1,5 @@
 #include "batch/batch_fixture.h"
+#include "cli/run_session.h"
 
 #include "support/test_support.h"
 
@@ -6,6 +7,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextStream>
+
+#include <atomic>
+#include <csignal>
+#include <future>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -83,6 +90,43 @@ TEST_F(FifoInFontFolder, EveryCommandThatReadsFontsEndsAndPassesOverTheFifos) {
     }
     // The FIFOs are left as they were, never read nor written.
     EXPECT_EQ(QFileInfo(at(u"fonts/x.ttf"_s)).size(), 0);
+}
+
+// A file held in a read that never comes back, as a font scan that met a FIFO put into a font
+// folder after the program looked: Ctrl-C or SIGTERM still ends the run, as cancelled.
+TEST(RunStop, DoesNotWaitForAFileHeldInARead) {
+    QTemporaryDir root;
+    const QString clip = QDir(root.path()).filePath(u"a.mp4"_s);
+    ASSERT_EQ(korvel::test::make_blue_clip(clip, 1, false, {u"-c:v"_s, u"libx264"_s}), QString());
+    QString out_text;
+    QString err_text;
+    QTextStream out(&out_text);
+    QTextStream err(&err_text);
+    korvel::cli::Context context{out, err, korvel::current_program_location()};
+    korvel::RunInputs inputs;
+    inputs.files = {clip};
+    inputs.outdir = QDir(root.path()).filePath(u"out"_s);
+
+    std::atomic<bool> held{false};
+    auto gate = std::make_shared<korvel::test::Gate>();
+    const auto hold = [&held, gate](korvel::BatchServices& services) {
+        services.place_stamp = [&held, gate](const korvel::VideoSubtitleRequest& request,
+                                             const korvel::StampPlace&, const korvel::FontChoices&,
+                                             const QString&) {
+            held = true;
+            gate->wait();
+            return korvel::StampPlacement{request.stamp.x_px, request.stamp.y_px, false, false};
+        };
+    };
+    auto ended = std::async(std::launch::async, [&] {
+        return korvel::cli::run_to_end(context, korvel::JobSettings{}, inputs, hold).exit_code;
+    });
+    ASSERT_TRUE(korvel::test::wait_for([&] { return held.load(); }, 60000));
+    std::raise(SIGTERM);
+    const bool stopped = ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    gate->open();
+    ASSERT_TRUE(stopped) << "the stop waited for the held file";
+    EXPECT_EQ(ended.get(), 130);
 }
 
 } // namespace
