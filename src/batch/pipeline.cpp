@@ -149,6 +149,12 @@ RefusedFonts& refused_fonts() {
     return fonts;
 }
 
+// The fonts of a run that could not be read for a burn-in, told once per font and run too.
+RefusedFonts& unreadable_fonts() {
+    static RefusedFonts fonts;
+    return fonts;
+}
+
 // Our own subtitle file in the run's private folder; a day-long clip's script stays far below.
 constexpr ReadLimit OWN_SUBTITLE_LIMIT{u"字幕文件", 256 * MEBIBYTE};
 
@@ -227,6 +233,7 @@ private:
     QString rotation_key() const;
     FileResult turned_picture(const QString& out);
     std::optional<FileAttachment> font_attachment();
+    void warn_of_unreadable_font() const;
 
     const FileTask& task_;
     const RunContext& run_;
@@ -242,8 +249,9 @@ private:
     long long duration_ms_ = 0;
     QString creation_time_; // of every output; "" keeps the source's
     bool embed_font_ = true;
-    QString font_file_; // the file of the font the stamp names, "" when none was chosen
-    QString font_name_; // the family the subtitle names
+    QString font_file_;       // the file of the font the stamp names, "" when none was chosen
+    QString font_name_;       // the family the subtitle names
+    QString font_unreadable_; // why the font file could not be read, "" when it could
 };
 
 const FileResult succeeded{FileOutcome::Succeeded, QString()};
@@ -328,6 +336,7 @@ FileResult FileJob::run() {
     embed_font_ = output.embed_font;
     font_file_ = written.font.file;
     font_name_ = written.font.name;
+    font_unreadable_ = written.font.unreadable;
     std::optional<QString> fonts_dir;
     if (!written.font.file.isEmpty() && QFileInfo::exists(written.font.file))
         fonts_dir = prepare_libass_fontsdir(written.font.file, run_.temp_dir);
@@ -358,6 +367,7 @@ FileResult FileJob::turned_picture(const QString& out) {
 }
 
 FileResult FileJob::burn_in(const QString& out) {
+    warn_of_unreadable_font();
     const Attempt burn = attempt(out, false, [this](const QString& p) { return burn_in_to(p); });
     if (burn.ok)
         return succeeded;
@@ -480,6 +490,7 @@ FileResult FileJob::mux_failed(const QString& fallback, const QString& mux_failu
         return failed(mux_failure + u"\n\n回退硬字幕的输出会覆盖源文件，未回退：%1"_s.arg(
                                         QDir::toNativeSeparators(task_.source)));
 
+    warn_of_unreadable_font();
     const Attempt burn =
         attempt(fallback, false, [this](const QString& p) { return burn_in_to(p); });
     if (burn.ok) {
@@ -512,6 +523,17 @@ std::optional<FileAttachment> FileJob::font_attachment() {
                   "没有这个字体的播放器会换用别的字体显示时间。"_s.arg(
                       name_, QDir::toNativeSeparators(font_file), plan.refusal));
     return plan.attachment;
+}
+
+// libass draws a burned-in stamp with another font when the chosen one cannot be read; the user
+// hears it, as of a font an MKV cannot carry.
+void FileJob::warn_of_unreadable_font() const {
+    if (font_unreadable_.isEmpty() || !run_.warn ||
+        !unreadable_fonts().first_refusal(run_.temp_dir, font_file_))
+        return;
+    run_.warn(u"警告"_s,
+              u"文件 %1 的硬字幕无法使用所选字体 %2：%3。本次处理中用这个字体的文件都改用别的字体"
+              "烧录时间。"_s.arg(name_, QDir::toNativeSeparators(font_file_), font_unreadable_));
 }
 
 } // namespace
