@@ -31,6 +31,14 @@ std::optional<double> parse_probe_duration(const QString& text) {
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
+int pixel_format_bits(const QString& pixel_format) {
+    // FFmpeg's names of deeper formats carry the depth after the layout: yuv420p10le, p010le,
+    // gray12le, y210le, x2rgb10le.
+    static const QRegularExpression deep(u"(p|y|^p0|^y2|^x2rgb)(1[0246])(le|be)?$"_s);
+    const QRegularExpressionMatch match = deep.match(pixel_format);
+    return match.hasMatch() ? match.captured(2).toInt() : 8;
+}
+
 namespace {
 
 // A number that ffprobe writes as a JSON string ("3.000000").
@@ -77,6 +85,7 @@ QString tag_text(const nlohmann::json& object, std::string_view name) {
 void read_video_stream(const nlohmann::json& stream, std::optional<double> file_start,
                        ProbeInfo& info) {
     info.codec = QString::fromStdString(stream.value("codec_name", std::string()));
+    info.pixel_format = QString::fromStdString(stream.value("pix_fmt", std::string()));
     // Sound that starts before the picture: the picture comes that much later.
     if (const auto picture = json_seconds(stream, "start_time"); picture && file_start)
         info.first_picture_s = std::max(0.0, *picture - *file_start);
@@ -275,7 +284,7 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
         answer = run_check_output(
             {ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
              u"format=duration,start_time:format_tags=creation_time,"
-             "com.apple.quicktime.creationdate:stream=codec_type,codec_name,width,height,"
+             "com.apple.quicktime.creationdate:stream=codec_type,codec_name,width,height,pix_fmt,"
              "start_time,duration:stream_tags=rotate,creation_time:stream_side_data=rotation"_s,
              u"-of"_s, u"json"_s, path_argument(video)});
     } catch (const std::exception&) {

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 }
 #endif
 
@@ -89,6 +90,8 @@ nlohmann::json stream_answer(const AVStream* stream) {
     if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
         answer["width"] = codec->width;
         answer["height"] = codec->height;
+        if (const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(codec->format)))
+            answer["pix_fmt"] = format;
     }
     if (stream->start_time != AV_NOPTS_VALUE)
         answer["start_time"] = seconds_text(stream->start_time, stream->time_base);

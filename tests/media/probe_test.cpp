@@ -125,6 +125,17 @@ TEST_P(ProbeClips, GivesDurationSizeAndCodec) {
     EXPECT_EQ(info.rotation_deg, 0);
 }
 
+TEST(PixelFormat, TellsTheBitsOfASampleFromTheName) {
+    const std::pair<const char*, int> cases[] = {
+        {"yuv420p", 8},   {"yuvj420p", 8},     {"nv12", 8},         {"nv16", 8},
+        {"", 8},          {"yuv420p10le", 10}, {"yuv422p10be", 10}, {"p010le", 10},
+        {"gray12le", 12}, {"yuv444p16le", 16}, {"x2rgb10le", 10},   {"y210le", 10},
+        {"gbrp12le", 12},
+    };
+    for (const auto& [name, bits] : cases)
+        EXPECT_EQ(pixel_format_bits(QString::fromLatin1(name)), bits) << name;
+}
+
 struct AnswerCase {
     const char* what;
     const char* json;
