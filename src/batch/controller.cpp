@@ -1,6 +1,7 @@
 #include "batch/controller.h"
 
 #include "base/file_system.h"
+#include "batch/memory_budget.h"
 #include "batch/task_source.h"
 #include "batch/worker_pool.h"
 #include "fonts/font_scan_guard.h"
@@ -61,6 +62,15 @@ void report_outcome(MessageQueue& queue, const Flag& stop, bool failed,
         emit_message(queue, MessageKind::Failed);
     } else {
         report_complete(queue);
+    }
+}
+
+int memory_share_percent(const JobSettings& settings) {
+    try {
+        return static_cast<int>(
+            std::clamp(read_int(settings.var_memory_share_percent), 25LL, 90LL));
+    } catch (const SettingReadError&) {
+        return static_cast<int>(setting_default::var_memory_share_percent);
     }
 }
 
@@ -129,6 +139,11 @@ void BatchController::run(const RunInputs& given) {
                            services_.warn,     services_.place_stamp};
         context.overwrite = inputs.overwrite;
         context.refuse_file = services_.refuse_file;
+        // The files under way share this much memory, however many `parallel` lets run.
+        context.machine = services_.machine;
+        context.memory_share_percent = memory_share_percent(settings);
+        MemoryBudget memory(memory_share_bytes(context.machine, context.memory_share_percent));
+        context.memory = &memory;
         TaskQueue tasks;
         Flag halt;
         WorkerPool pool(std::min(parallel, file_count), file_count, tasks, context, halt,

@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "batch/commands.h"
 #include "batch/encoder_runner.h"
+#include "batch/memory_budget.h"
 #include "batch/output_check.h"
 #include "batch/output_plan.h"
 #include "batch/temporary_output.h"
@@ -234,6 +235,7 @@ private:
     FileResult turned_picture(const QString& out);
     std::optional<FileAttachment> font_attachment();
     void warn_of_unreadable_font() const;
+    std::optional<FileResult> hold_memory(bool burning);
 
     const FileTask& task_;
     const RunContext& run_;
@@ -252,6 +254,8 @@ private:
     QString font_file_;       // the file of the font the stamp names, "" when none was chosen
     QString font_name_;       // the family the subtitle names
     QString font_unreadable_; // why the font file could not be read, "" when it could
+    ProbeInfo probed_;
+    MemoryLease memory_; // what the file holds of the run's memory while it runs
 };
 
 const FileResult succeeded{FileOutcome::Succeeded, QString()};
@@ -310,6 +314,10 @@ FileResult FileJob::run() {
     if (!info.codec.isEmpty() && info.duration.value_or(0.0) <= 0)
         return failed(u"无法确定视频时长（文件头和数据包都没有给出），未处理：%1"_s.arg(
             QDir::toNativeSeparators(task_.source)));
+    probed_ = info;
+    // Before anything that takes memory by the picture's size starts.
+    if (std::optional<FileResult> held = hold_memory(burning))
+        return *held;
     codec_ = info.codec;
     rotation_deg_ = info.rotation_deg;
     audio_streams_ = info.audio_streams;
@@ -357,6 +365,8 @@ FileResult FileJob::turned_picture(const QString& out) {
         return failed(
             u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向；改为硬字幕的输出会覆盖源文件，未处理：%3"_s
                 .arg(name_, rotation, QDir::toNativeSeparators(task_.source)));
+    if (std::optional<FileResult> held = hold_memory(true))
+        return *held;
     FileResult result = burn_in(out);
     if (result.outcome == FileOutcome::Succeeded && run_.warn)
         run_.warn(
@@ -490,6 +500,10 @@ FileResult FileJob::mux_failed(const QString& fallback, const QString& mux_failu
         return failed(mux_failure + u"\n\n回退硬字幕的输出会覆盖源文件，未回退：%1"_s.arg(
                                         QDir::toNativeSeparators(task_.source)));
 
+    if (std::optional<FileResult> held = hold_memory(true))
+        return held->outcome == FileOutcome::Stopped
+                   ? *held
+                   : failed(mux_failure + u"\n\n未回退硬字幕："_s + held->error);
     warn_of_unreadable_font();
     const Attempt burn =
         attempt(fallback, false, [this](const QString& p) { return burn_in_to(p); });
@@ -523,6 +537,23 @@ std::optional<FileAttachment> FileJob::font_attachment() {
                   "没有这个字体的播放器会换用别的字体显示时间。"_s.arg(
                       name_, QDir::toNativeSeparators(font_file), plan.refusal));
     return plan.attachment;
+}
+
+// Takes the file's memory from the run's share, waiting while the files under way hold too much
+// of it; a file that alone would need more than the share is refused. Nothing when the file may
+// go on. A soft subtitle that turns into a burn-in asks again, for the burn-in's.
+std::optional<FileResult> FileJob::hold_memory(bool burning) {
+    if (run_.memory == nullptr)
+        return std::nullopt;
+    const qint64 needed = file_memory_bytes(probed_, burning, run_.machine.cores);
+    if (needed <= memory_.bytes())
+        return std::nullopt;
+    if (needed > run_.memory->limit())
+        return FileResult{FileOutcome::Refused, memory_refusal(name_, probed_, needed, run_.machine,
+                                                               run_.memory_share_percent)};
+    if (!memory_.take(*run_.memory, needed, *run_.stop))
+        return stopped_file;
+    return std::nullopt;
 }
 
 // libass draws a burned-in stamp with another font when the chosen one cannot be read; the user

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/machine.h"
 #include "base/settings.h"
 #include "batch/output_plan.h"
 #include "batch/progress.h"
@@ -41,6 +42,7 @@ using InProcessMuxFn = std::function<RemuxResult(const RemuxJob&, const RemuxPro
 InProcessMuxFn default_in_process_mux();
 
 struct FileTask;
+class MemoryBudget;
 
 // What every file of a run shares.
 struct RunContext {
@@ -64,6 +66,11 @@ struct RunContext {
     // Asked before a file starts: why it must not run ("" to go on). A run of a plan refuses a
     // source changed since the plan was made.
     std::function<QString(const FileTask& task)> refuse_file = {};
+    // The memory the files under way may take together (none: no bound), of this machine at
+    // this share; a file that alone would need more is refused.
+    MemoryBudget* memory = nullptr;
+    MachineResources machine = {};
+    int memory_share_percent = 25;
 };
 
 struct FileTask {
