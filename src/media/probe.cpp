@@ -154,6 +154,8 @@ namespace {
 
 // Claims beyond the streams' own length by more than this (and half of it) are checked.
 constexpr double DOUBT_MARGIN_S = 10.0;
+// The packets of a whole file end this close to the length its header tells, or closer.
+constexpr double CUT_MARGIN_S = 0.5;
 // No video is stored in fewer bits a second: a header that claims more seconds than that is wrong.
 constexpr double LEAST_BITS_PER_S = 16000.0;
 
@@ -253,14 +255,19 @@ ProbeInfo probe_tracks(const QString& ffprobe, const QString& written) {
 
 namespace {
 
-// The played length by ffprobe's list of the picture and sound packets.
+// The played length by ffprobe's list of the picture and sound packets, from `from_s` on (the
+// whole file when not given).
 std::optional<double> packet_seconds(const QString& ffprobe, const QString& video,
-                                     std::optional<double> file_start) {
+                                     std::optional<double> file_start,
+                                     std::optional<double> from_s = std::nullopt) {
+    QStringList args{ffprobe, u"-v"_s, u"error"_s};
+    if (from_s)
+        args << u"-read_intervals"_s << QString::number(*from_s, 'f', 6) + u'%';
+    args << u"-show_entries"_s << u"packet=codec_type,stream_index,pts_time,duration_time"_s
+         << u"-of"_s << u"csv=p=0"_s << path_argument(video);
     QByteArray listing;
     try {
-        listing = run_check_output({ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
-                                    u"packet=codec_type,stream_index,pts_time,duration_time"_s,
-                                    u"-of"_s, u"csv=p=0"_s, path_argument(video)});
+        listing = run_check_output(args);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -276,6 +283,21 @@ std::optional<double> packet_seconds(const QString& ffprobe, const QString& vide
     return span.seconds(file_start);
 }
 
+// Whether a file of the QuickTime family was cut off inside its data: its header, at the front,
+// still claims the whole length, but the packets of its last second are not there (those of a
+// whole file end within a frame of its length). ffprobe reads only that second.
+bool cut_inside_its_data(const QString& ffprobe, const QString& video, const nlohmann::json& json,
+                         const ProbeInfo& info) {
+    const nlohmann::json* format = format_of(json);
+    if (format == nullptr || !info.duration || *info.duration <= 1.0 ||
+        !QString::fromStdString(format->value("format_name", std::string())).startsWith(u"mov,"_s))
+        return false;
+    const std::optional<double> file_start = answer_file_start(json);
+    const double last_second = file_start.value_or(0.0) + *info.duration - 1.0;
+    const std::optional<double> played = packet_seconds(ffprobe, video, file_start, last_second);
+    return !played || *played < *info.duration - CUT_MARGIN_S;
+}
+
 } // namespace
 
 ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
@@ -283,7 +305,7 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
     try {
         answer = run_check_output(
             {ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
-             u"format=duration,start_time:format_tags=creation_time,"
+             u"format=format_name,duration,start_time:format_tags=creation_time,"
              "com.apple.quicktime.creationdate:stream=codec_type,codec_name,width,height,pix_fmt,"
              "start_time,duration:stream_tags=rotate,creation_time:stream_side_data=rotation"_s,
              u"-of"_s, u"json"_s, path_argument(video)});
@@ -295,8 +317,13 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
     ProbeInfo info = read_probe_answer(json);
     if (!json.is_object())
         return info;
-    if (duration_doubtful(json, QFileInfo(video).size()))
+    if (duration_doubtful(json, QFileInfo(video).size())) {
         settle_duration(info, json, packet_seconds(ffprobe, video, answer_file_start(json)));
+    } else if (cut_inside_its_data(ffprobe, video, json, info)) {
+        if (const std::optional<double> played =
+                packet_seconds(ffprobe, video, answer_file_start(json)))
+            info.duration = played;
+    }
     return info;
 }
 
