@@ -422,7 +422,8 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
         return turned_picture(fallback);
     }
 
-    if (source_ext_.toLower() == u".avi"_s) {
+    // The re-encode takes a burn-in's memory; where it may not, the fallback below says why.
+    if (source_ext_.toLower() == u".avi"_s && !hold_memory(true)) {
         mux = attempt(out, true, [&](const QString& p) {
             return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, &video(),
                                          creation_time_, p, attached);
