@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/qt_chinese.h"
 #include "base/memory_reuse.h"
+#include "fonts/font_scan_guard.h"
 #include "gui/dialogs.h"
 #include "gui/input_list_model.h"
 
@@ -9,6 +10,9 @@
 
 int main(int argc, char* argv[]) {
     korvel::reuse_freed_memory();
+    // Before any thread, Qt's own font database among them: it sets the environment every
+    // fontconfig reads.
+    korvel::guard_font_scans();
     QApplication application(argc, argv);
     korvel::install_qt_chinese(application,
                                korvel::qt_translation_folders(QApplication::applicationDirPath()));

@@ -41,6 +41,7 @@ struct StartTimeNow {};
     X(var_overwrite, "overwrite", false, 0, "", false)                                             \
     X(var_output_folder_shared, "output_folder_shared", false, 0, "", false)                       \
     X(var_continue_on_error, "continue_on_error", false, 0, "", false)                             \
+    X(var_memory_share_percent, "memory_share_percent", 25LL, 0, "", false)                        \
     X(var_time_font, "time_font", u"系统默认", 11, "time_style.font", true)                        \
     X(var_font_cn_only, "font_cn_only", true, 0, "", false)                                        \
     X(var_time_size, "time_size", 32LL, 12, "time_style.size", true)                               \

@@ -20,9 +20,11 @@ struct RangeRow {
 };
 
 // The one table of the number settings' ranges; the window's spin boxes take theirs from here.
-const std::array<RangeRow, 12>& range_rows() {
-    static const std::array<RangeRow, 12> rows{{
+const std::array<RangeRow, 13>& range_rows() {
+    static const std::array<RangeRow, 13> rows{{
         {&Settings::var_parallel, {1, 8}},
+        // The share of the machine's memory the files under way may take together.
+        {&Settings::var_memory_share_percent, {25, 90}},
         {&Settings::var_time_size, {8, 512}},
         {&Settings::var_time_outline_w, {0, 20}},
         {&Settings::var_time_scale, {0.1, 5.0, 0.1, 1}},

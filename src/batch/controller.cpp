@@ -1,8 +1,10 @@
 #include "batch/controller.h"
 
 #include "base/file_system.h"
+#include "batch/memory_budget.h"
 #include "batch/task_source.h"
 #include "batch/worker_pool.h"
+#include "fonts/font_scan_guard.h"
 #include "input/file_names.h"
 
 #include <QFileInfo>
@@ -63,6 +65,15 @@ void report_outcome(MessageQueue& queue, const Flag& stop, bool failed,
     }
 }
 
+int memory_share_percent(const JobSettings& settings) {
+    try {
+        return static_cast<int>(
+            std::clamp(read_int(settings.var_memory_share_percent), 25LL, 90LL));
+    } catch (const SettingReadError&) {
+        return static_cast<int>(setting_default::var_memory_share_percent);
+    }
+}
+
 bool keeps_going(const JobSettings& settings) {
     try {
         return read_bool(settings.var_continue_on_error);
@@ -104,6 +115,9 @@ void BatchController::run(const RunInputs& given) {
     MessageQueue& queue = *services_.queue;
     try {
         const JobSettings settings = services_.settings->job_settings();
+        // The ffmpeg children scan the font folders as they are now, not as at the program's
+        // start.
+        renew_font_scan_guard();
         // The run's subtitle files and font copies live in a folder of its own, so that two runs
         // at once never read each other's files; it goes when the run ends, however it ends.
         const PrivateTempFolder temp(services_.temp_dir);
@@ -127,6 +141,11 @@ void BatchController::run(const RunInputs& given) {
         context.accept_shared_outdir = inputs.accept_shared_outdir;
         context.out_folder = HeldFolder::open(inputs.outdir, inputs.accept_shared_outdir);
         context.refuse_file = services_.refuse_file;
+        // The files under way share the machine's memory, however many `parallel` lets run.
+        context.machine = services_.machine;
+        context.memory_share_percent = memory_share_percent(settings);
+        MemoryBudget memory(memory_together_bytes(context.machine, context.memory_share_percent));
+        context.memory = &memory;
         TaskQueue tasks;
         Flag halt;
         WorkerPool pool(std::min(parallel, file_count), file_count, tasks, context, halt,

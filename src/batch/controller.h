@@ -24,6 +24,8 @@ struct BatchServices {
     std::function<ProbeInfo(const QString& ffprobe, const QString& video)> probe;
     // Why a file must not start ("" to go on); see RunContext.
     std::function<QString(const FileTask& task)> refuse_file = {};
+    // The machine the files share (tests hand in a smaller one).
+    MachineResources machine = system_machine_resources();
 };
 
 // Runs batches one at a time: a controller thread assigns the start instants, announces the run

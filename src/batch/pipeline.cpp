@@ -4,6 +4,7 @@
 #include "batch/commands.h"
 #include "batch/creation_time_tag.h"
 #include "batch/encoder_runner.h"
+#include "batch/memory_budget.h"
 #include "batch/output_check.h"
 #include "batch/output_plan.h"
 #include "batch/temporary_output.h"
@@ -117,6 +118,12 @@ RefusedFonts& refused_fonts() {
     return fonts;
 }
 
+// The fonts of a run that could not be read for a burn-in, told once per font and run too.
+RefusedFonts& unreadable_fonts() {
+    static RefusedFonts fonts;
+    return fonts;
+}
+
 // Our own subtitle file in the run's private folder; a day-long clip's script stays far below.
 constexpr ReadLimit OWN_SUBTITLE_LIMIT{u"字幕文件", 256 * MEBIBYTE};
 
@@ -211,6 +218,8 @@ private:
     QString rotation_key() const;
     FileResult turned_picture(const QString& out);
     std::optional<FileAttachment> font_attachment();
+    void warn_of_unreadable_font() const;
+    std::optional<FileResult> hold_memory(bool burning);
 
     const FileTask& task_;
     const RunContext& run_;
@@ -229,8 +238,11 @@ private:
     std::optional<QString> creation_time_; // of the output under way; see creation_time_tag
     QString time_refused_for_;             // the output whose container refused the start
     bool embed_font_ = true;
-    QString font_file_; // the file of the font the stamp names, "" when none was chosen
-    QString font_name_; // the family the subtitle names
+    QString font_file_;       // the file of the font the stamp names, "" when none was chosen
+    QString font_name_;       // the family the subtitle names
+    QString font_unreadable_; // why the font file could not be read, "" when it could
+    ProbeInfo probed_;
+    MemoryLease memory_; // what the file holds of the run's memory while it runs
 };
 
 const FileResult succeeded{FileOutcome::Succeeded, QString()};
@@ -303,6 +315,10 @@ FileResult FileJob::run() {
     if (!info.codec.isEmpty() && info.duration.value_or(0.0) <= 0)
         return failed(u"无法确定视频时长（文件头和数据包都没有给出），未处理：%1"_s.arg(
             QDir::toNativeSeparators(task_.source)));
+    probed_ = info;
+    // Before anything that takes memory by the picture's size starts.
+    if (std::optional<FileResult> held = hold_memory(burning))
+        return *held;
     codec_ = info.codec;
     rotation_deg_ = info.rotation_deg;
     audio_streams_ = info.audio_streams;
@@ -327,6 +343,7 @@ FileResult FileJob::run() {
     embed_font_ = output.embed_font;
     font_file_ = written.font.file;
     font_name_ = written.font.name;
+    font_unreadable_ = written.font.unreadable;
     std::optional<QString> fonts_dir;
     if (!written.font.file.isEmpty() && QFileInfo::exists(written.font.file))
         fonts_dir = prepare_libass_fontsdir(written.font.file, run_.temp_dir);
@@ -347,6 +364,8 @@ FileResult FileJob::turned_picture(const QString& out) {
         return failed(
             u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向；改为硬字幕的输出会覆盖源文件，未处理：%3"_s
                 .arg(name_, rotation, QDir::toNativeSeparators(task_.source)));
+    if (std::optional<FileResult> held = hold_memory(true))
+        return *held;
     FileResult result = burn_in(out);
     if (result.outcome == FileOutcome::Succeeded && run_.warn)
         run_.warn(
@@ -358,6 +377,7 @@ FileResult FileJob::turned_picture(const QString& out) {
 
 FileResult FileJob::burn_in(const QString& out) {
     choose_creation_time(out);
+    warn_of_unreadable_font();
     const Attempt burn = attempt(out, false, [&](const QString& p) { return burn_in_to(out, p); });
     if (burn.ok)
         return succeeded;
@@ -403,7 +423,8 @@ FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
         return turned_picture(fallback);
     }
 
-    if (source_ext_.toLower() == u".avi"_s) {
+    // The re-encode takes a burn-in's memory; where it may not, the fallback below says why.
+    if (source_ext_.toLower() == u".avi"_s && !hold_memory(true)) {
         mux = attempt(out, true, [&](const QString& p) {
             return soft_subtitle_command(ffmpeg, task_.source, ass_path_, subtitles_, &video(),
                                          creation_time_, out, attached, p);
@@ -481,6 +502,11 @@ FileResult FileJob::mux_failed(const QString& fallback, const QString& mux_failu
         return failed(mux_failure + u"\n\n回退硬字幕的输出会覆盖源文件，未回退：%1"_s.arg(
                                         QDir::toNativeSeparators(task_.source)));
 
+    if (std::optional<FileResult> held = hold_memory(true))
+        return held->outcome == FileOutcome::Stopped
+                   ? *held
+                   : failed(mux_failure + u"\n\n未回退硬字幕："_s + held->error);
+    warn_of_unreadable_font();
     choose_creation_time(fallback);
     const Attempt burn =
         attempt(fallback, false, [&](const QString& p) { return burn_in_to(fallback, p); });
@@ -514,6 +540,34 @@ std::optional<FileAttachment> FileJob::font_attachment() {
                   "没有这个字体的播放器会换用别的字体显示时间。"_s.arg(
                       name_, QDir::toNativeSeparators(font_file), plan.refusal));
     return plan.attachment;
+}
+
+// Takes the file's memory from what the files under way may hold together, waiting while they
+// hold too much of it; a file that alone would need more than its share is refused. Nothing when the file may
+// go on. A soft subtitle that turns into a burn-in asks again, for the burn-in's.
+std::optional<FileResult> FileJob::hold_memory(bool burning) {
+    if (run_.memory == nullptr)
+        return std::nullopt;
+    const qint64 needed = file_memory_bytes(probed_, burning, run_.machine.cores);
+    if (needed <= memory_.bytes())
+        return std::nullopt;
+    if (needed > memory_share_bytes(run_.machine, run_.memory_share_percent))
+        return FileResult{FileOutcome::Refused, memory_refusal(name_, probed_, needed, run_.machine,
+                                                               run_.memory_share_percent)};
+    if (!memory_.take(*run_.memory, needed, *run_.stop))
+        return stopped_file;
+    return std::nullopt;
+}
+
+// libass draws a burned-in stamp with another font when the chosen one cannot be read; the user
+// hears it, as of a font an MKV cannot carry.
+void FileJob::warn_of_unreadable_font() const {
+    if (font_unreadable_.isEmpty() || !run_.warn ||
+        !unreadable_fonts().first_refusal(run_.temp_dir, font_file_))
+        return;
+    run_.warn(u"警告"_s,
+              u"文件 %1 的硬字幕无法使用所选字体 %2：%3。本次处理中用这个字体的文件都改用别的字体"
+              "烧录时间。"_s.arg(name_, QDir::toNativeSeparators(font_file_), font_unreadable_));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/held_folder.h"
+#include "base/machine.h"
 #include "base/settings.h"
 #include "batch/output_plan.h"
 #include "batch/progress.h"
@@ -42,6 +43,7 @@ using InProcessMuxFn = std::function<RemuxResult(const RemuxJob&, const RemuxPro
 InProcessMuxFn default_in_process_mux();
 
 struct FileTask;
+class MemoryBudget;
 
 // What every file of a run shares.
 struct RunContext {
@@ -70,6 +72,11 @@ struct RunContext {
     std::shared_ptr<const HeldFolder> out_folder = {};
     // The user accepted an output folder that is a link or another user's (see HeldFolder).
     bool accept_shared_outdir = false;
+    // The memory the files under way may take together (none: no bound), of this machine; a
+    // file that alone would need more than its share of the machine's memory is refused.
+    MemoryBudget* memory = nullptr;
+    MachineResources machine = {};
+    int memory_share_percent = 25;
 };
 
 struct FileTask {

@@ -9,8 +9,8 @@ namespace {
 
 const QString run_details =
     uR"(With --plan, runs the files of a plan that 'plan' printed, as the plan fixed them (settings,
-starts, output names); only --set parallel=N, --set continue_on_error=1 and
---set output_folder_shared=1 may be added.
+starts, output names); only --set parallel=N, --set continue_on_error=1,
+--set output_folder_shared=1 and --set memory_share_percent=N may be added.
   --shard K/N   the files whose index i has i mod N == K (0 <= K < N)
   --files A-B   the files with indexes A to B (from 0; --files 7 is one file)
   --shards N    the number of shards, for JOB_COMPLETION_INDEX

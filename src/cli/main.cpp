@@ -1,5 +1,6 @@
 #include "base/memory_reuse.h"
 #include "cli/cli.h"
+#include "fonts/font_scan_guard.h"
 
 #include "input/file_names.h"
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char* argv[]) {
     korvel::reuse_freed_memory();
+    // Before any thread: it sets the environment every fontconfig reads.
+    korvel::guard_font_scans();
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

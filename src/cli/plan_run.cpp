@@ -23,7 +23,7 @@ namespace {
 
 // The settings that only say how this machine runs; every other setting is fixed by the plan.
 const QStringList machine_local_keys{u"parallel"_s, u"continue_on_error"_s,
-                                     u"output_folder_shared"_s};
+                                     u"output_folder_shared"_s, u"memory_share_percent"_s};
 
 // Takes the machine-local --set options into `settings`; any other setting, preset, output
 // folder or input would make the outputs differ from the plan's and is refused.
@@ -41,7 +41,8 @@ void take_local_settings(QStringList& options, Settings& settings) {
         if (!machine_local_keys.contains(assignment.section(u'=', 0, 0).trimmed()))
             throw UsageError(
                 u"--plan fixes every setting that changes the outputs; only --set parallel=N, "
-                "--set continue_on_error=1 and --set output_folder_shared=1 may be given with "
+                "--set continue_on_error=1, --set output_folder_shared=1 and "
+                "--set memory_share_percent=N may be given with "
                 "it, not '%1'"_s.arg(assignment)
                     .toStdString());
         local << u"--set"_s << assignment;
@@ -73,6 +74,7 @@ JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     settings.var_parallel.set(local.var_parallel.text());
     settings.var_continue_on_error.set(local.var_continue_on_error.text());
     settings.var_output_folder_shared.set(local.var_output_folder_shared.text());
+    settings.var_memory_share_percent.set(local.var_memory_share_percent.text());
     JobSettings job = settings.snapshot();
     apply_plan_run_settings(plan, job);
     try {

@@ -8,9 +8,12 @@
 
 #include <QDir>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -181,6 +184,26 @@ private:
     bool ended_ = false;
 };
 
+// How long the files under way may take to end once the user stops the run. Their encoders are
+// killed within a second; a file still under way after this is held in a read that does not come
+// back (a font scan that met a FIFO put into a font folder after the program looked), and the
+// stop does not wait for it.
+constexpr std::chrono::seconds STOP_WAIT{3};
+
+// Everything the workers of a run use, kept together so that it can outlive workers that do not
+// end.
+struct RunState {
+    RunState(Context& context, const JobSettings& job,
+             std::function<void(const ProgressMessage&)> on_message)
+        : source(job, context.location),
+          monitor(context, isatty(fileno(stdout)) != 0, std::move(on_message)) {}
+    FixedSettings source;
+    MessageQueue queue;
+    Flag stop;
+    RunMonitor monitor;
+    std::unique_ptr<BatchController> controller; // last: its workers use the rest
+};
+
 BatchServices run_services(const ToolPair& tools, SettingsSource& settings, MessageQueue& queue,
                            Flag& stop, RunMonitor& monitor) {
     BatchServices services;
@@ -203,23 +226,37 @@ RunEnd run_to_end(Context& context, const JobSettings& job, const RunInputs& inp
                   const std::function<void(BatchServices&)>& adjust,
                   const std::function<void(const ProgressMessage&)>& on_message) {
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
-    FixedSettings source(job, context.location);
-    MessageQueue queue;
-    Flag stop;
-    RunMonitor monitor(context, isatty(fileno(stdout)) != 0, on_message);
+    auto state = std::make_unique<RunState>(context, job, on_message);
+    bool left_behind = false;
     {
-        const StopOnSignals stop_on_signals(stop);
-        BatchServices services = run_services(tools, source, queue, stop, monitor);
+        const StopOnSignals stop_on_signals(state->stop);
+        BatchServices services =
+            run_services(tools, state->source, state->queue, state->stop, state->monitor);
         if (adjust)
             adjust(services);
-        BatchController controller(std::move(services));
+        state->controller = std::make_unique<BatchController>(std::move(services));
+        BatchController& controller = *state->controller;
         controller.start(inputs);
+        std::optional<std::chrono::steady_clock::time_point> stop_seen;
         bool over = false;
-        while (!over)
-            over = monitor.update(queue, !controller.busy());
-        controller.wait();
+        while (!over && !left_behind) {
+            over = state->monitor.update(state->queue, !controller.busy());
+            if (over || !state->stop.is_set())
+                continue;
+            const auto now = std::chrono::steady_clock::now();
+            stop_seen = stop_seen.value_or(now);
+            left_behind = now - *stop_seen >= STOP_WAIT;
+        }
+        if (!left_behind)
+            controller.wait();
     }
-    return {monitor.exit_code(), monitor.tally().summary_line()};
+    RunEnd end{left_behind ? 130 : state->monitor.exit_code(),
+               state->monitor.tally().summary_line()};
+    // The workers that did not end still use the run's state: it stays for the rest of the
+    // process, which ends with them.
+    if (left_behind)
+        static_cast<void>(state.release());
+    return end;
 }
 
 QString refusal_text(const RunRefused& refused) {

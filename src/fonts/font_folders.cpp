@@ -68,7 +68,8 @@ void walk_folder(const QString& folder, const std::function<void(const QString&)
         if (info.isDir()) {
             if (!info.isSymLink())
                 subfolders << info.filePath();
-        } else if (has_font_extension(info.fileName())) {
+        } else if (info.isFile() && has_font_extension(info.fileName())) {
+            // Regular files only: a FIFO named like a font would hold whoever opens it.
             visit(info.filePath());
         }
     }

@@ -31,9 +31,10 @@ FontFolders font_search_folders(const FontFolderSearch& search);
 FontFolderSearch system_font_folder_search(const ProgramLocation& location);
 FontFolders system_font_folders(const ProgramLocation& location);
 
-// Calls visit for every file below each folder with a font extension, top-down: a folder's own
-// files (in listing order) before those of its subfolders. Unlistable folders are skipped, and
-// links to folders are not followed, so a loop of links cannot trap the walk.
+// Calls visit for every regular file (or link to one) below each folder with a font extension,
+// top-down: a folder's own files (in listing order) before those of its subfolders. Unlistable
+// folders are skipped, and links to folders are not followed, so a loop of links cannot trap the
+// walk.
 void walk_font_files(const FontFolders& folders,
                      const std::function<void(const QString& path)>& visit);
 

@@ -1,4 +1,5 @@
 #include "fonts/font_folders.h"
+#include "fonts/font_scan_guard.h"
 
 namespace korvel {
 
@@ -10,5 +11,9 @@ QStringList fontconfig_font_dirs() {
 FontFace fontconfig_default_cjk_font() {
     return {};
 }
+
+// Without fontconfig no scan opens files by itself.
+void guard_font_scans() {}
+void renew_font_scan_guard() {}
 
 } // namespace korvel

@@ -397,7 +397,14 @@ OutputModeFrame::OutputModeFrame(Settings& settings, const ChangeFn& on_change, 
                                 u"许嵌入时不嵌入，并给出说明。"
                                 u"\n仅用于内封 MKV。"_s);
     grid->addWidget(chk_embed_font, 1, 1, 1, 2, LEFT);
-    grid->setColumnStretch(3, 1);
+    QLabel* memory_label = add_label(grid, u"单个视频内存上限（百分比）："_s, 0, 3, RIGHT);
+    grid->addWidget(
+        tipped(memory_label, make_spin(memory_label, settings.var_memory_share_percent, 4, {}),
+               u"单个视频最多可占用本机内存的百分比（25–90）。开始每个视频前按画面大小估计它要用"
+               u"的内存：单个视频超过这个比例时不处理并说明原因；同时处理的视频合计不超过本机内存"
+               u"的四分之三（这个比例更高时按这个比例），放不下时少处理几个。"_s),
+        0, 4, LEFT);
+    grid->setColumnStretch(5, 1);
     enable_while({chk_embed_font}, {&mode},
                  [&mode] { return ChoiceVar<OutputMode>(mode).get() == OutputMode::SoftSubtitle; });
 }

@@ -31,6 +31,14 @@ std::optional<double> parse_probe_duration(const QString& text) {
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
+int pixel_format_bits(const QString& pixel_format) {
+    // FFmpeg's names of deeper formats carry the depth after the layout: yuv420p10le, p010le,
+    // gray12le, y210le, x2rgb10le.
+    static const QRegularExpression deep(u"(p|y|^p0|^y2|^x2rgb)(1[0246])(le|be)?$"_s);
+    const QRegularExpressionMatch match = deep.match(pixel_format);
+    return match.hasMatch() ? match.captured(2).toInt() : 8;
+}
+
 namespace {
 
 // A number that ffprobe writes as a JSON string ("3.000000").
@@ -77,6 +85,7 @@ QString tag_text(const nlohmann::json& object, std::string_view name) {
 void read_video_stream(const nlohmann::json& stream, std::optional<double> file_start,
                        ProbeInfo& info) {
     info.codec = QString::fromStdString(stream.value("codec_name", std::string()));
+    info.pixel_format = QString::fromStdString(stream.value("pix_fmt", std::string()));
     // Sound that starts before the picture: the picture comes that much later.
     if (const auto picture = json_seconds(stream, "start_time"); picture && file_start)
         info.first_picture_s = std::max(0.0, *picture - *file_start);
@@ -145,6 +154,8 @@ namespace {
 
 // Claims beyond the streams' own length by more than this (and half of it) are checked.
 constexpr double DOUBT_MARGIN_S = 10.0;
+// The packets of a whole file end this close to the length its header tells, or closer.
+constexpr double CUT_MARGIN_S = 0.5;
 // No video is stored in fewer bits a second: a header that claims more seconds than that is wrong.
 constexpr double LEAST_BITS_PER_S = 16000.0;
 
@@ -244,14 +255,19 @@ ProbeInfo probe_tracks(const QString& ffprobe, const QString& written) {
 
 namespace {
 
-// The played length by ffprobe's list of the picture and sound packets.
+// The played length by ffprobe's list of the picture and sound packets, from `from_s` on (the
+// whole file when not given).
 std::optional<double> packet_seconds(const QString& ffprobe, const QString& video,
-                                     std::optional<double> file_start) {
+                                     std::optional<double> file_start,
+                                     std::optional<double> from_s = std::nullopt) {
+    QStringList args{ffprobe, u"-v"_s, u"error"_s};
+    if (from_s)
+        args << u"-read_intervals"_s << QString::number(*from_s, 'f', 6) + u'%';
+    args << u"-show_entries"_s << u"packet=codec_type,stream_index,pts_time,duration_time"_s
+         << u"-of"_s << u"csv=p=0"_s << path_argument(video);
     QByteArray listing;
     try {
-        listing = run_check_output({ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
-                                    u"packet=codec_type,stream_index,pts_time,duration_time"_s,
-                                    u"-of"_s, u"csv=p=0"_s, path_argument(video)});
+        listing = run_check_output(args);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -267,6 +283,21 @@ std::optional<double> packet_seconds(const QString& ffprobe, const QString& vide
     return span.seconds(file_start);
 }
 
+// Whether a file of the QuickTime family was cut off inside its data: its header, at the front,
+// still claims the whole length, but the packets of its last second are not there (those of a
+// whole file end within a frame of its length). ffprobe reads only that second.
+bool cut_inside_its_data(const QString& ffprobe, const QString& video, const nlohmann::json& json,
+                         const ProbeInfo& info) {
+    const nlohmann::json* format = format_of(json);
+    if (format == nullptr || !info.duration || *info.duration <= 1.0 ||
+        !QString::fromStdString(format->value("format_name", std::string())).startsWith(u"mov,"_s))
+        return false;
+    const std::optional<double> file_start = answer_file_start(json);
+    const double last_second = file_start.value_or(0.0) + *info.duration - 1.0;
+    const std::optional<double> played = packet_seconds(ffprobe, video, file_start, last_second);
+    return !played || *played < *info.duration - CUT_MARGIN_S;
+}
+
 } // namespace
 
 ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
@@ -274,8 +305,8 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
     try {
         answer = run_check_output(
             {ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
-             u"format=duration,start_time:format_tags=creation_time,"
-             "com.apple.quicktime.creationdate:stream=codec_type,codec_name,width,height,"
+             u"format=format_name,duration,start_time:format_tags=creation_time,"
+             "com.apple.quicktime.creationdate:stream=codec_type,codec_name,width,height,pix_fmt,"
              "start_time,duration:stream_tags=rotate,creation_time:stream_side_data=rotation"_s,
              u"-of"_s, u"json"_s, path_argument(video)});
     } catch (const std::exception&) {
@@ -286,8 +317,13 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
     ProbeInfo info = read_probe_answer(json);
     if (!json.is_object())
         return info;
-    if (duration_doubtful(json, QFileInfo(video).size()))
+    if (duration_doubtful(json, QFileInfo(video).size())) {
         settle_duration(info, json, packet_seconds(ffprobe, video, answer_file_start(json)));
+    } else if (cut_inside_its_data(ffprobe, video, json, info)) {
+        if (const std::optional<double> played =
+                packet_seconds(ffprobe, video, answer_file_start(json)))
+            info.duration = played;
+    }
     return info;
 }
 

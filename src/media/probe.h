@@ -22,8 +22,14 @@ struct ProbeInfo {
     // video stream's), and com.apple.quicktime.creationdate; "" when absent.
     QString creation_time;
     QString apple_creation_date;
+    // The first video stream's pixel format as FFmpeg names it ("yuv420p10le"); "" when unknown.
+    QString pixel_format = {};
     friend bool operator==(const ProbeInfo&, const ProbeInfo&) = default;
 };
+
+// The bits of each sample of a pixel format FFmpeg names ("yuv420p10le" gives 10); 8 for a name
+// that is empty or unknown.
+int pixel_format_bits(const QString& pixel_format);
 
 // The video encoder and constant-rate factor of every re-encode of a file.
 struct EncoderChoice {

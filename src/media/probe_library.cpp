@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 }
 #endif
 
@@ -89,6 +90,8 @@ nlohmann::json stream_answer(const AVStream* stream) {
     if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
         answer["width"] = codec->width;
         answer["height"] = codec->height;
+        if (const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(codec->format)))
+            answer["pix_fmt"] = format;
     }
     if (stream->start_time != AV_NOPTS_VALUE)
         answer["start_time"] = seconds_text(stream->start_time, stream->time_base);
@@ -143,6 +146,24 @@ std::optional<double> packet_seconds(AVFormatContext* context, std::optional<dou
     return span.seconds(file_start);
 }
 
+// Whether the sample tables put samples past the end of the file: a recording cut off inside its
+// data (a full card, a pulled battery, a copy broken off) whose header still tells the length it
+// was to have. The last sample of each stream lies furthest in; looking costs nothing.
+bool samples_past_end(const AVFormatContext* context, qint64 file_bytes) {
+#if LIBAVFORMAT_VERSION_MAJOR >= 59
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        const int count = avformat_index_get_entries_count(stream);
+        if (count <= 0)
+            continue;
+        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
+        if (last != nullptr && last->pos + last->size > file_bytes)
+            return true;
+    }
+#endif
+    return false;
+}
+
 struct InputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
@@ -169,8 +190,15 @@ std::optional<ProbeInfo> probe_in_process(const QString& video) {
         return std::nullopt;
     const nlohmann::json answer = file_answer(context.get());
     ProbeInfo info = read_probe_answer(answer);
-    if (duration_doubtful(answer, QFileInfo(video).size()))
+    const qint64 file_bytes = QFileInfo(video).size();
+    if (samples_past_end(context.get(), file_bytes)) {
+        // It plays as far as its packets go, which the header's length would overshoot.
+        if (const std::optional<double> played =
+                packet_seconds(context.get(), answer_file_start(answer)))
+            info.duration = played;
+    } else if (duration_doubtful(answer, file_bytes)) {
         settle_duration(info, answer, packet_seconds(context.get(), answer_file_start(answer)));
+    }
     return info;
 }
 

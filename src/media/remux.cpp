@@ -4,6 +4,7 @@
 // chapters, each input's timestamps moved to start at zero as ffmpeg moves them.
 #include "media/remux.h"
 
+#include "base/file_system.h"
 #include "media/tools.h"
 
 #include <QFile>
@@ -334,13 +335,15 @@ private:
     }
 
     std::optional<Failure> attach(const FileAttachment& attachment) {
-        QFile file(attachment.path);
-        const QFileInfo info(attachment.path);
-        if (!info.isFile() || info.size() > max_attachment_bytes || !file.open(QIODevice::ReadOnly))
-            return Failure{RemuxOutcome::input_failed, u"不能附加字体：%1"_s.arg(info.fileName())};
-        const QByteArray bytes = file.read(max_attachment_bytes + 1);
-        if (bytes.isEmpty() || bytes.size() > max_attachment_bytes)
-            return Failure{RemuxOutcome::input_failed, u"不能附加字体：%1"_s.arg(info.fileName())};
+        // A file swapped for a FIFO since it was chosen is refused without waiting on it.
+        QByteArray bytes;
+        try {
+            bytes = read_bounded_file(attachment.path, {u"字体文件", max_attachment_bytes});
+        } catch (const FileReadError&) {
+        }
+        if (bytes.isEmpty())
+            return Failure{RemuxOutcome::input_failed,
+                           u"不能附加字体：%1"_s.arg(QFileInfo(attachment.path).fileName())};
         AVStream* stream = avformat_new_stream(output_.get(), nullptr);
         if (!stream)
             return output_failure(AVERROR(ENOMEM));

@@ -30,8 +30,9 @@ ResolvedFont resolve_output_font(const QString& choice, long long size_px, const
         const QString family = family_name(font.file, size);
         if (!family.isEmpty() && is_font_name_text(family))
             font.name = family;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // An unreadable font keeps the name taken from the choice.
+        font.unreadable = QString::fromUtf8(e.what());
     }
     return font;
 }

@@ -18,13 +18,15 @@ using FontFamilyFn = std::function<QString(const QString& path, int pixel_size)>
 struct ResolvedFont {
     QString name;
     QString file;
+    QString unreadable = {}; // why the file could not be read, when not: another font draws
     friend bool operator==(const ResolvedFont&, const ResolvedFont&) = default;
 };
 
 // The choice ("系统默认", a listed display name or any typed text) as the output uses it: the
 // system default is "Microsoft YaHei" without a file; otherwise the choice without its extension,
 // replaced by the file's own family name when the choice names an existing file of the full list,
-// that file can be read and its family name fits the style line (is_font_name_text). A size of 0
+// that file can be read and its family name fits the style line (is_font_name_text); one that
+// cannot be read keeps the name and tells why. A size of 0
 // reads as 36.
 ResolvedFont resolve_output_font(const QString& choice, long long size_px, const FontChoices& all,
                                  const FontFamilyFn& family_name);

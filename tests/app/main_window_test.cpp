@@ -47,6 +47,7 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
         {u"强度："_s, u"2"_s},
         {u"像素："_s, u"0"_s},
         {u"同时处理视频数："_s, u"4"_s},
+        {u"单个视频内存上限（百分比）："_s, u"25"_s},
         {u"自定义文字："_s, u""_s},
         {u"分隔符："_s, u" "_s},
         {u"密结强度(0-10)："_s, u"0"_s}};

@@ -1,6 +1,12 @@
+#include "base/machine.h"
 #include "base/platform.h"
 
 #include "support/test_support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
@@ -46,5 +52,19 @@ TEST(Platform, SplitsTheExtensionOfAName) {
     EXPECT_EQ(path_basename(Platform::Windows, u"D:\\clips/a.mp4"_s), u"a.mp4"_s);
     EXPECT_EQ(path_basename(Platform::Other, u"/x/a\\b.mp4"_s), u"a\\b.mp4"_s);
 }
+
+#ifdef Q_OS_LINUX
+TEST(Machine, TellsTheMemoryAndTheCoresTheSystemHas) {
+    const MachineResources machine = system_machine_resources();
+    QFile meminfo(u"/proc/meminfo"_s);
+    ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch total = QRegularExpression(u"MemTotal:\\s+(\\d+) kB"_s)
+                                              .match(QString::fromLatin1(meminfo.readAll()));
+    ASSERT_TRUE(total.hasMatch());
+    EXPECT_NEAR(static_cast<double>(machine.memory_bytes), total.captured(1).toDouble() * 1024,
+                1024.0 * 1024);
+    EXPECT_EQ(machine.cores, static_cast<int>(std::thread::hardware_concurrency()));
+}
+#endif
 
 } // namespace

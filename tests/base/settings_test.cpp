@@ -127,6 +127,7 @@ TEST(Settings, AllSettingsInCreationOrder) {
                                   u"var_overwrite"_s,
                                   u"var_output_folder_shared"_s,
                                   u"var_continue_on_error"_s,
+                                  u"var_memory_share_percent"_s,
                                   u"var_time_font"_s,
                                   u"var_font_cn_only"_s,
                                   u"var_time_size"_s,

@@ -10,6 +10,7 @@
 #include "timetext/start_times.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -439,6 +440,87 @@ TEST_F(Controller, TwoRunsAtOnceKeepTheirOwnClocks) {
     }
     EXPECT_EQ(QDir(at(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
+}
+
+// A machine of 1200 MB and 4 cores: at the 25 % share, 300 MB for the files under way, room for
+// two burn-ins of a 320x240 clip (about 120 MB each), none for one of 1280x720 (about 345 MB).
+class SmallMachine : public Controller {
+protected:
+    void SetUp() override {
+        Controller::SetUp();
+        source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
+    }
+    BatchServices small_services() {
+        BatchServices small = services();
+        small.machine = {1200LL * 1024 * 1024, 4};
+        return small;
+    }
+    std::vector<ProgressMessage> run_small(const QStringList& files) {
+        BatchController controller(small_services());
+        controller.start(inputs(files));
+        controller.wait();
+        return drain();
+    }
+};
+
+TEST_F(SmallMachine, AFileTooLargeForItsShareIsRefusedByNameAndTheOthersRun) {
+    const QString large = slow_clip(u"large.mp4"_s, 1);
+    const QString small = clip(u"small.mp4"_s);
+    const std::vector<ProgressMessage> messages = run_small({large, small});
+    const auto refused = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
+        return m.kind == MessageKind::FileFailed;
+    });
+    ASSERT_NE(refused, messages.end());
+    EXPECT_EQ(std::get<FileFinished>(refused->payload).index, 1);
+    EXPECT_EQ(std::get<FileFinished>(refused->payload).reason,
+              u"文件 large 的画面为 1280×720，处理时估计需要约 345 MB 内存，超过本机内存（1.2 GB）"
+              "的 25%，未处理。设置 memory_share_percent 可提高这一比例（最高 90）。"_s);
+    EXPECT_EQ(kinds_except_file(messages).back(), MessageKind::Failed);
+    EXPECT_FALSE(QFileInfo::exists(at(u"out/large.mp4"_s)));
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/small.mp4"_s)));
+
+    // A larger share takes it.
+    source.settings.var_memory_share_percent = u"50"_s;
+    QFile::remove(at(u"out/small.mp4"_s));
+    EXPECT_EQ(kinds_except_file(run_small({large})).back(), MessageKind::Done);
+    EXPECT_TRUE(QFileInfo::exists(at(u"out/large.mp4"_s)));
+}
+
+// parallel=4 asks for four at once; three quarters of the machine's memory hold two of these
+// burn-ins (each about 121 MB, within its share of 40%). Each burn-in's ffmpeg notes how many run
+// beside it, and waits a little for a second one, so that two that may run together do.
+TEST_F(SmallMachine, NoMoreFilesRunAtOnceThanTheirMemoryAllows) {
+    source.settings.var_parallel = u"4"_s;
+    source.settings.var_memory_share_percent = u"40"_s;
+    const QString running = at(u"running"_s);
+    const QString log = at(u"counts.log"_s);
+    QDir().mkpath(running);
+    const QString ffmpeg = at(u"bin/ffmpeg"_s);
+    test::write_file(ffmpeg, "#!/bin/sh\nrun='" + QFile::encodeName(running) + "'\nlog='" +
+                                 QFile::encodeName(log) +
+                                 "'\nmkdir \"$run/$$\"\nls \"$run\" | wc -l >> \"$log\"\n"
+                                 "i=0\nwhile [ $(ls \"$run\" | wc -l) -lt 2 ] && [ $i -lt 100 ]; "
+                                 "do sleep 0.1; i=$((i+1)); done\n"
+                                 "ls \"$run\" | wc -l >> \"$log\"\n"
+                                 "ffmpeg \"$@\"; code=$?\nrmdir \"$run/$$\"\nexit $code\n");
+    QFile(ffmpeg).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QStringList files;
+    for (const QString& name : {u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s, u"d.mp4"_s})
+        files << clip(name);
+    BatchServices small = small_services();
+    small.machine = {346LL * 1024 * 1024, 4};
+    small.tools.ffmpeg = ffmpeg;
+    BatchController controller(small);
+    controller.start(inputs(files));
+    controller.wait();
+    EXPECT_EQ(kinds_except_file(drain()).back(), MessageKind::Done);
+
+    QList<int> counts;
+    for (const QByteArray& line : test::read_file(log).split('\n'))
+        if (!line.trimmed().isEmpty())
+            counts << line.trimmed().toInt();
+    ASSERT_EQ(counts.size(), 8); // two notes from each file's ffmpeg
+    EXPECT_EQ(*std::max_element(counts.begin(), counts.end()), 2);
 }
 
 } // namespace

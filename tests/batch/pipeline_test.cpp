@@ -312,6 +312,29 @@ TEST_F(Pipeline, ChosenFontNamesItsFamilyAndIsHandedToTheBurnIn) {
     EXPECT_GT(test::white_pixels(at(u"out/screen.mp4"_s)), 100);
 }
 
+// A chosen font that cannot be read burns the stamp in another font; the user hears it once per
+// font and run, as for a font an MKV may not carry.
+TEST_F(Pipeline, AnUnreadableFontIsNamedOnceWhenAnotherBurnsTheStamp) {
+    set_mode(OutputMode::BurnIn);
+    const QString damaged = at(u"fonts/坏 字体.ttf"_s);
+    test::write_file(damaged, "no font at all");
+    source.fonts = {{u"系统默认"_s, QString()}, {u"坏 字体"_s, damaged}};
+    source.settings.var_time_font = u"坏 字体"_s;
+    const QString clip = make(mp4_silent);
+    for (int index : {1, 2}) {
+        QFile::remove(at(u"out/screen.mp4"_s));
+        const FileResult result = process(clip, index);
+        ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
+        EXPECT_GT(test::white_pixels(at(u"out/screen.mp4"_s)), 100); // drawn all the same
+    }
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+    EXPECT_THAT(warnings[0].toStdString(),
+                testing::HasSubstr("文件 screen 的硬字幕无法使用所选字体"));
+    EXPECT_THAT(warnings[0].toStdString(), testing::HasSubstr("坏 字体.ttf"));
+    EXPECT_THAT(warnings[0].toStdString(), testing::HasSubstr("不是可读的字体"));
+    EXPECT_THAT(warnings[0].toStdString(), testing::HasSubstr("改用别的字体烧录时间"));
+}
+
 TEST_F(Pipeline, BadNumberFailsTheFileWithTheReason) {
     source.settings.var_time_size = u"big"_s;
     const FileResult result = process(make(mp4_silent));

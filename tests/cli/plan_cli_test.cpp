@@ -393,7 +393,8 @@ TEST_F(PlanCommand, RefusesWhatWouldMakeOutputsDifferFromThePlan) {
     const Case cases[] = {
         {{u"--set"_s, u"time_size=40"_s},
          {},
-         "only --set parallel=N, --set continue_on_error=1 and --set output_folder_shared=1"},
+         "only --set parallel=N, --set continue_on_error=1, --set output_folder_shared=1 and "
+         "--set memory_share_percent=N"},
         {{u"-o"_s, at(u"elsewhere"_s)}, {}, "'-o' cannot be given with it"},
         {{video}, {}, "cannot be given with it"},
         {{u"--shard"_s, u"3/3"_s}, {}, "分片编号 3 超出 0 到 2"},

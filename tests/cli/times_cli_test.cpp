@@ -190,6 +190,28 @@ TEST_F(TimesCommand, OtherModesShowTheirStarts) {
 }
 
 // A zone that does not exist refuses, as a run would, before any file is read.
+// A clip cut off inside its data claims ten seconds and plays five: the next clip of the chain
+// starts where it really ends.
+TEST_F(TimesCommand, AChainGoesOnWhereACutClipEnds) {
+    const QString whole = at(u"whole.mp4"_s);
+    ASSERT_EQ(korvel::test::make_clip(whole, 10, true, true,
+                                      {u"-c:v"_s, u"libx264"_s, u"-movflags"_s, u"+faststart"_s}),
+              QString());
+    const QByteArray bytes = korvel::test::read_file(whole);
+    korvel::test::write_file(at(u"a.mp4"_s), bytes.left(bytes.size() / 2));
+    clip(u"b.mp4"_s);
+    const auto rows =
+        json_rows({u"--set"_s, u"mode=chain"_s, u"--set"_s, u"gap=00:00:00"_s, u"--set"_s,
+                   u"start=2024-05-13 08:00:00"_s, at(u"a.mp4"_s), at(u"b.mp4"_s)});
+    ASSERT_EQ(rows.size(), 2U);
+    const double played = rows.at(u"a.mp4"_s)["duration"].get<double>();
+    EXPECT_GT(played, 3.0);
+    EXPECT_LT(played, 7.0);
+    EXPECT_EQ(rows.at(u"a.mp4"_s)["end"], rows.at(u"b.mp4"_s)["start"]);
+    const QString second_start = QString::fromStdString(rows.at(u"b.mp4"_s)["start"]);
+    EXPECT_TRUE(second_start.startsWith(u"2024-05-13 08:00:0"_s)) << second_start.toStdString();
+}
+
 TEST_F(TimesCommand, UnknownZoneIsRefused) {
     clip(u"a.mp4"_s);
     const QStringList zone{u"--set"_s, u"mode=file"_s, u"--set"_s, u"time_zone=Europe/Atlantis"_s};

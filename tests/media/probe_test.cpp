@@ -125,6 +125,17 @@ TEST_P(ProbeClips, GivesDurationSizeAndCodec) {
     EXPECT_EQ(info.rotation_deg, 0);
 }
 
+TEST(PixelFormat, TellsTheBitsOfASampleFromTheName) {
+    const std::pair<const char*, int> cases[] = {
+        {"yuv420p", 8},   {"yuvj420p", 8},     {"nv12", 8},         {"nv16", 8},
+        {"", 8},          {"yuv420p10le", 10}, {"yuv422p10be", 10}, {"p010le", 10},
+        {"gray12le", 12}, {"yuv444p16le", 16}, {"x2rgb10le", 10},   {"y210le", 10},
+        {"gbrp12le", 12},
+    };
+    for (const auto& [name, bits] : cases)
+        EXPECT_EQ(pixel_format_bits(QString::fromLatin1(name)), bits) << name;
+}
+
 struct AnswerCase {
     const char* what;
     const char* json;
@@ -283,6 +294,35 @@ TEST_F(ProbeMedia, NonMediaFileAndMissingFileGiveNothing) {
 TEST_F(ProbeMedia, MissingFfprobeGivesNothing) {
     const QString missing = path(u"no-such-ffprobe"_s);
     EXPECT_EQ(probe_json(missing, path(u"clip.mp4"_s)), ProbeInfo{});
+}
+
+// A recording cut off inside its data (a full card, a pulled battery), its header at the front
+// intact: it claims its ten seconds but holds about five. Both ways of probing measure what its
+// packets hold, to the end of its last picture.
+TEST(ProbeOnDisk, AnMp4CutInsideItsDataPlaysAsFarAsItsPackets) {
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(u"whole.mp4"_s);
+    ASSERT_EQ(korvel::test::make_clip(whole, 10.0, true, true,
+                                      {u"-c:v"_s, u"libx264"_s, u"-movflags"_s, u"+faststart"_s}),
+              QString());
+    const QString cut = dir.filePath(u"cut.mp4"_s);
+    const QByteArray bytes = korvel::test::read_file(whole);
+    korvel::test::write_file(cut, bytes.left(bytes.size() / 2));
+    ASSERT_EQ(korvel::test::probe_entries(cut, u"format=duration"_s), u"10.000000"_s);
+    // The end of the last picture still in the file, as ffprobe lists the packets (10 a second).
+    double last_picture = 0;
+    for (const QString& pts : korvel::test::probe_entries(cut, u"packet=pts_time"_s, u"v"_s)
+                                  .split(u'\n', Qt::SkipEmptyParts))
+        last_picture = std::max(last_picture, pts.toDouble() + 0.1);
+    ASSERT_GT(last_picture, 3.0);
+    ASSERT_LT(last_picture, 7.0);
+    for (const ProbeInfo& info : {probe_json(u"ffprobe"_s, cut), probe_media(u"ffprobe"_s, cut)}) {
+        ASSERT_TRUE(info.duration);
+        EXPECT_NEAR(*info.duration, last_picture, 0.1);
+    }
+    // A whole file keeps its header's length.
+    EXPECT_EQ(probe_media(u"ffprobe"_s, whole).duration, 10.0);
+    EXPECT_EQ(probe_json(u"ffprobe"_s, whole).duration, 10.0);
 }
 
 // Files as people have them, each with what makes ffprobe's answer unusual: the in-process

@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -272,47 +273,55 @@ TEST_P(RemuxFailure, NamesTheSideThatFailedAndLeavesNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemuxFailure,
-    testing::Values(FailureCase{"source_not_a_video",
-                                [](Workbench& bench, RemuxJob& job) {
-                                    job.source = bench.dir.filePath(u"notes.mp4"_s);
-                                    write_file(job.source, "shopping list\n");
-                                    return true;
-                                },
-                                RemuxOutcome::input_failed, "notes.mp4"},
-                    FailureCase{"source_without_video",
-                                [](Workbench& bench, RemuxJob& job) {
-                                    job.source = bench.dir.filePath(u"voice.m4a"_s);
-                                    return make_clip(job.source, 1, false, true) == QString();
-                                },
-                                RemuxOutcome::input_failed, "没有视频流"},
-                    FailureCase{"sound_matroska_cannot_hold",
-                                [](Workbench& bench, RemuxJob& job) {
-                                    job.source = bench.dir.filePath(u"old camera.mov"_s);
-                                    return make_clip(job.source, 1, true, true,
-                                                     {u"-c:v"_s, u"libx264"_s, u"-c:a"_s,
-                                                      u"adpcm_ima_qt"_s}) == QString();
-                                },
-                                RemuxOutcome::input_failed, "无法封装为 MKV"},
-                    FailureCase{"font_is_a_folder",
-                                [](Workbench& bench, RemuxJob& job) {
-                                    job.attachments = {{bench.dir.path(), u"x.ttf"_s,
-                                                        u"application/x-truetype-font"_s}};
-                                    return true;
-                                },
-                                RemuxOutcome::input_failed, "不能附加字体"},
-                    FailureCase{"unwritable_folder",
-                                [](Workbench& bench, RemuxJob& job) {
-                                    const QString folder = unwritable_folder(bench.dir);
-                                    job.out_path = folder + u"/out.mkv"_s;
-                                    return !folder.isEmpty();
-                                },
-                                RemuxOutcome::output_failed, "无法写入 out.mkv"},
-                    FailureCase{"disk_full",
-                                [](Workbench&, RemuxJob& job) {
-                                    job.out_path = u"/dev/full"_s;
-                                    return QFileInfo(job.out_path).exists();
-                                },
-                                RemuxOutcome::output_failed, "无法写入 full"}));
+    testing::Values(
+        FailureCase{"source_not_a_video",
+                    [](Workbench& bench, RemuxJob& job) {
+                        job.source = bench.dir.filePath(u"notes.mp4"_s);
+                        write_file(job.source, "shopping list\n");
+                        return true;
+                    },
+                    RemuxOutcome::input_failed, "notes.mp4"},
+        FailureCase{"source_without_video",
+                    [](Workbench& bench, RemuxJob& job) {
+                        job.source = bench.dir.filePath(u"voice.m4a"_s);
+                        return make_clip(job.source, 1, false, true) == QString();
+                    },
+                    RemuxOutcome::input_failed, "没有视频流"},
+        FailureCase{"sound_matroska_cannot_hold",
+                    [](Workbench& bench, RemuxJob& job) {
+                        job.source = bench.dir.filePath(u"old camera.mov"_s);
+                        return make_clip(job.source, 1, true, true,
+                                         {u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"adpcm_ima_qt"_s}) ==
+                               QString();
+                    },
+                    RemuxOutcome::input_failed, "无法封装为 MKV"},
+        FailureCase{"font_is_a_folder",
+                    [](Workbench& bench, RemuxJob& job) {
+                        job.attachments = {
+                            {bench.dir.path(), u"x.ttf"_s, u"application/x-truetype-font"_s}};
+                        return true;
+                    },
+                    RemuxOutcome::input_failed, "不能附加字体"},
+        FailureCase{"font_is_a_fifo",
+                    [](Workbench& bench, RemuxJob& job) {
+                        const QString fifo = bench.dir.filePath(u"x.ttf"_s);
+                        job.attachments = {{fifo, u"x.ttf"_s, u"application/x-truetype-font"_s}};
+                        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0;
+                    },
+                    RemuxOutcome::input_failed, "不能附加字体"},
+        FailureCase{"unwritable_folder",
+                    [](Workbench& bench, RemuxJob& job) {
+                        const QString folder = unwritable_folder(bench.dir);
+                        job.out_path = folder + u"/out.mkv"_s;
+                        return !folder.isEmpty();
+                    },
+                    RemuxOutcome::output_failed, "无法写入 out.mkv"},
+        FailureCase{"disk_full",
+                    [](Workbench&, RemuxJob& job) {
+                        job.out_path = u"/dev/full"_s;
+                        return QFileInfo(job.out_path).exists();
+                    },
+                    RemuxOutcome::output_failed, "无法写入 full"}));
 
 TEST(Remux, LeavesAFileItCannotOpenAlone) {
     if (geteuid() == 0)

@@ -35,6 +35,7 @@ void change_every_setting(Settings& s) {
     s.var_overwrite.set_bool(true);
     s.var_output_folder_shared.set_bool(true);
     s.var_continue_on_error.set_bool(true);
+    s.var_memory_share_percent.set_int(50);
     s.var_time_font.set(u"方正兰亭黑"_s);
     s.var_font_cn_only.set_bool(false);
     s.var_time_size.set_int(48);

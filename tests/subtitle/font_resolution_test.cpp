@@ -61,7 +61,8 @@ TEST_F(FontResolution, SizeZeroAsksAt36) {
 TEST_F(FontResolution, WithoutAFamilyTheChoiceNameStays) {
     families[msyh] = QString(); // a font with no family name
     EXPECT_EQ(resolve(u"msyh"_s), (ResolvedFont{u"msyh"_s, msyh}));
-    EXPECT_EQ(resolve(u"VonwaonBitmap-16px"_s), (ResolvedFont{u"VonwaonBitmap-16px"_s, pixel}));
+    EXPECT_EQ(resolve(u"VonwaonBitmap-16px"_s),
+              (ResolvedFont{u"VonwaonBitmap-16px"_s, pixel, u"unreadable"_s}));
 }
 
 // A font file can name its family anything: a name that would break the style line is not taken.
