@@ -543,8 +543,8 @@ std::optional<FileAttachment> FileJob::font_attachment() {
 }
 
 // Takes the file's memory from what the files under way may hold together, waiting while they
-// hold too much of it; a file that alone would need more than its share is refused. Nothing when the file may
-// go on. A soft subtitle that turns into a burn-in asks again, for the burn-in's.
+// hold too much of it; a file that alone would need more than its share is refused. Nothing when
+// the file may go on. A soft subtitle that turns into a burn-in asks again, for the burn-in's.
 std::optional<FileResult> FileJob::hold_memory(bool burning) {
     if (run_.memory == nullptr)
         return std::nullopt;
