@@ -85,6 +85,12 @@ private:
     std::unique_ptr<WindowsLock> windows_lock_;
 };
 
+// A new work folder's name: `prefix` and six random letters or digits.
+QString new_work_folder_name(const QString& prefix);
+
+// Whether `name` is one that new_work_folder_name gives for `prefix`.
+bool is_work_folder_name(const QString& name, const QString& prefix);
+
 // Removes the work folders in `parent` named by `prefix` and six letters or digits that belong to
 // this user and whose owner ended without removing them: their lock is free, or (folders of an
 // older version) they are unmarked and untouched for a day. Live ones and other users' stay.

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -119,16 +117,6 @@ void remove_folder_named(int parent, const QByteArray& name, int fd) {
         ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
 }
 
-QString random_name(const QString& prefix) {
-    static const QString letters =
-        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
-    QString name = prefix;
-    for (int i = 0; i < 6; ++i)
-        name += letters[static_cast<qsizetype>(
-            QRandomGenerator::global()->bounded(static_cast<quint32>(letters.size())))];
-    return name;
-}
-
 QString descriptor_path(int fd) {
 #ifdef Q_OS_LINUX
     return u"/proc/self/fd/%1"_s.arg(fd);
@@ -230,7 +218,7 @@ WorkFolder::WorkFolder(std::shared_ptr<const HeldFolder> parent, const QString& 
     : parent_(std::move(parent)) {
     const int at = parent_->descriptor();
     for (int i = 0; i < NAME_TRIES && fd_ < 0; ++i) {
-        const QString name = random_name(prefix);
+        const QString name = new_work_folder_name(prefix);
         if (::mkdirat(at, native(name).constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -319,11 +307,9 @@ QString WorkFolder::move_out(const QString& name, const HeldFolder& folder, cons
 }
 
 void remove_abandoned_work_folders(const HeldFolder& parent, const QString& prefix) {
-    const QRegularExpression pattern(u"^"_s + QRegularExpression::escape(prefix) +
-                                     u"[A-Za-z0-9]{6}$"_s);
     const int at = parent.descriptor();
     for (const QByteArray& name : entries_of(at)) {
-        if (!pattern.match(QFile::decodeName(name)).hasMatch())
+        if (!is_work_folder_name(QFile::decodeName(name), prefix))
             continue;
         struct stat status {};
         if (::fstatat(at, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||

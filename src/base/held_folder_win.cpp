@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -29,16 +27,6 @@ constexpr qint64 UNMARKED_AGE_S = 24 * 60 * 60;
 
 bool is_link(const QFileInfo& info) {
     return info.isSymLink() || info.isJunction();
-}
-
-QString random_name(const QString& prefix) {
-    static const QString letters =
-        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
-    QString name = prefix;
-    for (int i = 0; i < 6; ++i)
-        name += letters[static_cast<qsizetype>(
-            QRandomGenerator::global()->bounded(static_cast<quint32>(letters.size())))];
-    return name;
 }
 
 std::unique_ptr<QLockFile> owner_lock(const QString& folder) {
@@ -96,7 +84,7 @@ WorkFolder::WorkFolder(std::shared_ptr<const HeldFolder> parent, const QString& 
     : parent_(std::move(parent)) {
     const QDir at(parent_->path());
     for (int i = 0; i < NAME_TRIES && name_.isEmpty(); ++i) {
-        const QString name = random_name(prefix);
+        const QString name = new_work_folder_name(prefix);
         if (!at.exists(name) && at.mkdir(name))
             name_ = name;
     }
@@ -136,12 +124,10 @@ QString WorkFolder::move_out(const QString& name, const HeldFolder& folder, cons
 }
 
 void remove_abandoned_work_folders(const HeldFolder& parent, const QString& prefix) {
-    const QRegularExpression pattern(u"^"_s + QRegularExpression::escape(prefix) +
-                                     u"[A-Za-z0-9]{6}$"_s);
     const QFileInfoList entries =
         QDir(parent.path()).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        if (!pattern.match(entry.fileName()).hasMatch() || is_link(entry))
+        if (!is_work_folder_name(entry.fileName(), prefix) || is_link(entry))
             continue;
         const QString folder = entry.absoluteFilePath();
         if (QFileInfo::exists(QDir(folder).filePath(owner_mark))) {
