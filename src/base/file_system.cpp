@@ -262,33 +262,17 @@ QString errno_text(int error) {
                            : QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString move_no_replace_native(const QString& finished, const QString& target) {
-    const QByteArray from = QFile::encodeName(finished);
-    const QByteArray to = QFile::encodeName(target);
+int rename_no_replace(int from_folder, const char* from, int to_folder, const char* to) {
 #if defined(Q_OS_MACOS)
-    if (renamex_np(from.constData(), to.constData(), RENAME_EXCL) == 0)
-        return {};
-    if (errno != ENOTSUP)
-        return errno_text(errno);
+    return renameatx_np(from_folder, from, to_folder, to, RENAME_EXCL);
 #else
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno_text(errno);
+    return renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE);
 #endif
-    // A second name for the file fails when the target exists; the first name then goes.
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return {};
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return errno_text(errno);
-    // FAT and the like know neither: only a look before the rename is left.
-    if (QFileInfo::exists(target))
-        return QString::fromUtf16(TARGET_TAKEN);
-    if (::rename(from.constData(), to.constData()) != 0)
-        return errno_text(errno);
-    return {};
+}
+
+QString move_no_replace_native(const QString& finished, const QString& target) {
+    return move_no_replace_at(AT_FDCWD, QFile::encodeName(finished), AT_FDCWD,
+                              QFile::encodeName(target));
 }
 
 #endif
@@ -298,6 +282,33 @@ QString move_no_replace_native(const QString& finished, const QString& target) {
 QString move_file_no_replace(const QString& finished, const QString& target) {
     return move_no_replace_native(finished, target);
 }
+
+#if !defined(Q_OS_WIN)
+
+QString move_no_replace_at(int from_folder, const QByteArray& from, int to_folder,
+                           const QByteArray& to) {
+    if (rename_no_replace(from_folder, from.constData(), to_folder, to.constData()) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno_text(errno);
+    // A second name for the file fails when the target exists; the first name then goes.
+    if (::linkat(from_folder, from.constData(), to_folder, to.constData(), 0) == 0) {
+        ::unlinkat(from_folder, from.constData(), 0);
+        return {};
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno_text(errno);
+    // FAT and the like know neither: only a look before the rename is left. A link to nothing
+    // takes the name too.
+    struct stat status {};
+    if (::fstatat(to_folder, to.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return QString::fromUtf16(TARGET_TAKEN);
+    if (::renameat(from_folder, from.constData(), to_folder, to.constData()) != 0)
+        return errno_text(errno);
+    return {};
+}
+
+#endif
 
 QString folder_write_failure(const QString& folder, qint64 needed_bytes) {
     QTemporaryFile probe(QDir(folder).filePath(u".korvel-write-test-XXXXXX"_s));

@@ -130,6 +130,13 @@ QString replace_file(const QString& finished, const QString& target);
 QString move_file_no_replace(const QString& finished, const QString& target);
 inline constexpr char16_t TARGET_TAKEN[] = u"同名文件已存在";
 
+#if !defined(Q_OS_WIN)
+// The same for names relative to open folders (AT_FDCWD for the current folder), so that a path
+// that another user could change is never resolved again.
+QString move_no_replace_at(int from_folder, const QByteArray& from, int to_folder,
+                           const QByteArray& to);
+#endif
+
 // Why files cannot be written into the folder: a small file is written there and removed again,
 // and the disk must have `needed_bytes` free. "" when both hold, else the reason (the system's
 // text, or the free space).

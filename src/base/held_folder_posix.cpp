@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,14 +121,6 @@ QString descriptor_path(int fd) {
     return u"/proc/self/fd/%1"_s.arg(fd);
 #else
     return u"/dev/fd/%1"_s.arg(fd);
-#endif
-}
-
-int rename_no_replace(int from_fd, const char* from, int to_fd, const char* to) {
-#if defined(Q_OS_MACOS)
-    return ::renameatx_np(from_fd, from, to_fd, to, RENAME_EXCL);
-#else
-    return ::renameat2(from_fd, from, to_fd, to, RENAME_NOREPLACE);
 #endif
 }
 
@@ -283,27 +274,7 @@ QString WorkFolder::move_out(const QString& name, const HeldFolder& folder, cons
     if (replace)
         return ::renameat(fd_, from.constData(), to_fd, to.constData()) == 0 ? QString()
                                                                              : errno_text(errno);
-    if (rename_no_replace(fd_, from.constData(), to_fd, to.constData()) == 0)
-        return {};
-    if (errno == EEXIST)
-        return QString::fromUtf16(TARGET_TAKEN);
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno_text(errno);
-    // A second name fails when the target exists; the first name then goes.
-    if (::linkat(fd_, from.constData(), to_fd, to.constData(), 0) == 0) {
-        ::unlinkat(fd_, from.constData(), 0);
-        return {};
-    }
-    if (errno == EEXIST)
-        return QString::fromUtf16(TARGET_TAKEN);
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return errno_text(errno);
-    // FAT and the like know neither: only a look before the rename is left.
-    struct stat status {};
-    if (::fstatat(to_fd, to.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return QString::fromUtf16(TARGET_TAKEN);
-    return ::renameat(fd_, from.constData(), to_fd, to.constData()) == 0 ? QString()
-                                                                         : errno_text(errno);
+    return move_no_replace_at(fd_, from, to_fd, to);
 }
 
 void remove_abandoned_work_folders(const HeldFolder& parent, const QString& prefix) {
