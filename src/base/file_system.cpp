@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -15,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #if defined(Q_OS_WIN)
@@ -329,18 +327,6 @@ namespace {
 // The private temporary folders' names: the prefix and six letters or digits.
 const QString temp_folder_prefix = u"korvel-"_s;
 
-void remove_abandoned_temp_folders_once(const HeldFolder& parent) {
-    static std::mutex lock;
-    static QSet<QString> swept;
-    {
-        const std::lock_guard guard(lock);
-        if (swept.contains(parent.path()))
-            return;
-        swept.insert(parent.path());
-    }
-    remove_abandoned_work_folders(parent, temp_folder_prefix);
-}
-
 } // namespace
 
 PrivateTempFolder::PrivateTempFolder(const QString& parent) {
@@ -348,7 +334,8 @@ PrivateTempFolder::PrivateTempFolder(const QString& parent) {
         // The system's temporary folder is root's and may be a link (macOS).
         const std::shared_ptr<const HeldFolder> held =
             HeldFolder::open(parent.isEmpty() ? QDir::tempPath() : parent, true);
-        remove_abandoned_temp_folders_once(*held);
+        if (first_sweep(held->path()))
+            remove_abandoned_work_folders(*held, temp_folder_prefix);
         dir_ = std::make_unique<WorkFolder>(held, temp_folder_prefix);
     } catch (const FileError& e) {
         throw FileError(u"无法创建临时文件夹：%1"_s.arg(QString::fromUtf8(e.what())).toStdString());

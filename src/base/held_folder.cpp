@@ -1,8 +1,10 @@
 #include "base/held_folder.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +30,16 @@ bool is_work_folder_name(const QString& name, const QString& prefix) {
         return false;
     return std::all_of(name.begin() + prefix.size(), name.end(),
                        [](QChar c) { return name_letters.contains(c); });
+}
+
+bool first_sweep(const QString& key) {
+    static std::mutex lock;
+    static QSet<QString> swept;
+    const std::lock_guard guard(lock);
+    if (swept.contains(key))
+        return false;
+    swept.insert(key);
+    return true;
 }
 
 } // namespace korvel

@@ -91,6 +91,10 @@ QString new_work_folder_name(const QString& prefix);
 // Whether `name` is one that new_work_folder_name gives for `prefix`.
 bool is_work_folder_name(const QString& name, const QString& prefix);
 
+// Whether this process asks about `key` for the first time: sweeps of a folder for what dead runs
+// left run once per process, or once per run when the key names the run too.
+bool first_sweep(const QString& key);
+
 // Removes the work folders in `parent` named by `prefix` and six letters or digits that belong to
 // this user and whose owner ended without removing them: their lock is free, or (folders of an
 // older version) they are unmarked and untouched for a day. Live ones and other users' stay.

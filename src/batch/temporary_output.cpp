@@ -7,9 +7,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSet>
-
-#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -97,16 +94,8 @@ void remove_stale_temporaries(const HeldFolder& folder) {
 }
 
 void remove_stale_temporaries_once(const QString& run_key, const HeldFolder& folder) {
-    static std::mutex lock;
-    static QSet<QString> swept;
-    const QString key = run_key + u'\n' + QDir::cleanPath(folder.path());
-    {
-        const std::lock_guard guard(lock);
-        if (swept.contains(key))
-            return;
-        swept.insert(key);
-    }
-    remove_stale_temporaries(folder);
+    if (first_sweep(run_key + u'\n' + QDir::cleanPath(folder.path())))
+        remove_stale_temporaries(folder);
 }
 
 } // namespace korvel
