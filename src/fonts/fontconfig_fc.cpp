@@ -1,4 +1,5 @@
 #include "base/file_system.h"
+#include "base/safe_save.h"
 #include "fonts/font_folders.h"
 #include "fonts/font_scan_guard.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -86,8 +86,7 @@ bool write_guard(const ScanGuard& guard, const QString& original) {
     const QByteArray text = guarded_fontconfig(original, split_font_folders(guard.dirs).whole);
     if (text.isEmpty())
         return false;
-    QSaveFile out(guard.file);
-    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    return save_file_whole(guard.file, text, SaveAccess::Private).isEmpty();
 }
 
 // The folders fontconfig would scan for the user, loaded once: the guard's own file names fewer.

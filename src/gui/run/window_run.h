@@ -55,7 +55,6 @@ public:
     ~WindowRun() override; // stops a run under way and waits for it
 
     void on_run();
-    std::optional<RunInputs> checked_inputs(const JobSettings& settings);
     // Runs again the files of the last run that failed or never started, with its clocks.
     void on_retry();
     void on_cancel();
@@ -70,6 +69,9 @@ public:
     static constexpr int POLL_MS = 100;
 
 private:
+    // The run's inputs, checked; nullopt when the user declined an output folder that is not
+    // theirs. Throws RunRefused.
+    std::optional<RunInputs> checked_inputs(const JobSettings& settings);
     // Asks about outputs that exist, checks the outputs and starts the run; false when the
     // run does not start (the user was told why).
     bool start(RunInputs inputs, const JobSettings& settings);
