@@ -244,6 +244,34 @@ TEST(PrivateTempFolder, TheNextProcessRemovesWhatAKilledOneLeft) {
 }
 #endif
 
+// The folders below an output folder that mirror the sources' are made where missing, never
+// entered through a link, never outside the folder, and not taken from another user unasked.
+TEST(HeldFolder, SubfoldersAreMadeButNeverALinkNorAnotherUsers) {
+    const QTemporaryDir dir;
+    const QDir at(dir.path());
+    at.mkpath(u"out"_s);
+    at.mkpath(u"elsewhere"_s);
+    const std::shared_ptr<const HeldFolder> out = HeldFolder::open(at.filePath(u"out"_s));
+    EXPECT_TRUE(out->subfolder(u"2024/05"_s)->path().endsWith(u"/out/2024/05"_s));
+    EXPECT_TRUE(QFileInfo(at.filePath(u"out/2024/05"_s)).isDir());
+    ASSERT_TRUE(QFile::link(at.filePath(u"elsewhere"_s), at.filePath(u"out/linked"_s)));
+    for (const QString& relative : {u"linked/a"_s, u"../elsewhere"_s})
+        EXPECT_THROW(out->subfolder(relative), FileError) << relative.toStdString();
+    EXPECT_EQ(at.entryList({u"*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{u"elsewhere"_s, u"out"_s}));
+    EXPECT_TRUE(QDir(at.filePath(u"elsewhere"_s)).isEmpty());
+
+    QString why;
+    const std::optional<test::OtherUser> peer = test::other_user(why);
+    if (!peer)
+        GTEST_SKIP() << why.toStdString();
+    test::share_folder(at.filePath(u"out"_s), dir.path());
+    const QByteArray hers = QFile::encodeName(at.filePath(u"out/hers"_s));
+    ASSERT_EQ(test::run_as(*peer, [&] { return ::mkdir(hers.constData(), 0777); }), 0);
+    EXPECT_THROW(out->subfolder(u"hers"_s), FileError);
+    EXPECT_NO_THROW(out->subfolder(u"hers"_s, true));
+}
+
 // Files read whole: regular files only, within their limit, without waiting on a FIFO.
 class BoundedRead : public testing::Test {
 protected:
