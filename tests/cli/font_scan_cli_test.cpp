@@ -125,7 +125,11 @@ TEST(RunStop, DoesNotWaitForAFileHeldInARead) {
     ASSERT_TRUE(korvel::test::wait_for([&] { return held.load(); }, 60000));
     std::raise(SIGTERM);
     const bool stopped = ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    gate->open();
+    // The held worker stays held, as in a read that never returns, and the process ends with it:
+    // let go, it would run on while the process tears down what it uses. Only a stop that waited
+    // is let go, so that the test ends and tells.
+    if (!stopped)
+        gate->open();
     ASSERT_TRUE(stopped) << "the stop waited for the held file";
     EXPECT_EQ(ended.get(), 130);
 }
