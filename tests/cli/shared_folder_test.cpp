@@ -132,13 +132,14 @@ int plant_links(const char* folder, const char* hers, const char* victim, const 
             char path[4096];
             char moved[4200];
             std::snprintf(path, sizeof path, "%s/%s", folder, event->name);
-            // After the writer's own look at the name, before its encoder opens it.
-            ::usleep(2000);
             bool acted = false;
             if (length > 5 && std::strcmp(event->name + length - 5, ".lock") == 0) {
+                // After the writer's own look at the name, before its encoder opens it.
+                ::usleep(2000);
                 path[std::strlen(path) - 5] = 0;
                 acted = ::symlink(victim, path) == 0;
             } else if (std::strncmp(event->name, ".korvel-work-", 13) == 0 && length == 19) {
+                // At once: a mux in the program's own process is done within milliseconds.
                 std::snprintf(moved, sizeof moved, "%s-moved", path);
                 acted = ::rename(path, moved) == 0 && ::symlink(hers, path) == 0;
             }
