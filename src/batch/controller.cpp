@@ -141,6 +141,7 @@ void BatchController::run(const RunInputs& given) {
         context.accept_shared_outdir = inputs.accept_shared_outdir;
         context.out_folder = HeldFolder::open(inputs.outdir, inputs.accept_shared_outdir);
         context.refuse_file = services_.refuse_file;
+        context.probe = services_.probe;
         // The files under way share the machine's memory, however many `parallel` lets run.
         context.machine = services_.machine;
         context.memory_share_percent = memory_share_percent(settings);

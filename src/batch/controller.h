@@ -20,8 +20,8 @@ struct BatchServices {
     FontFamilyFn family_name;
     WarnFn warn;
     PlaceStampFn place_stamp; // where each video's stamp stands; as the settings give it if empty
-    // How a chain run reads its files (tests slow it down); probe_media when empty.
-    std::function<ProbeInfo(const QString& ffprobe, const QString& video)> probe;
+    // How a run reads a file it has not been handed a reading of; probe_media when empty.
+    ProbeFn probe;
     // Why a file must not start ("" to go on); see RunContext.
     std::function<QString(const FileTask& task)> refuse_file = {};
     // The machine the files share (tests hand in a smaller one).

@@ -223,6 +223,7 @@ private:
 
     const FileTask& task_;
     const RunContext& run_;
+    Instant start_; // as the run's plan gives it when the file starts
     QString name_;
     QString source_ext_;
     QString ass_path_;
@@ -289,14 +290,18 @@ void FileJob::place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& plac
 }
 
 FileResult FileJob::run() {
-    const JobSettings settings = run_.settings->job_settings();
+    FileStart begun = run_.settings->file_start(task_);
+    if (!begun.start)
+        return {FileOutcome::Refused, begun.refusal};
+    const JobSettings& settings = begun.settings;
+    start_ = *begun.start;
     const OutputOptions output = read_output_options(settings);
     VideoSubtitleRequest subtitle;
     subtitle.time_kind = read_time_kind(settings);
     subtitle.text = read_text_options(settings);
     subtitle.stamp = read_stamp_style(settings);
     const StampPlace place = read_stamp_place(settings);
-    start_utc_ = start_in_utc(task_.start, settings);
+    start_utc_ = start_in_utc(start_, settings);
 
     const NameParts parts = split_extension(QFileInfo(task_.source).fileName());
     name_ = parts.stem;
@@ -306,8 +311,9 @@ FileResult FileJob::run() {
 
     const bool burning = output.mode == OutputMode::BurnIn;
     // One probe tells everything; the chain mode has probed already.
-    const ProbeInfo info =
-        task_.probed ? *task_.probed : probe_media(run_.tools.ffprobe, task_.source);
+    const ProbeInfo info = task_.probed ? *task_.probed
+                           : run_.probe ? run_.probe(run_.tools.ffprobe, task_.source)
+                                        : probe_media(run_.tools.ffprobe, task_.source);
     // The task source tells the length of what it probed itself.
     if (!task_.probed && info.duration)
         run_.queue->post({MessageKind::FileLength, FileDuration{task_.index, *info.duration}});
@@ -323,7 +329,7 @@ FileResult FileJob::run() {
     rotation_deg_ = info.rotation_deg;
     audio_streams_ = info.audio_streams;
     subtitles_ = info.subtitle_codecs;
-    subtitle.start = task_.start;
+    subtitle.start = start_;
     subtitle.duration_s = info.duration.value_or(0.0);
     subtitle.first_picture_s = info.first_picture_s;
     subtitle.width = info.width.value_or(0) > 0 ? *info.width : 1920;
@@ -577,6 +583,10 @@ InProcessMuxFn default_in_process_mux() {
     if (!remux_available() || qEnvironmentVariable("KORVEL_IN_PROCESS_MUX") == u"0"_s)
         return {};
     return remux_soft_subtitles;
+}
+
+FileStart SettingsSource::file_start(const FileTask& task) {
+    return {job_settings(), task.start, {}};
 }
 
 FileResult process_file(const FileTask& task, const RunContext& run) {

@@ -22,14 +22,25 @@
 
 namespace korvel {
 
+struct FileTask;
+
+// What a file reads as it starts: the settings, and its start as the run's plan gives it then.
+struct FileStart {
+    JobSettings settings;
+    std::optional<Instant> start;
+    QString refusal; // why the file has no start now (when it has none)
+};
+
 // Where a run reads its settings. A file reads them when it starts, so that a later file of the
-// same run sees the settings as they are then. The desktop program answers on the interface
-// thread; the command line answers with its fixed copy.
+// same run sees the settings as they are then. The command line answers with its fixed copy; the
+// desktop program with the plan it made again after each change (see LivePlan).
 class SettingsSource {
 public:
     virtual ~SettingsSource() = default;
     virtual JobSettings job_settings() = 0;
     virtual FontChoices font_choices_all() = 0;
+    // The settings and start of a file that starts now; by default the task's own start.
+    virtual FileStart file_start(const FileTask& task);
 };
 
 // The one moment a worker needs the user: it shows a warning and waits until it is dismissed.
@@ -42,7 +53,6 @@ using InProcessMuxFn = std::function<RemuxResult(const RemuxJob&, const RemuxPro
 // The in-process mux where this build has one; empty otherwise, and the ffmpeg program muxes.
 InProcessMuxFn default_in_process_mux();
 
-struct FileTask;
 class MemoryBudget;
 
 // What every file of a run shares.
@@ -75,6 +85,8 @@ struct RunContext {
     // The memory the files under way may take together (none: no bound), of this machine; a
     // file that alone would need more than its share of the machine's memory is refused.
     MemoryBudget* memory = nullptr;
+    // How a file is probed when its task brings no reading; probe_media when empty.
+    ProbeFn probe = {};
     MachineResources machine = {};
     int memory_share_percent = 25;
 };
@@ -86,6 +98,7 @@ struct FileTask {
     // What the run has just probed of the file, if it has (shared, not copied: g++ 12 takes the
     // move of an optional holding Qt strings for a read of uninitialised memory).
     std::shared_ptr<const ProbeInfo> probed;
+    int position = -1; // in the run's list of files (RunInputs::files); -1 when not known
 };
 
 // Refused: the file was not started, for a reason of its own; unlike a failure it does not halt

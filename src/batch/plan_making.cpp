@@ -34,6 +34,7 @@ RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
     plan.time_zone = resolved_zone(settings);
 
     StartPlanInputs starts = read_start_plan(settings);
+    starts.manual = inputs.manual_starts;
     if (const std::optional<QTimeZone> zone = footage_zone(plan.time_zone))
         starts.rules.zone = *zone;
     std::vector<FileFacts> facts;
@@ -74,6 +75,19 @@ RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
         plan.files.push_back(std::move(file));
     }
     return plan;
+}
+
+RunInputs plan_inputs(const RunPlan& plan) {
+    RunInputs inputs;
+    for (const PlannedFile& file : plan.files) {
+        inputs.files << file.source;
+        inputs.manual_starts.push_back(file.start);
+        inputs.durations_s.push_back(file.duration_s);
+    }
+    inputs.outdir = plan.outdir;
+    inputs.overwrite = plan.overwrite;
+    inputs.planned = true;
+    return inputs;
 }
 
 void apply_plan_run_settings(const RunPlan& plan, JobSettings& settings) {

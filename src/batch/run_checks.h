@@ -1,12 +1,14 @@
 #pragma once
 
 #include "base/settings.h"
+#include "media/probe.h"
 #include "timetext/file_clock.h"
 #include "timetext/instant.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -66,6 +68,12 @@ struct RunInputs {
     // How long a file plays where the front end has read it already, by position in `files`
     // (shorter: the rest unread); the run's progress weighs each file by its length.
     std::vector<std::optional<double>> durations_s;
+    // What the front end has read of each file, by position (shorter, or a null entry: the run
+    // probes the file itself). A file is probed once: the run takes these instead.
+    std::vector<std::shared_ptr<const ProbeInfo>> probed;
+    // The starts come from a plan: every picked file has its start in `manual_starts`, and the
+    // run reads no file for another's clock.
+    bool planned = false;
 };
 
 // The positions a run processes: `picked`, or every position.

@@ -16,12 +16,22 @@ namespace korvel {
 
 namespace {
 
+// A file's probe: what the front end read of it, else a probe now.
+std::shared_ptr<const ProbeInfo> probe_once(const QString& ffprobe, const ProbeFn& probe,
+                                            const QString& video,
+                                            std::shared_ptr<const ProbeInfo> read) {
+    if (read)
+        return read;
+    return std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
+                                                   : probe_media(ffprobe, video));
+}
+
 // A chained file's probe. Without its length no later start is known, so a file that others
 // follow fails when neither its header nor its packets give one.
 std::shared_ptr<const ProbeInfo> probe_chained(const QString& ffprobe, const ProbeFn& probe,
-                                               const QString& video, bool followed) {
-    auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
-                                                        : probe_media(ffprobe, video));
+                                               const QString& video, bool followed,
+                                               std::shared_ptr<const ProbeInfo> read) {
+    auto info = probe_once(ffprobe, probe, video, std::move(read));
     if (followed && !info->codec.isEmpty() && info->duration.value_or(0.0) <= 0)
         throw std::runtime_error(
             u"无法确定视频时长（文件头和数据包都没有给出），其后的文件无法接续计时：%1"_s
@@ -95,7 +105,19 @@ QStringList TaskQueue::waiting() const {
 
 TaskSource::TaskSource(const RunInputs& inputs, ChainMode mode)
     : mode_(mode), base_(inputs.base), gap_seconds_(inputs.gap_seconds), rules_(inputs.clock),
-      manual_(inputs.manual_starts), all_(inputs.files), picked_(picked_positions(inputs)) {
+      manual_(inputs.manual_starts), probed_(inputs.probed), planned_(inputs.planned),
+      all_(inputs.files), picked_(picked_positions(inputs)) {
+    if (planned_) {
+        for (const int position : picked_) {
+            const std::optional<Instant>& start = manual_start(position);
+            if (!start)
+                throw RunRefused(
+                    u"计划中没有这个文件的起始时间：%1"_s.arg(display_path(all_[position]))
+                        .toStdString());
+            files_.push_back({all_[position], *start});
+        }
+        return;
+    }
     if (mode_ == ChainMode::Chain || mode_ == ChainMode::FileTime) {
         // Their starts are found as the files are read.
         for (const int position : picked_)
@@ -120,15 +142,28 @@ const std::optional<Instant>& TaskSource::manual_start(int position) const {
     return at < manual_.size() ? manual_[at] : none;
 }
 
+std::shared_ptr<const ProbeInfo> TaskSource::reading(int position) const {
+    const auto at = static_cast<std::size_t>(position);
+    return at < probed_.size() ? probed_[at] : nullptr;
+}
+
 void TaskSource::fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& probe,
                       const Flag& stop, Flag& halt, MessageQueue& messages) {
-    if (mode_ == ChainMode::Chain) {
+    if (planned_) {
+        // Every start is known: the files go at once, each with what was read of it.
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            const int position = picked_[static_cast<qsizetype>(i)];
+            tasks.push({static_cast<int>(i) + 1, files_[i].video, files_[i].start,
+                        reading(position), position});
+        }
+    } else if (mode_ == ChainMode::Chain) {
         fill_chain(tasks, tools.ffprobe, probe, stop, halt, messages);
     } else if (mode_ == ChainMode::FileTime) {
         fill_file_times(tasks, tools.ffprobe, probe, stop, halt, messages);
     } else {
         for (std::size_t i = 0; i < files_.size(); ++i)
-            tasks.push({static_cast<int>(i) + 1, files_[i].video, files_[i].start, nullptr});
+            tasks.push({static_cast<int>(i) + 1, files_[i].video, files_[i].start, nullptr,
+                        picked_[static_cast<qsizetype>(i)]});
     }
     tasks.close();
 }
@@ -164,11 +199,12 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
                 chain = ChainStarts(*manual, gap_seconds_);
             else if (position > first)
                 chain.advance(previous_clock_s);
-            auto info = probe_chained(ffprobe, probe, video, position < last && !restarts_next);
+            auto info = probe_chained(ffprobe, probe, video, position < last && !restarts_next,
+                                      reading(position));
             previous_clock_s = clock_length(*info);
             if (is_task) {
                 post_length(messages, task + 1, *info);
-                tasks.push({++task, video, chain.current(), std::move(info)});
+                tasks.push({++task, video, chain.current(), std::move(info), position});
             }
         } catch (const std::exception& e) {
             // No later start can be known; the files whose starts are known run all the same,
@@ -191,15 +227,16 @@ void TaskSource::fill_file_times(TaskQueue& tasks, const QString& ffprobe, const
         const int index = static_cast<int>(i) + 1;
         const QString& video = files_[i].video;
         try {
-            auto info = std::make_shared<const ProbeInfo>(probe ? probe(ffprobe, video)
-                                                                : probe_media(ffprobe, video));
+            auto info =
+                probe_once(ffprobe, probe, video, reading(picked_[static_cast<qsizetype>(i)]));
             post_length(messages, index, *info);
             const FoundStart found = find_file_start(
                 file_facts(video, *info), rules_, manual_start(picked_[static_cast<qsizetype>(i)]));
             if (!found.start)
                 throw std::runtime_error(
                     u"找不到起始时间：文件的元数据、文件名和修改时间都没有给出。"_s.toStdString());
-            tasks.push({index, video, *found.start, std::move(info)});
+            tasks.push(
+                {index, video, *found.start, std::move(info), picked_[static_cast<qsizetype>(i)]});
         } catch (const std::exception& e) {
             // Each file's start is its own: the others go on.
             ++failed_;

@@ -35,8 +35,6 @@ private:
     bool closed_ = false;
 };
 
-using ProbeFn = std::function<ProbeInfo(const QString& ffprobe, const QString& video)>;
-
 // Where a run's tasks come from. A chain's starts are known one after the other, as the files are
 // probed; the file-time mode finds each file's start as it probes it; the fixed and TXT modes know
 // them all at once. A start typed for a file wins in every mode, and a chain goes on from it. Only
@@ -71,6 +69,8 @@ private:
     void fill_file_times(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
                          const Flag& stop, const Flag& halt, MessageQueue& messages);
     const std::optional<Instant>& manual_start(int position) const;
+    // What the front end read of the file at `position`; null when it read nothing.
+    std::shared_ptr<const ProbeInfo> reading(int position) const;
     // The position a chain is read from: the last typed start up to the first picked file.
     int chain_origin() const;
 
@@ -78,9 +78,11 @@ private:
     Instant base_;
     long long gap_seconds_ = 0;
     ClockRules rules_;
-    std::vector<std::optional<Instant>> manual_; // a typed start by position in all_
-    QStringList all_;                            // every file of the list
-    QList<int> picked_;                          // the positions in all_ that become tasks
+    std::vector<std::optional<Instant>> manual_;           // a typed start by position in all_
+    std::vector<std::shared_ptr<const ProbeInfo>> probed_; // what was read, by position in all_
+    bool planned_ = false;
+    QStringList all_;   // every file of the list
+    QList<int> picked_; // the positions in all_ that become tasks
     std::vector<TimedFile> files_;
     int failed_ = 0; // tasks that failed while filling
 };

@@ -87,19 +87,6 @@ JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     return job;
 }
 
-// Every file of the plan as a run takes it: the clocks, lengths and folders come from all of them.
-RunInputs plan_inputs(const RunPlan& plan) {
-    RunInputs inputs;
-    for (const PlannedFile& file : plan.files) {
-        inputs.files << file.source;
-        inputs.manual_starts.push_back(file.start);
-        inputs.durations_s.push_back(file.duration_s);
-    }
-    inputs.outdir = plan.outdir;
-    inputs.overwrite = plan.overwrite;
-    return inputs;
-}
-
 // One shard's run of a plan: which files it takes, the check before each file starts, and its
 // report, kept up to date after every file.
 class PlanShard {

@@ -29,7 +29,6 @@ struct FileReading {
 
 // Reads one file; asked off the interface thread.
 using ReadFn = std::function<FileReading(const QString& path)>;
-using ProbeFn = std::function<ProbeInfo(const QString& ffprobe, const QString& video)>;
 
 // One probe of the file (probe_media unless `probe` is given): it is readable when it is a
 // regular file in which ffprobe (or the libraries built in) finds a video stream.

@@ -45,6 +45,9 @@ struct EncoderChoice {
 // tell stays absent.
 ProbeInfo probe_media(const QString& ffprobe, const QString& video);
 
+// Probes a video as probe_media does (tests count or slow the probes).
+using ProbeFn = std::function<ProbeInfo(const QString& ffprobe, const QString& video)>;
+
 // The same values as probe_json, read in this process; nullopt when the libraries are not built
 // in or cannot read the file.
 std::optional<ProbeInfo> probe_in_process(const QString& video);
