@@ -42,14 +42,13 @@ void App::start_window_run(const AppStartup& startup) {
     parts.run = view_->run;
     parts.progress = view_->progress;
     parts.table = table_.get();
+    parts.inputs = inputs_.get();
+    parts.settings = &settings_;
+    parts.fonts = fonts_.get();
     WindowRunServices services;
     services.tools = tools_;
-    services.files = [this] { return inputs_->entries(); };
-    services.manual_starts = [this] { return inputs_->manual_starts(); };
-    services.facts = [this] { return inputs_->all_facts(); };
-    services.read_settings = [this] { return settings_.snapshot(); };
-    services.fonts = [this] { return fonts_->catalogue().all; };
     services.family_name = font_family_name;
+    services.probe = startup.probe;
     services.folder_opener = startup.folder_opener;
     bind_check_box(view_->run->chk_continue, settings_.var_continue_on_error);
     run_ = std::make_unique<WindowRun>(parts, dialogs_, std::move(services));

@@ -35,9 +35,11 @@ ReadFn video_reading(const QString& ffprobe, ProbeFn probe) {
         // A FIFO or a device would hold the probe's thread; they are no videos to stamp anyway.
         if (!QFileInfo(openable).isFile())
             return reading;
-        const ProbeInfo info = probe(ffprobe, openable);
-        reading.readable = info.width.has_value() || !info.codec.isEmpty();
-        reading.facts = file_facts(openable, info);
+        reading.stamp = source_stamp(path);
+        auto info = std::make_shared<const ProbeInfo>(probe(ffprobe, openable));
+        reading.readable = info->width.has_value() || !info->codec.isEmpty();
+        reading.facts = file_facts(openable, *info);
+        reading.probed = std::move(info);
         reading.facts.path = path; // the name's clock is read from the name as listed
         return reading;
     };
@@ -79,6 +81,32 @@ std::vector<FileFacts> InputListModel::all_facts() const {
     return all;
 }
 
+std::vector<InputEntry> InputListModel::listed() const {
+    std::vector<InputEntry> all;
+    all.reserve(entries_.size());
+    for (const QString& entry : entries_) {
+        InputEntry listed{id_of(entry), entry, std::nullopt, manual_start(entry)};
+        if (const auto found = readings_.constFind(entry); found != readings_.constEnd())
+            listed.reading = *found;
+        all.push_back(std::move(listed));
+    }
+    return all;
+}
+
+int InputListModel::reread_changed() {
+    if (!read_)
+        return 0;
+    int reread = 0;
+    for (const QString& entry : std::as_const(entries_)) {
+        const auto found = readings_.constFind(entry);
+        if (found == readings_.constEnd() || found->stamp == source_stamp(entry))
+            continue;
+        keep_reading(entry, read_(entry));
+        ++reread;
+    }
+    return reread;
+}
+
 std::optional<Instant> InputListModel::manual_start(const QString& entry) const {
     const auto found = manual_.constFind(entry);
     if (found == manual_.constEnd())
@@ -117,6 +145,10 @@ bool InputListModel::add(const QStringList& paths) {
     }
     const QStringList& fresh = collected.files;
     entries_ << fresh;
+    for (const QString& entry : fresh) {
+        ids_.insert(entry, ++last_id_);
+        paths_.insert(last_id_, entry);
+    }
     emit added();
     probe(fresh);
     if (!collected.skipped.isEmpty())
@@ -130,28 +162,49 @@ void InputListModel::probe(const QStringList& fresh) {
     const unsigned long long generation = generation_->load();
     for (const QString& entry : fresh) {
         ++probes_pending_;
-        probe_pool_.start([this, entry, generation, read = read_, current = generation_] {
+        const EntryId id = id_of(entry);
+        probe_pool_.start([this, entry, id, generation, read = read_, current = generation_] {
             // A file of a list cleared since is not read; its answer is dropped.
             const FileReading reading = current->load() == generation ? read(entry) : FileReading{};
             QMetaObject::invokeMethod(
                 this,
-                [this, entry, generation, reading] { take_probe(entry, generation, reading); },
+                [this, entry, id, generation, reading] {
+                    take_probe(entry, id, generation, reading);
+                },
                 Qt::QueuedConnection);
         });
     }
 }
 
-void InputListModel::take_probe(const QString& entry, unsigned long long generation,
+void InputListModel::take_probe(const QString& entry, EntryId id, unsigned long long generation,
                                 const FileReading& reading) {
     --probes_pending_;
-    if (generation != generation_->load() || !entries_.contains(entry))
+    // The entry taken out meanwhile, even if added again, is not the one read.
+    if (generation != generation_->load() || id_of(entry) != id)
         return;
+    keep_reading(entry, reading);
+}
+
+void InputListModel::keep_reading(const QString& entry, const FileReading& reading) {
     facts_.insert(entry, reading.facts);
-    if (!reading.readable) {
+    readings_.insert(entry, reading);
+    const bool was_unreadable = unreadable_.contains(entry);
+    if (reading.readable) {
+        unreadable_.remove(entry);
+    } else {
         unreadable_.insert(entry);
-        emit marked_unreadable(entry);
+        if (!was_unreadable)
+            emit marked_unreadable(entry);
     }
     emit facts_read(entry);
+}
+
+void InputListModel::forget(const QString& entry) {
+    unreadable_.remove(entry);
+    facts_.remove(entry);
+    readings_.remove(entry);
+    manual_.remove(entry);
+    paths_.remove(ids_.take(entry));
 }
 
 void InputListModel::add_files(const QStringList& chosen) {
@@ -181,7 +234,10 @@ void InputListModel::clear() {
     entries_.clear();
     unreadable_.clear();
     facts_.clear();
+    readings_.clear();
     manual_.clear();
+    ids_.clear();
+    paths_.clear();
     ++*generation_;
     emit cleared();
 }
@@ -193,10 +249,7 @@ void InputListModel::remove_rows(QList<int> rows) {
     if (rows.isEmpty())
         return;
     for (const int row : rows) {
-        const QString entry = entries_.takeAt(row);
-        unreadable_.remove(entry);
-        facts_.remove(entry);
-        manual_.remove(entry);
+        forget(entries_.takeAt(row));
     }
     emit rows_removed(rows);
 }

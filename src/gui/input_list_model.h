@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/file_facts.h"
+#include "batch/run_plan.h"
 #include "timetext/instant.h"
 
 #include <QHash>
@@ -20,11 +21,26 @@ namespace korvel {
 
 class SettingVar;
 
-// What one probe of a file told: whether it is a video that can be read, and the facts its
-// clock is found from.
+// What one probe of a file told: whether it is a video that can be read, the facts its clock is
+// found from, the probe itself (a run takes it instead of probing again) and the file's size and
+// modification time when it was read (a file that differs now is read again).
 struct FileReading {
     bool readable = false;
     FileFacts facts;
+    std::shared_ptr<const ProbeInfo> probed;
+    std::optional<SourceStamp> stamp;
+};
+
+// An entry's identity, for as long as the program runs: a file taken out of the list and added
+// again is a new entry.
+using EntryId = quint64;
+
+// One file of the list: what the table shows, the preview reads and a run plans.
+struct InputEntry {
+    EntryId id = 0;
+    QString path; // as listed; a name that is not UTF-8 keeps its bytes (see file_names.h)
+    std::optional<FileReading> reading; // once its reading has answered
+    std::optional<Instant> manual;      // the start typed for it
 };
 
 // Reads one file; asked off the interface thread.
@@ -53,6 +69,16 @@ public:
     InputListModel& operator=(const InputListModel&) = delete;
 
     const QStringList& entries() const { return entries_; }
+    // Every entry in the list's order, with what is known of it.
+    std::vector<InputEntry> listed() const;
+    // The entry's identity while it is listed; 0 for a path not listed.
+    EntryId id_of(const QString& entry) const { return ids_.value(entry, 0); }
+    // The path of a listed entry; "" once it has left the list.
+    QString path_of(EntryId id) const { return paths_.value(id); }
+    bool id_listed(EntryId id) const { return paths_.contains(id); }
+    // Reads again, now, every entry whose size or modification time differs from its reading's
+    // (a file changed since it was added). Gives how many were read again.
+    int reread_changed();
     // Whether adding inputs still sets the output folder.
     bool outdir_auto() const { return outdir_auto_; }
     // Whether the probe found the listed file no readable video (false until it has answered).
@@ -121,8 +147,11 @@ signals:
 
 private:
     void probe(const QStringList& fresh);
-    void take_probe(const QString& entry, unsigned long long generation,
+    void take_probe(const QString& entry, EntryId id, unsigned long long generation,
                     const FileReading& reading);
+    // Keeps a reading that answered for a listed entry, and says so.
+    void keep_reading(const QString& entry, const FileReading& reading);
+    void forget(const QString& entry);
 
     SettingVar& outdir_;
     QStringList entries_;
@@ -130,6 +159,10 @@ private:
     ReadFn read_;
     QSet<QString> unreadable_;
     QHash<QString, FileFacts> facts_;
+    QHash<QString, FileReading> readings_;
+    QHash<QString, EntryId> ids_;
+    QHash<EntryId, QString> paths_;
+    EntryId last_id_ = 0;
     QHash<QString, Instant> manual_;
     // Clearing the list raises it: probes of the files before are skipped, their answers dropped.
     std::shared_ptr<std::atomic<unsigned long long>> generation_ =

@@ -237,6 +237,8 @@ TEST_F(Menus, EscDuringARunAsksAndCancelsOnlyOnYes) {
     press(Qt::Key_Escape);
     EXPECT_TRUE(dialogs.take_shown().isEmpty()) << "no run, no question";
 
+    // A run asked for while the file is read starts once it is read.
+    ASSERT_TRUE(wait_for([&] { return app->inputs().probes_pending() == 0; }));
     press(Qt::CTRL | Qt::Key_Return);
     ASSERT_TRUE(app->run().busy());
     EXPECT_FALSE(start_run->isEnabled());

@@ -68,6 +68,17 @@ protected:
         EXPECT_EQ(make_blue_clip(path, seconds, true, {u"-c:v"_s, u"libx264"_s}), QString());
         return path;
     }
+    // A clip whose header (written first) reads as a video but whose pictures were cut off near
+    // their start (the card was pulled): it is planned like any other and fails when encoded.
+    QString cut_off(const QString& name) {
+        const QString path = work.filePath(u"src/"_s + name);
+        QDir().mkpath(work.filePath(u"src"_s));
+        EXPECT_EQ(make_blue_clip(path, 2, false,
+                                 {u"-c:v"_s, u"libx264"_s, u"-movflags"_s, u"+faststart"_s}),
+                  QString());
+        EXPECT_TRUE(QFile::resize(path, QFileInfo(path).size() * 55 / 100));
+        return path;
+    }
     QString slow(const QString& name, double seconds) {
         const QString path = work.filePath(u"src/"_s + name);
         QDir().mkpath(work.filePath(u"src"_s));
@@ -294,8 +305,7 @@ TEST_F(WindowRunTest, AFailedRunEndsWithItsSummaryAndRetriesWhatFailed) {
     set_mode(OutputMode::BurnIn);
     app->settings().var_parallel.set(u"2"_s);
     const QString good = slow(u"1 good.mp4"_s, 6);
-    const QString broken = work.filePath(u"src/2 broken.mp4"_s);
-    write_file(broken, QByteArray(2048, 'x'));
+    const QString broken = cut_off(u"2 broken.mp4"_s);
     const QString never = clip(u"3 never.mp4"_s);
     ASSERT_TRUE(app->inputs().add({good, broken, never}));
     app->settings().var_outdir.set(out());
@@ -344,8 +354,7 @@ TEST_F(WindowRunTest, KeepGoingAfterAFailureProcessesTheRest) {
     start_with_tools();
     set_mode(OutputMode::BurnIn);
     app->settings().var_parallel.set(u"1"_s);
-    const QString broken = work.filePath(u"src/1 broken.mp4"_s);
-    write_file(broken, QByteArray(2048, 'x'));
+    const QString broken = cut_off(u"1 broken.mp4"_s);
     ASSERT_TRUE(app->inputs().add({broken, clip(u"2.mp4"_s), clip(u"3.mp4"_s)}));
     app->settings().var_outdir.set(out());
     window.findChild<RunBlock*>()->chk_continue->click();

@@ -1,16 +1,23 @@
 #include "gui/run/window_run.h"
 
+#include "base/settings.h"
+#include "batch/plan_making.h"
 #include "gui/dialogs.h"
 #include "gui/file_table_model.h"
+#include "gui/font_panel.h"
 #include "gui/lower_blocks.h"
 #include "gui/open_folder.h"
+#include "input/file_names.h"
 #include "preview/stamp_placer.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -18,8 +25,14 @@ namespace korvel {
 
 namespace {
 
+// Setting changes during a run plan the files still to start at most this often.
+constexpr int REPLAN_DELAY_MS = 200;
+// A question names this many files at most.
+constexpr int NAMED_AT_MOST = 10;
+
 BatchServices batch_services(const WindowRunServices& services, SettingsSource& settings,
-                             MessageQueue& queue, Flag& stop, WarnFn warn) {
+                             MessageQueue& queue, Flag& stop, WarnFn warn,
+                             std::function<QString(const FileTask&)> refuse) {
     BatchServices batch;
     batch.tools = services.tools;
     batch.temp_dir = services.temp_dir;
@@ -29,21 +42,100 @@ BatchServices batch_services(const WindowRunServices& services, SettingsSource& 
     batch.family_name = services.family_name;
     batch.place_stamp = run_stamp_placer(services.family_name);
     batch.warn = std::move(warn);
+    batch.probe = services.probe;
+    batch.refuse_file = std::move(refuse);
     return batch;
+}
+
+// The list's readings as a plan takes them: an entry not read, or no video, has an empty probe.
+std::vector<ReadFile> readings(const std::vector<InputEntry>& list) {
+    std::vector<ReadFile> read;
+    read.reserve(list.size());
+    for (const InputEntry& entry : list) {
+        ReadFile file;
+        if (entry.reading && entry.reading->probed) {
+            file.probed = entry.reading->probed;
+            file.facts = entry.reading->facts;
+        } else {
+            file.probed = std::make_shared<const ProbeInfo>();
+            file.facts.path = entry.path;
+        }
+        read.push_back(std::move(file));
+    }
+    return read;
+}
+
+QString listed_name(const QString& path) {
+    return QFileInfo(display_path(path)).fileName();
+}
+
+// The lines naming files, the first NAMED_AT_MOST of them.
+QString named_lines(const QStringList& lines) {
+    QString text = lines.mid(0, NAMED_AT_MOST).join(u'\n');
+    if (lines.size() > NAMED_AT_MOST)
+        text += u"\n……另有 %1 个"_s.arg(lines.size() - NAMED_AT_MOST);
+    return text;
+}
+
+// The settings and starts a plan gives the files of its run.
+LivePlan::Snapshot snapshot_of(const RunPlan& plan, JobSettings settings, FontChoices fonts) {
+    apply_plan_run_settings(plan, settings);
+    LivePlan::Snapshot snapshot{std::move(settings), std::move(fonts), {}, {}};
+    snapshot.starts.reserve(plan.files.size());
+    for (const PlannedFile& file : plan.files)
+        snapshot.starts.push_back(file.start);
+    return snapshot;
 }
 
 } // namespace
 
+QString unplannable_reason(const PlannedFile& planned, const InputEntry& entry) {
+    if (!entry.reading || !entry.reading->readable)
+        return unreadable_text(entry.path);
+    const QString name = listed_name(entry.path);
+    if (planned.outside_calendar)
+        return u"%1：计时会超出公元 1 年至 9999 年的范围"_s.arg(name);
+    if (!planned.start)
+        return planned.note.isEmpty() ? u"%1：没有起始时间"_s.arg(name)
+                                      : u"%1：%2"_s.arg(name, planned.note);
+    return {};
+}
+
 WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunServices services)
     : parts_(parts), dialogs_(dialogs), services_(std::move(services)), interface_thread_(this),
-      settings_(interface_thread_, services_.read_settings, services_.fonts, &stop_),
+      plan_source_(LivePlan::Snapshot{}),
       controller_(batch_services(
-          services_, settings_, queue_, stop_,
-          warn_on_interface_thread(interface_thread_, dialogs_, parts_.window, &stop_))) {
+          services_, plan_source_, queue_, stop_,
+          warn_on_interface_thread(interface_thread_, dialogs_, parts_.window, &stop_),
+          [this](const FileTask& task) { return refusal(task); })) {
     lbl_time_left_ = parts_.progress->lbl_time_left;
     connect(parts_.run->btn_run, &QPushButton::clicked, this, [this] { on_run(); });
     connect(parts_.run->btn_retry, &QPushButton::clicked, this, [this] { on_retry(); });
     connect(parts_.run->btn_cancel, &QPushButton::clicked, this, [this] { on_cancel(); });
+    // The entries a retry would take may leave the list.
+    connect(parts_.inputs, &InputListModel::rows_removed, this, [this] { update_retry(); });
+    connect(parts_.inputs, &InputListModel::cleared, this, [this] { update_retry(); });
+    connect(parts_.inputs, &InputListModel::facts_read, this, [this] { start_waiting(); });
+    connect(parts_.inputs, &InputListModel::rows_removed, this, [this] { start_waiting(); });
+    connect(parts_.inputs, &InputListModel::cleared, this, [this] { start_waiting(); });
+    // A change during a run reaches the files not yet started: their plan is made again.
+    replan_.setSingleShot(true);
+    replan_.setInterval(REPLAN_DELAY_MS);
+    connect(&replan_, &QTimer::timeout, this, [this] { replan_during_run(); });
+    const QPointer<WindowRun> self(this);
+    for (SettingVar* var : parts_.settings->all())
+        var->add_listener([self] {
+            if (self && self->busy())
+                self->replan_.start();
+        });
+    connect(parts_.table, &FileTableModel::plan_changed, this, [this] {
+        if (busy())
+            replan_.start();
+    });
+    connect(parts_.fonts, &FontPanel::changed, this, [this] {
+        if (busy())
+            replan_.start();
+    });
     // The poll runs for the program's whole life; each poll schedules the next one.
     poll_.setSingleShot(true);
     poll_.setInterval(POLL_MS);
@@ -57,103 +149,145 @@ WindowRun::~WindowRun() {
 }
 
 void WindowRun::on_run() {
-    const JobSettings settings = services_.read_settings();
-    RunInputs inputs;
+    std::vector<EntryId> all;
+    for (const InputEntry& entry : parts_.inputs->listed())
+        all.push_back(entry.id);
+    run_entries(all, RunAnswers());
+}
+
+void WindowRun::on_retry() {
+    if (busy())
+        return;
+    const std::vector<EntryId> again = retry_entries();
+    if (!again.empty())
+        run_entries(again, RunAnswers());
+}
+
+std::vector<EntryId> WindowRun::retry_entries() const {
+    std::vector<EntryId> again;
+    for (const int index : display_.tally().unfinished()) {
+        const auto at = static_cast<std::size_t>(index - 1);
+        if (index >= 1 && at < run_ids_.size() && parts_.inputs->id_listed(run_ids_[at]))
+            again.push_back(run_ids_[at]);
+    }
+    return again;
+}
+
+bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answers) {
+    InputListModel& inputs = *parts_.inputs;
+    if (busy() || waiting_)
+        return false;
+    // A file changed since it was read is read again, so that its plan is its own.
+    inputs.reread_changed();
+    const JobSettings settings = parts_.settings->snapshot();
+    std::vector<InputEntry> list = inputs.listed();
+    QStringList files;
+    for (const InputEntry& entry : list)
+        files << entry.path;
+
+    // What needs no reading is checked and asked first, so that a wrong setting is told at once.
+    RunInputs checked;
     try {
-        std::optional<RunInputs> checked = checked_inputs(settings);
-        if (!checked)
-            return;
-        inputs = std::move(*checked);
-        if (services_.manual_starts)
-            inputs.manual_starts = services_.manual_starts();
-        if (services_.facts)
-            for (const FileFacts& facts : services_.facts())
-                inputs.durations_s.push_back(facts.duration);
-        check_txt_count(inputs, settings);
+        std::optional<RunInputs> made = checked_inputs(files, settings, answers);
+        if (!made)
+            return false;
+        checked = std::move(*made);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            checked.manual_starts.push_back(list[i].manual);
+            if (std::find(chosen.begin(), chosen.end(), list[i].id) != chosen.end())
+                checked.picked << static_cast<int>(i);
+        }
+        if (checked.picked.isEmpty())
+            return false;
+        if (!answers.txt_times)
+            check_txt_count(checked, settings);
     } catch (const TxtListShort& e) {
         if (e.times() == 0) {
             dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
-            return;
+            return false;
         }
         if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s,
                                  u"TXT 只有 %1 个时间，但有 %2 个视频。\n\n只处理前 %1 个视频吗？"
                                  u"选择“否”则不开始处理。"_s.arg(e.times())
                                      .arg(e.videos())))
-            return;
-        inputs.picked.clear();
-        for (int i = 0; i < e.times(); ++i)
-            inputs.picked << i;
-    } catch (const RunRefused& e) {
-        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
-        return;
-    }
-    const QStringList listed = inputs.files;
-    if (!start(std::move(inputs), settings))
-        return;
-    for (const QString& file : listed)
-        parts_.table->set_state(file, {});
-}
-
-// The run's inputs; an output folder that is a link or another user's is used only when the user
-// says so (nullopt when not). Throws RunRefused.
-std::optional<RunInputs> WindowRun::checked_inputs(const JobSettings& settings) {
-    try {
-        return check_run_inputs(services_.files(), settings);
-    } catch (const SharedOutputFolder& e) {
-        if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s,
-                                 u"输出文件夹 %1 不宜使用：%2。\n\n仍要使用这个文件夹吗？"_s.arg(
-                                     QDir::toNativeSeparators(e.folder()), e.hazard())))
-            return std::nullopt;
-        return check_run_inputs(services_.files(), settings, true);
-    }
-}
-
-void WindowRun::on_retry() {
-    if (!last_inputs_ || busy())
-        return;
-    RunInputs inputs = *last_inputs_;
-    const QList<int> last = picked_positions(inputs);
-    inputs.picked.clear();
-    for (const int index : display_.tally().unfinished())
-        if (index >= 1 && index <= last.size())
-            inputs.picked << last[index - 1];
-    if (inputs.picked.isEmpty())
-        return;
-    inputs.overwrite = false;
-    start(std::move(inputs), services_.read_settings());
-}
-
-bool WindowRun::start(RunInputs inputs, const JobSettings& settings) {
-    try {
-        check_output_paths(inputs, settings);
-        inputs.overwrite = inputs.overwrite || read_bool(settings.var_overwrite);
-        if (!inputs.overwrite) {
-            const std::vector<ExistingOutput> existing = existing_outputs(inputs, settings);
-            if (!existing.empty()) {
-                if (!dialogs_.ask_yes_no(
-                        parts_.window, u"确认"_s,
-                        u"%1 个输出文件已存在，是否覆盖？\n\n"_s.arg(existing.size()) +
-                            existing_outputs_text(existing).section(u'\n', 1)))
-                    return false;
-                inputs.overwrite = true;
-            }
-        }
-        const RunInputs started = inputs;
-        controller_.start(std::move(inputs));
-        last_inputs_ = started;
+            return false;
+        answers.txt_times = e.times();
     } catch (const RunRefused& e) {
         dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
         return false;
-    } catch (const SettingReadError& e) {
+    }
+    if (answers.txt_times)
+        checked.picked.removeIf([&](int position) {
+            return position >= *answers.txt_times &&
+                   !checked.manual_starts[static_cast<std::size_t>(position)];
+        });
+    if (!outputs_accepted(checked, settings, answers))
+        return false;
+    if (inputs.probes_pending() > 0) {
+        // The plan needs every reading: the run starts when the last one answers.
+        waiting_ = WaitingRun{chosen, answers};
+        parts_.progress->lbl_run->setText(u"正在读取文件，读取完成后开始处理……"_s);
+        parts_.run->btn_run->setEnabled(false);
+        parts_.run->btn_cancel->setEnabled(true);
+        return false;
+    }
+
+    RunPlan plan;
+    try {
+        plan = make_run_plan(checked, settings, readings(list), nlohmann::ordered_json::object());
+    } catch (const std::exception& e) {
         dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
         return false;
     }
-    run_files_.clear();
-    for (const int position : picked_positions(*last_inputs_))
-        run_files_ << last_inputs_->files[position];
+    // A file the table cannot plan is named now and runs on no guess.
+    QStringList reasons;
+    QList<int> runnable;
+    for (const int position : std::as_const(checked.picked)) {
+        const auto at = static_cast<std::size_t>(position);
+        const QString reason = unplannable_reason(plan.files[at], list[at]);
+        if (reason.isEmpty())
+            runnable << position;
+        else
+            reasons << reason;
+    }
+    if (runnable.isEmpty()) {
+        dialogs_.error(parts_.window, u"错误"_s,
+                       u"没有可以处理的文件：\n\n%1"_s.arg(named_lines(reasons)));
+        return false;
+    }
+    if (!reasons.isEmpty() &&
+        !dialogs_.ask_yes_no(parts_.window, u"确认"_s,
+                             u"%1 个文件无法处理：\n\n%2\n\n跳过这些文件，只处理其余 %3 个吗？"
+                             u"选择“否”则不开始处理。"_s.arg(reasons.size())
+                                 .arg(named_lines(reasons))
+                                 .arg(runnable.size())))
+        return false;
+
+    RunInputs run = plan_inputs(plan);
+    run.picked = runnable;
+    run.accept_shared_outdir = checked.accept_shared_outdir;
+    run.overwrite = answers.overwrite;
+    for (const InputEntry& entry : list)
+        run.probed.push_back(entry.reading ? entry.reading->probed : nullptr);
+    checked.overwrite = answers.overwrite;
+    plan.overwrite = answers.overwrite;
+    std::vector<EntryId> ids;
+    for (const int position : std::as_const(runnable))
+        ids.push_back(list[static_cast<std::size_t>(position)].id);
+    try {
+        plan_source_.replace(snapshot_of(plan, settings, parts_.fonts->catalogue().all));
+        controller_.start(std::move(run));
+    } catch (const RunRefused& e) {
+        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+        return false;
+    }
+    run_list_ = std::move(list);
+    run_inputs_ = std::move(checked);
+    run_plan_ = std::move(plan);
+    run_ids_ = std::move(ids);
     // Only the files of this run lose their state of the last run.
-    for (const QString& file : std::as_const(run_files_))
-        parts_.table->set_state(file, {});
+    for (const EntryId id : run_ids_)
+        parts_.table->set_state(inputs.path_of(id), {});
     parts_.run->btn_run->setEnabled(false);
     parts_.run->btn_retry->setEnabled(false);
     parts_.run->btn_cancel->setEnabled(true);
@@ -161,7 +295,109 @@ bool WindowRun::start(RunInputs inputs, const JobSettings& settings) {
     return true;
 }
 
+// The run's inputs; an output folder that is a link or another user's is used only when the user
+// says so (nullopt when not). Throws RunRefused.
+std::optional<RunInputs> WindowRun::checked_inputs(const QStringList& files,
+                                                   const JobSettings& settings,
+                                                   RunAnswers& answers) {
+    try {
+        return check_run_inputs(files, settings, answers.shared_folder);
+    } catch (const SharedOutputFolder& e) {
+        if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s,
+                                 u"输出文件夹 %1 不宜使用：%2。\n\n仍要使用这个文件夹吗？"_s.arg(
+                                     QDir::toNativeSeparators(e.folder()), e.hazard())))
+            return std::nullopt;
+        answers.shared_folder = true;
+        return check_run_inputs(files, settings, true);
+    }
+}
+
+bool WindowRun::outputs_accepted(const RunInputs& inputs, const JobSettings& settings,
+                                 RunAnswers& answers) {
+    try {
+        check_output_paths(inputs, settings);
+        answers.overwrite = answers.overwrite || read_bool(settings.var_overwrite);
+        if (answers.overwrite)
+            return true;
+        const std::vector<ExistingOutput> existing = existing_outputs(inputs, settings);
+        if (existing.empty())
+            return true;
+        if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s,
+                                 u"%1 个输出文件已存在，是否覆盖？\n\n"_s.arg(existing.size()) +
+                                     existing_outputs_text(existing).section(u'\n', 1)))
+            return false;
+        answers.overwrite = true;
+        return true;
+    } catch (const RunRefused& e) {
+        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+    } catch (const SettingReadError& e) {
+        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+LivePlan::Snapshot WindowRun::snapshot_now() const {
+    JobSettings settings = parts_.settings->snapshot();
+    FontChoices fonts = parts_.fonts->catalogue().all;
+    RunInputs again = run_inputs_;
+    // The starts typed since, for the run's entries still listed.
+    for (std::size_t i = 0; i < run_list_.size(); ++i) {
+        const QString path = parts_.inputs->path_of(run_list_[i].id);
+        if (!path.isEmpty())
+            again.manual_starts[i] = parts_.inputs->manual_start(path);
+    }
+    try {
+        RunPlan plan = make_run_plan(again, settings, readings(run_list_),
+                                     nlohmann::ordered_json::object());
+        plan.overwrite = run_plan_.overwrite;
+        return snapshot_of(plan, std::move(settings), std::move(fonts));
+    } catch (const std::exception& e) {
+        // The files still to start are refused with the reason; the run's own settings stay.
+        LivePlan::Snapshot refused = snapshot_of(run_plan_, std::move(settings), std::move(fonts));
+        std::fill(refused.starts.begin(), refused.starts.end(), std::nullopt);
+        refused.problem = QString::fromUtf8(e.what());
+        return refused;
+    }
+}
+
+void WindowRun::replan_during_run() {
+    if (busy())
+        plan_source_.replace(snapshot_now());
+}
+
+QString WindowRun::refusal(const FileTask& task) const {
+    const auto at = static_cast<std::size_t>(task.position);
+    if (task.position < 0 || at >= run_plan_.files.size() || at >= run_list_.size())
+        return {};
+    const QString& source = run_list_[at].path;
+    const std::optional<SourceStamp> now = source_stamp(source);
+    if (!now)
+        return u"源文件已不存在或无法读取，未处理：%1"_s.arg(display_path(source));
+    if (*now != run_plan_.files[at].stamp)
+        return u"源文件在读取之后已改变（大小或修改时间不同），未处理：%1"_s.arg(
+            display_path(source));
+    return {};
+}
+
+void WindowRun::start_waiting() {
+    if (!waiting_ || parts_.inputs->probes_pending() > 0)
+        return;
+    const WaitingRun waiting = std::move(*waiting_);
+    waiting_.reset();
+    parts_.progress->lbl_run->clear();
+    parts_.run->btn_cancel->setEnabled(false);
+    parts_.run->btn_run->setEnabled(true);
+    run_entries(waiting.chosen, waiting.answers);
+}
+
 void WindowRun::on_cancel() {
+    if (waiting_) {
+        waiting_.reset();
+        parts_.progress->lbl_run->clear();
+        parts_.run->btn_cancel->setEnabled(false);
+        parts_.run->btn_run->setEnabled(true);
+        return;
+    }
     stop_.set();
 }
 
@@ -208,21 +444,31 @@ void WindowRun::show(const RunDisplayStep& step) {
     }
     // The folder the entry names now, not at the start of the run.
     if (step.open_output_folder)
-        open_folder(services_.read_settings().var_outdir.trimmed(), services_.folder_opener);
+        open_folder(parts_.settings->var_outdir.text().trimmed(), services_.folder_opener);
 }
 
 void WindowRun::show_file_states() {
-    for (int index = 1; index <= display_.file_count() && index <= run_files_.size(); ++index)
-        parts_.table->set_state(run_files_[index - 1], display_.file_state_text(index));
+    const auto count = std::min(static_cast<std::size_t>(std::max(display_.file_count(), 0)),
+                                run_ids_.size());
+    for (std::size_t at = 0; at < count; ++at) {
+        // An entry taken out of the list keeps no state; one added again is another entry.
+        const QString path = parts_.inputs->path_of(run_ids_[at]);
+        if (!path.isEmpty())
+            parts_.table->set_state(path, display_.file_state_text(static_cast<int>(at) + 1));
+    }
 }
 
 void WindowRun::run_ended() {
     parts_.run->btn_run->setEnabled(true);
     parts_.run->btn_cancel->setEnabled(false);
-    parts_.run->btn_retry->setEnabled(!display_.tally().unfinished().empty());
+    update_retry();
     parts_.progress->lbl_summary->setText(display_.summary());
     if (lbl_time_left_)
         lbl_time_left_->clear();
+}
+
+void WindowRun::update_retry() {
+    parts_.run->btn_retry->setEnabled(!busy() && !display_.running() && !retry_entries().empty());
 }
 
 } // namespace korvel

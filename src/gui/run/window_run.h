@@ -1,6 +1,8 @@
 #pragma once
 
 #include "batch/controller.h"
+#include "batch/live_plan.h"
+#include "gui/input_list_model.h"
 #include "gui/interface_thread.h"
 #include "gui/open_folder.h"
 #include "gui/run/run_bridge.h"
@@ -11,43 +13,48 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace korvel {
 
 class Dialogs;
 class FileTableModel;
+class FontPanel;
 class ProgressBlock;
 class RunBlock;
+class Settings;
 
-// The controls a run drives.
+// The parts a run reads and drives.
 struct WindowRunParts {
     QWidget* window = nullptr;
     RunBlock* run = nullptr;
     ProgressBlock* progress = nullptr;
     FileTableModel* table = nullptr; // its state column shows each file's state
+    InputListModel* inputs = nullptr; // the entries a run plans
+    Settings* settings = nullptr;
+    FontPanel* fonts = nullptr;
 };
 
-// What a run from the window needs of the program; the functions run on the interface thread.
+// What a run from the window needs of the program besides its parts.
 struct WindowRunServices {
     ToolPair tools;
     QString temp_dir; // "" for the system's
-    std::function<QStringList()> files;
-    // The start typed for each file, by position.
-    std::function<std::vector<std::optional<Instant>>()> manual_starts;
-    // What the list has read of each file, by position: the run's progress weighs each file by
-    // its length.
-    std::function<std::vector<FileFacts>()> facts;
-    std::function<JobSettings()> read_settings;
-    std::function<FontChoices()> fonts;
     FontFamilyFn family_name;
+    // How a file the list has no reading of is probed (tests count the probes); probe_media
+    // when empty.
+    ProbeFn probe;
     QStringList folder_opener = korvel::folder_opener();
 };
 
-// Running a batch from the main window: the run and cancel commands, the poll that turns the
-// run's messages into the bars, labels, the table's states and closing boxes, and the question
-// before the window closes during a run.
+// Why an entry of the list cannot run with the plan as it is ("" when it can).
+QString unplannable_reason(const PlannedFile& planned, const InputEntry& entry);
+
+// Running a batch from the main window: the run plans the list's entries as the table shows them
+// and runs that plan; the run and cancel commands, the poll that turns the run's messages into
+// the bars, labels, the table's states and closing boxes, and the question before the window
+// closes during a run.
 class WindowRun : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +62,8 @@ public:
     ~WindowRun() override; // stops a run under way and waits for it
 
     void on_run();
-    // Runs again the files of the last run that failed or never started, with its clocks.
+    // Runs again the entries of the last run that failed or never started and are still
+    // listed, planned as the table shows them now.
     void on_retry();
     void on_cancel();
     // Whether threads of a run are still at work (also after a failure, while other files end).
@@ -65,20 +73,47 @@ public:
     bool may_close();
     const RunDisplay& display() const { return display_; }
     QLabel* time_left_label() const { return lbl_time_left_; }
+    // The entries of the last run that 重试失败项 would run again (still listed).
+    std::vector<EntryId> retry_entries() const;
 
     static constexpr int POLL_MS = 100;
 
 private:
+    // What the user said before a run that had to wait for the files' readings.
+    struct RunAnswers {
+        bool shared_folder = false;    // use the output folder that is a link or another's
+        std::optional<int> txt_times; // only the files the TXT list has times for
+        bool overwrite = false;        // outputs may replace files of their names
+    };
+    struct WaitingRun {
+        std::vector<EntryId> chosen;
+        RunAnswers answers;
+    };
+
+    // The plan of the listed entries and the run of `chosen` among them; false when the run
+    // does not start (the user was told why, or declined, or it waits for readings).
+    bool run_entries(const std::vector<EntryId>& chosen, RunAnswers answers);
     // The run's inputs, checked; nullopt when the user declined an output folder that is not
     // theirs. Throws RunRefused.
-    std::optional<RunInputs> checked_inputs(const JobSettings& settings);
-    // Asks about outputs that exist, checks the outputs and starts the run; false when the
-    // run does not start (the user was told why).
-    bool start(RunInputs inputs, const JobSettings& settings);
+    std::optional<RunInputs> checked_inputs(const QStringList& files, const JobSettings& settings,
+                                            RunAnswers& answers);
+    // Checks the outputs and asks about those that exist; false when the run must not start
+    // (the user was told why, or said no).
+    bool outputs_accepted(const RunInputs& inputs, const JobSettings& settings,
+                          RunAnswers& answers);
+    // The plan's settings and starts for the files still to start, made again from the settings
+    // and typed starts as they are now.
+    LivePlan::Snapshot snapshot_now() const;
+    void replan_during_run();
+    // Why a file the run is about to start must not start ("" to go on).
+    QString refusal(const FileTask& task) const;
     void drain_msg_q();
     void show(const RunDisplayStep& step);
     void show_file_states();
     void run_ended();
+    void update_retry();
+    // Starts the run asked for while files were being read, once every reading has answered.
+    void start_waiting();
 
     WindowRunParts parts_;
     Dialogs& dialogs_;
@@ -86,11 +121,18 @@ private:
     MessageQueue queue_;
     Flag stop_;
     InterfaceThread interface_thread_;
-    WindowSettingsSource settings_;
+    LivePlan plan_source_;
     BatchController controller_;
     RunDisplay display_;
-    QStringList run_files_; // the run's videos by index - 1
-    std::optional<RunInputs> last_inputs_;
+    // The run under way or last run: its list (its order sets the clocks), the inputs it was
+    // planned from, the plan, and its tasks' entries by index - 1.
+    std::vector<InputEntry> run_list_;
+    RunInputs run_inputs_;
+    RunPlan run_plan_;
+    std::vector<EntryId> run_ids_;
+    // A run asked for while files were still being read.
+    std::optional<WaitingRun> waiting_;
+    QTimer replan_;
     QTimer poll_;
     QPointer<QLabel> lbl_time_left_;
 };
