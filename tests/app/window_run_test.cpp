@@ -532,5 +532,162 @@ TEST_F(WindowRunTest, ClosingWithoutARunAsksNothing) {
     EXPECT_FALSE(window.isVisible());
 }
 
+// A chain cannot go on after a file whose length is unknown: the table says so, and the run names
+// those files before it starts. "No" starts nothing; "yes" runs the files the table could plan,
+// with its starts, and never a file that is no video or whose start would be a guess.
+TEST_F(WindowRunTest, AChainAfterAFileOfUnknownLengthRunsOnlyWhatTheTablePlanned) {
+    start_with_tools();
+    set_mode(OutputMode::SoftSubtitle);
+    app->settings().var_weekday.set(bool_text(false));
+    const QString notes = work.filePath(u"src/2 notes.mp4"_s);
+    QDir().mkpath(work.filePath(u"src"_s));
+    write_file(notes, "shopping list, not a video\n");
+    ASSERT_TRUE(app->inputs().add({clip(u"1 a.mp4"_s, 2), notes, clip(u"3 b.mp4"_s)}));
+    app->settings().var_outdir.set(out());
+    ASSERT_TRUE(wait_for([&] { return app->inputs().probes_pending() == 0; }));
+    FileTableModel& table = app->table();
+    table.replan();
+    const auto cell = [&](int row, FileColumn column) {
+        return table.index(row, static_cast<int>(column)).data().toString();
+    };
+    EXPECT_EQ(cell(0, FileColumn::Start), u"2024-05-13 08:00:00"_s);
+    EXPECT_EQ(cell(2, FileColumn::Start), u"无"_s);
+    dialogs.yes = false;
+    run_button()->click();
+    const QStringList refused = dialogs.take_shown();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].startsWith(
+        u"ask|确认|2 个文件无法处理：\n\n不是可读的视频：2 notes.mp4\n3 b.mp4："_s))
+        << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(u"2 notes.mp4 的时长未知"_s)) << refused[0].toStdString();
+    EXPECT_FALSE(app->run().busy());
+    EXPECT_EQ(files_in(out()), QStringList());
+
+    dialogs.yes = true;
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(), refused);
+    ASSERT_TRUE(wait_for([&] { return !app->run().busy() && !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_EQ(files_in(out()), QStringList{u"1 a.mkv"_s});
+    const QString stamp = first_subtitle_track(out() + u"/1 a.mkv"_s);
+    EXPECT_TRUE(stamp.contains(u"2024-05-13 08:00:00"_s)) << stamp.toStdString();
+    EXPECT_EQ(state_of(notes), QString());
+}
+
+// Only files go into a run's plan; when none can run, the run is refused and names them.
+TEST_F(WindowRunTest, AListOfNoVideosIsRefusedNamingThem) {
+    start_with_tools();
+    const QString notes = touch(u"notes.mp4"_s);
+    ASSERT_TRUE(app->inputs().add({notes}));
+    ASSERT_TRUE(wait_for([&] { return app->inputs().probes_pending() == 0; }));
+    run_button()->click();
+    EXPECT_EQ(dialogs.take_shown(),
+              QStringList{u"error|错误|没有可以处理的文件：\n\n不是可读的视频：notes.mp4"_s});
+    EXPECT_FALSE(app->run().busy());
+}
+
+// 重试失败项 takes the entries of the last run that are still listed: after 清空 there are none.
+TEST_F(WindowRunTest, RetryTakesOnlyEntriesStillListed) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    const QString broken = cut_off(u"broken.mp4"_s);
+    ASSERT_TRUE(app->inputs().add({broken, clip(u"fine.mp4"_s)}));
+    app->settings().var_outdir.set(out());
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !app->run().busy() && !dialogs.shown.empty(); }));
+    dialogs.take_shown();
+    QPushButton* retry = window.findChild<RunBlock*>()->btn_retry;
+    ASSERT_TRUE(retry->isEnabled());
+
+    // Taking the failed file out leaves nothing to retry; adding it again makes a new entry.
+    app->inputs().remove_rows({0});
+    EXPECT_FALSE(retry->isEnabled());
+    ASSERT_TRUE(app->inputs().add({broken}));
+    EXPECT_FALSE(retry->isEnabled());
+    app->inputs().clear();
+    EXPECT_FALSE(retry->isEnabled());
+    retry->click();
+    app->run().on_retry();
+    EXPECT_FALSE(app->run().busy());
+    EXPECT_EQ(dialogs.take_shown(), QStringList());
+}
+
+struct ProbeCase {
+    ChainMode mode;
+    const char* name;
+    friend void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WindowRunProbes : public WindowRunTest, public testing::WithParamInterface<ProbeCase> {};
+
+// What the list read of a file when it was added is what the run uses: each file is probed once.
+// (The reading claims 3 s for each 1 s clip, so a stamp that runs 3 s shows the run used it.) A
+// file changed since is read again before the run plans it.
+TEST_P(WindowRunProbes, EachFileIsProbedOnce) {
+    auto probes = std::make_shared<std::atomic<int>>(0);
+    AppStartup startup = startup_with_tools();
+    startup.probe = [probes](const QString& ffprobe, const QString& video) {
+        ++*probes;
+        ProbeInfo info = probe_media(ffprobe, video);
+        info.duration = 3.0;
+        return info;
+    };
+    start_accepted(startup);
+    app->settings().var_start.set(u"2024-05-13 08:00:00"_s);
+    app->settings().var_mode.set(choice_label(GetParam().mode));
+    set_mode(OutputMode::SoftSubtitle);
+    const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
+    ASSERT_TRUE(app->inputs().add(files));
+    app->settings().var_outdir.set(out());
+    run_button()->click(); // while the files are read: the run waits for them
+    ASSERT_TRUE(wait_for([&] { return !app->run().busy() && !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_EQ(files_in(out()), (QStringList{u"a.mkv"_s, u"b.mkv"_s, u"c.mkv"_s}));
+    EXPECT_EQ(probes->load(), 3);
+    const QString stamp = first_subtitle_track(out() + u"/c.mkv"_s);
+    EXPECT_GE(stamp.count(u"Dialogue:"_s), 3) << stamp.toStdString();
+
+    // b changes: only b is read again.
+    ASSERT_EQ(make_blue_clip(files[1], 2, true, {u"-c:v"_s, u"libx264"_s}), QString());
+    app->settings().var_overwrite.set(bool_text(true));
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !app->run().busy() && !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_EQ(probes->load(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowRunProbes,
+                         testing::Values(ProbeCase{ChainMode::Chain, "chain"},
+                                         ProbeCase{ChainMode::FixedStart, "fixed"},
+                                         ProbeCase{ChainMode::FileTime, "file_time"}));
+
+// A setting changed during a run reaches the files not yet started, with the starts the table
+// shows then; the file under way keeps its plan.
+TEST_F(WindowRunTest, ASettingChangedDuringARunReachesTheFilesNotYetStarted) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    app->settings().var_parallel.set(u"1"_s);
+    app->settings().var_mode.set(choice_label(ChainMode::FixedStart));
+    const QString first = slow(u"1 slow.mp4"_s, 30);
+    ASSERT_TRUE(app->inputs().add({first, clip(u"2 next.mp4"_s)}));
+    app->settings().var_outdir.set(out());
+    app->settings().var_output_mode.set(choice_label(OutputMode::BurnIn));
+    ASSERT_TRUE(wait_for([&] { return app->inputs().probes_pending() == 0; }));
+    run_button()->click();
+    ASSERT_TRUE(app->run().busy());
+    ASSERT_TRUE(wait_for([&] { return under_way(first); }));
+    // Soft from here on, with another start.
+    set_mode(OutputMode::SoftSubtitle);
+    app->settings().var_weekday.set(bool_text(false));
+    app->settings().var_start.set(u"2031-02-03 04:05:06"_s);
+    ASSERT_TRUE(wait_for([&] { return !app->run().busy() && !dialogs.shown.empty(); }, 60000));
+    EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    EXPECT_EQ(files_in(out()), (QStringList{u"1 slow.mp4"_s, u"2 next.mkv"_s}));
+    const QString stamp = first_subtitle_track(out() + u"/2 next.mkv"_s);
+    EXPECT_TRUE(stamp.contains(u"2031-02-03 04:05:06"_s)) << stamp.toStdString();
+    EXPECT_EQ(app->table().index(1, static_cast<int>(FileColumn::Start)).data().toString(),
+              u"2031-02-03 04:05:06"_s);
+}
+
 } // namespace
 } // namespace korvel::test

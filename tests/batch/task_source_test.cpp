@@ -344,4 +344,63 @@ TEST_F(TaskSourceTest, FileTimeModeStopsBeforeTheNextFile) {
     EXPECT_EQ(source.untouched(tasks), named.mid(1));
 }
 
+// A plan's run takes each picked file with the plan's start and what the front end read of it:
+// no file is probed, and a file left out of a chain (its length unknown) stops none after it.
+TEST_F(TaskSourceTest, APlansFilesGoAtOnceWithTheirReadings) {
+    RunInputs in = inputs();
+    in.planned = true;
+    const Instant first = dtparse(u"2024-05-13 08:00:00"_s);
+    const Instant third = dtparse(u"2024-05-13 09:30:00"_s);
+    in.manual_starts = {first, std::nullopt, third};
+    auto read = std::make_shared<const ProbeInfo>();
+    in.probed = {read, nullptr, nullptr};
+    in.picked = {0, 2};
+    fill(ChainMode::Chain, in);
+    EXPECT_TRUE(probed.isEmpty());
+    const std::vector<FileTask> taken = take_all(tasks);
+    ASSERT_EQ(taken.size(), 2U);
+    EXPECT_EQ(taken[0].index, 1);
+    EXPECT_EQ(taken[0].position, 0);
+    EXPECT_EQ(taken[0].start, first);
+    EXPECT_EQ(taken[0].probed, read);
+    EXPECT_EQ(taken[1].index, 2);
+    EXPECT_EQ(taken[1].position, 2);
+    EXPECT_EQ(taken[1].start, third);
+    EXPECT_EQ(taken[1].probed, nullptr); // its worker probes it
+    EXPECT_FALSE(next_message().has_value());
+}
+
+// A picked file without a start in the plan is refused before anything starts.
+TEST_F(TaskSourceTest, APlannedFileWithoutAStartIsRefused) {
+    RunInputs in = inputs();
+    in.planned = true;
+    in.manual_starts = {dtparse(u"2024-05-13 08:00:00"_s)};
+    EXPECT_THROW(TaskSource(in, ChainMode::Chain), RunRefused);
+}
+
+// Readings handed in are used instead of probing, in the chain and the file-time modes.
+TEST_F(TaskSourceTest, ReadingsHandedInAreNotProbedAgain) {
+    for (const ChainMode mode : {ChainMode::Chain, ChainMode::FileTime}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        probed.clear();
+        RunInputs in = inputs();
+        ProbeInfo known;
+        known.codec = u"h264"_s;
+        known.duration = 4.0;
+        for (int i = 0; i < 3; ++i)
+            in.probed.push_back(std::make_shared<const ProbeInfo>(known));
+        in.manual_starts = {dtparse(u"2024-05-13 08:00:00"_s)}; // the file-time mode's first
+        in.picked = {0};
+        TaskQueue mine;
+        TaskSource source(in, mode);
+        source.fill(mine, tools, probe(), stop, failed, messages);
+        EXPECT_TRUE(probed.isEmpty());
+        const std::vector<FileTask> taken = take_all(mine);
+        ASSERT_EQ(taken.size(), 1U);
+        EXPECT_EQ(taken[0].probed, in.probed[0]);
+        while (messages.try_take()) {
+        }
+    }
+}
+
 } // namespace

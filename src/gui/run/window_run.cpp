@@ -25,8 +25,6 @@ namespace korvel {
 
 namespace {
 
-// Setting changes during a run plan the files still to start at most this often.
-constexpr int REPLAN_DELAY_MS = 200;
 // A question names this many files at most.
 constexpr int NAMED_AT_MOST = 10;
 
@@ -119,8 +117,10 @@ WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunSer
     connect(parts_.inputs, &InputListModel::rows_removed, this, [this] { start_waiting(); });
     connect(parts_.inputs, &InputListModel::cleared, this, [this] { start_waiting(); });
     // A change during a run reaches the files not yet started: their plan is made again.
+    // At the next turn of the event loop: the settings a preset or a control changes together
+    // make one plan.
     replan_.setSingleShot(true);
-    replan_.setInterval(REPLAN_DELAY_MS);
+    replan_.setInterval(0);
     connect(&replan_, &QTimer::timeout, this, [this] { replan_during_run(); });
     const QPointer<WindowRun> self(this);
     for (SettingVar* var : parts_.settings->all())
@@ -347,8 +347,8 @@ LivePlan::Snapshot WindowRun::snapshot_now() const {
             again.manual_starts[i] = parts_.inputs->manual_start(path);
     }
     try {
-        RunPlan plan = make_run_plan(again, settings, readings(run_list_),
-                                     nlohmann::ordered_json::object());
+        RunPlan plan =
+            make_run_plan(again, settings, readings(run_list_), nlohmann::ordered_json::object());
         plan.overwrite = run_plan_.overwrite;
         return snapshot_of(plan, std::move(settings), std::move(fonts));
     } catch (const std::exception& e) {
@@ -448,8 +448,8 @@ void WindowRun::show(const RunDisplayStep& step) {
 }
 
 void WindowRun::show_file_states() {
-    const auto count = std::min(static_cast<std::size_t>(std::max(display_.file_count(), 0)),
-                                run_ids_.size());
+    const auto count =
+        std::min(static_cast<std::size_t>(std::max(display_.file_count(), 0)), run_ids_.size());
     for (std::size_t at = 0; at < count; ++at) {
         // An entry taken out of the list keeps no state; one added again is another entry.
         const QString path = parts_.inputs->path_of(run_ids_[at]);

@@ -31,7 +31,7 @@ struct WindowRunParts {
     QWidget* window = nullptr;
     RunBlock* run = nullptr;
     ProgressBlock* progress = nullptr;
-    FileTableModel* table = nullptr; // its state column shows each file's state
+    FileTableModel* table = nullptr;  // its state column shows each file's state
     InputListModel* inputs = nullptr; // the entries a run plans
     Settings* settings = nullptr;
     FontPanel* fonts = nullptr;
@@ -81,9 +81,9 @@ public:
 private:
     // What the user said before a run that had to wait for the files' readings.
     struct RunAnswers {
-        bool shared_folder = false;    // use the output folder that is a link or another's
+        bool shared_folder = false;   // use the output folder that is a link or another's
         std::optional<int> txt_times; // only the files the TXT list has times for
-        bool overwrite = false;        // outputs may replace files of their names
+        bool overwrite = false;       // outputs may replace files of their names
     };
     struct WaitingRun {
         std::vector<EntryId> chosen;
