@@ -571,7 +571,8 @@ TEST_F(WindowRunTest, AChainAfterAFileOfUnknownLengthRunsOnlyWhatTheTablePlanned
     EXPECT_EQ(files_in(out()), QStringList{u"1 a.mkv"_s});
     const QString stamp = first_subtitle_track(out() + u"/1 a.mkv"_s);
     EXPECT_TRUE(stamp.contains(u"2024-05-13 08:00:00"_s)) << stamp.toStdString();
-    EXPECT_EQ(state_of(notes), QString());
+    EXPECT_EQ(state_of(notes), u"已跳过"_s);
+    EXPECT_EQ(state_of(work.filePath(u"src/3 b.mp4"_s)), u"已跳过"_s);
 }
 
 // Only files go into a run's plan; when none can run, the run is refused and names them.

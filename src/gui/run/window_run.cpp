@@ -242,13 +242,16 @@ bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answe
     // A file the table cannot plan is named now and runs on no guess.
     QStringList reasons;
     QList<int> runnable;
+    QStringList left_out;
     for (const int position : std::as_const(checked.picked)) {
         const auto at = static_cast<std::size_t>(position);
         const QString reason = unplannable_reason(plan.files[at], list[at]);
-        if (reason.isEmpty())
+        if (reason.isEmpty()) {
             runnable << position;
-        else
+        } else {
             reasons << reason;
+            left_out << list[at].path;
+        }
     }
     if (runnable.isEmpty()) {
         dialogs_.error(parts_.window, u"错误"_s,
@@ -285,9 +288,11 @@ bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answe
     run_inputs_ = std::move(checked);
     run_plan_ = std::move(plan);
     run_ids_ = std::move(ids);
-    // Only the files of this run lose their state of the last run.
+    // Only the files of this run lose their state of the last run; those left out say so.
     for (const EntryId id : run_ids_)
         parts_.table->set_state(inputs.path_of(id), {});
+    for (const QString& path : std::as_const(left_out))
+        parts_.table->set_state(path, u"已跳过"_s);
     parts_.run->btn_run->setEnabled(false);
     parts_.run->btn_retry->setEnabled(false);
     parts_.run->btn_cancel->setEnabled(true);
