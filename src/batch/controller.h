@@ -19,7 +19,6 @@ struct BatchServices {
     Flag* stop = nullptr; // the user's stop request
     FontFamilyFn family_name;
     WarnFn warn;
-    PlaceStampFn place_stamp; // where each video's stamp stands; as the settings give it if empty
     // How a chain run reads its files (tests slow it down); probe_media when empty.
     std::function<ProbeInfo(const QString& ffprobe, const QString& video)> probe;
     // Why a file must not start ("" to go on); see RunContext.

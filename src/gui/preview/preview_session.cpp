@@ -8,9 +8,10 @@
 #include "gui/preview/preview_window.h"
 #include "input/file_names.h"
 #include "media/probe.h"
-#include "preview/positioning.h"
+#include "preview/drag.h"
 #include "preview/preview_canvas.h"
-#include "preview/stamp_placer.h"
+#include "render/positioning.h"
+#include "render/stamp_placer.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>

@@ -5,11 +5,11 @@
 #include "gui/preview/frame_cache.h"
 #include "gui/preview/preview_window.h"
 #include "media/tools.h"
-#include "preview/ass_stamp.h"
 #include "preview/display_mapping.h"
 #include "preview/first_frame.h"
 #include "preview/font.h"
 #include "preview/preview_render.h"
+#include "render/ass_stamp.h"
 #include "timetext/instant.h"
 
 #include <QImage>

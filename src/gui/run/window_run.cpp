@@ -4,7 +4,6 @@
 #include "gui/file_table_model.h"
 #include "gui/lower_blocks.h"
 #include "gui/open_folder.h"
-#include "preview/stamp_placer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,7 +26,6 @@ BatchServices batch_services(const WindowRunServices& services, SettingsSource& 
     batch.queue = &queue;
     batch.stop = &stop;
     batch.family_name = services.family_name;
-    batch.place_stamp = run_stamp_placer(services.family_name);
     batch.warn = std::move(warn);
     return batch;
 }
