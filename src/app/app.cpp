@@ -215,6 +215,9 @@ void App::connect_commands() {
                      &PreviewSession::on_pos_preset_change);
     QObject::connect(style, &StyleFrame::position_typed, preview_.get(),
                      &PreviewSession::on_pos_spin_time);
+    QObject::connect(preview_.get(), &PreviewSession::shown_place_changed, style,
+                     &StyleFrame::show_derived_place);
+    style->show_derived_place(preview_->shown_place());
     QObject::connect(view_->run, &RunBlock::notice_requested, notice_.get(),
                      [this] { notice_->show_compliance_dialog(); });
 }
