@@ -499,9 +499,9 @@ TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
     ASSERT_TRUE(session->preview_open()) << "an addition opens the preview";
     EXPECT_TRUE(session->frame_reading());
     settings.pos_time.set(u"右下"_s);
-    const QPoint before = position();
+    const std::optional<QPoint> before = session->shown_place();
     session->on_pos_preset_change();
-    EXPECT_EQ(position(), before) << "the size is not known yet";
+    EXPECT_EQ(session->shown_place(), before) << "the size is not known yet";
     EXPECT_EQ(session->frame_reads(), 1) << "the reading under way brings the size";
     gate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->frame_reading(); }, 10000));
@@ -509,6 +509,9 @@ TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
     ASSERT_TRUE(box);
     EXPECT_EQ(640 - 1 - box->right(), 20);
     EXPECT_EQ(360 - 1 - box->bottom(), 20);
+    ASSERT_TRUE(session->shown_place());
+    EXPECT_LT(session->shown_place()->x(), 640);
+    EXPECT_EQ(position(), QPoint(50, 50)) << "the preset's place stays out of the settings";
     // Typed numbers win over a preset that still waits.
     inputs.add({make_clip(clips, u"second.mp4"_s, GREEN)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return session->frame_reads() == 2; }, 3000));
