@@ -1,6 +1,5 @@
 #include "app/app.h"
 
-#include "app/app_menus.h"
 #include "fonts/font_folders.h"
 #include "gui/compliance_notice.h"
 #include "gui/dialogs.h"
@@ -15,16 +14,17 @@
 #include "gui/preview/preview_session.h"
 #include "gui/run/window_run.h"
 #include "gui/settings_memory.h"
+#include "gui/settings_reset.h"
 #include "gui/stamp_frames.h"
+#include "gui/window_menus.h"
+#include "gui/window_place.h"
 #include "media/tool_setup.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -75,7 +75,8 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
         std::make_unique<PreviewSession>(root_, settings_, *inputs_, preview_services(startup));
     const LastSettingsRead remembered = restore_last_settings(startup);
     build_ui();
-    place_window(startup.screen_area, remembered.extras.window);
+    place_window(root_, view_->full_size_hint() + QSize(0, root_->menuBar()->sizeHint().height()),
+                 startup.screen_area, remembered.extras.window);
     start_window_run(startup);
     if (const QString note = last_settings_note(remembered); !note.isEmpty())
         dialogs_.warning(root_, u"提示"_s, note);
@@ -120,8 +121,9 @@ void App::build_menubar() {
     parts.output = view_->output;
     parts.run = view_->run;
     parts.notice = notice_.get();
-    menus_ = std::make_unique<AppMenus>(parts, dialogs_);
-    add_reset_command();
+    menus_ = std::make_unique<WindowMenus>(parts, dialogs_);
+    QObject::connect(menus_.get(), &WindowMenus::restore_defaults_requested, &guard_,
+                     [this] { restore_default_settings(); });
 }
 
 void App::build_ui() {
@@ -132,24 +134,6 @@ void App::build_ui() {
     presets_->refresh_preset_list();
     view_->output->refresh_keep_ext_state();
     view_->stamp->style->refresh_spacing_state();
-}
-
-// The window opens at the size that shows everything, or as large as the screen allows; the
-// settings scroll then, the run buttons and the progress stay in view.
-void App::fit_to_screen(const std::optional<QRect>& screen_area) {
-    QRect area = screen_area.value_or(QRect());
-    if (const QScreen* screen = QGuiApplication::primaryScreen(); !screen_area && screen)
-        area = screen->availableGeometry();
-    const QSize wanted = view_->full_size_hint() + QSize(0, root_->menuBar()->sizeHint().height());
-    if (area.isEmpty()) {
-        root_->resize(wanted);
-        return;
-    }
-    const QSize room = area.size() - WINDOW_FRAME_PX;
-    const QSize size = wanted.boundedTo(room).expandedTo(root_->minimumSizeHint());
-    root_->resize(size);
-    const QSize spare = (room - size).expandedTo({0, 0});
-    root_->move(area.topLeft() + QPoint(spare.width() / 2, spare.height() / 2));
 }
 
 void App::connect_commands() {
@@ -215,6 +199,9 @@ void App::connect_commands() {
                      &PreviewSession::on_pos_preset_change);
     QObject::connect(style, &StyleFrame::position_typed, preview_.get(),
                      &PreviewSession::on_pos_spin_time);
+    QObject::connect(preview_.get(), &PreviewSession::shown_place_changed, style,
+                     &StyleFrame::show_derived_place);
+    style->show_derived_place(preview_->shown_place());
     QObject::connect(view_->run, &RunBlock::notice_requested, notice_.get(),
                      [this] { notice_->show_compliance_dialog(); });
 }
@@ -287,6 +274,20 @@ void App::on_any_change() {
     view_->output->refresh_keep_ext_state();
     view_->stamp->style->refresh_spacing_state();
     preview_->request_update();
+}
+
+// Before the window is built, so that its controls start with the remembered values.
+LastSettingsRead App::restore_last_settings(const AppStartup& startup) {
+    memory_ = std::make_unique<SettingsMemory>(root_, settings_, *inputs_, startup.state);
+    LastSettingsRead read = memory_->restore();
+    presets_->select_last_preset();
+    return read;
+}
+
+void App::restore_default_settings() {
+    if (reset_settings_to_defaults({root_, &settings_, inputs_.get(), presets_.get(), fonts_.get()},
+                                   dialogs_))
+        on_any_change();
 }
 
 void App::pick_col(SettingVar& target) {

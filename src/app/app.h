@@ -21,7 +21,6 @@ class QMainWindow;
 
 namespace korvel {
 
-class AppMenus;
 class ComplianceNotice;
 class Dialogs;
 class FileTableModel;
@@ -32,6 +31,7 @@ class PresetPanel;
 class PreviewSession;
 struct PreviewServices;
 class SettingsMemory;
+class WindowMenus;
 class WindowRun;
 
 // Where the program runs, how it looks for its tools, where it keeps its state and which folders
@@ -80,24 +80,17 @@ public:
     PresetPanel& presets() { return *presets_; }
     ComplianceNotice& notice() { return *notice_; }
     WindowRun& run() { return *run_; }
-    AppMenus& menus() { return *menus_; }
+    WindowMenus& menus() { return *menus_; }
     SettingsMemory& memory() { return *memory_; }
 
     // Asks, then puts every setting back to its default; the input list stays.
     void restore_default_settings();
 
 private:
-    // What the window system adds around the window: the title bar and the borders.
-    static constexpr QSize WINDOW_FRAME_PX{16, 40};
-
     ToolPair start_window(const AppStartup& startup);
     void build_menubar();
     void build_ui();
-    void fit_to_screen(const std::optional<QRect>& screen_area);
-    void add_reset_command();
     LastSettingsRead restore_last_settings(const AppStartup& startup);
-    void place_window(const std::optional<QRect>& screen_area,
-                      const std::optional<WindowPlace>& place);
     void connect_commands();
     void connect_table();
     PreviewServices preview_services(const AppStartup& startup);
@@ -122,7 +115,7 @@ private:
     std::unique_ptr<PreviewSession> preview_;
     QPointer<MainView> view_;
     std::unique_ptr<WindowRun> run_;
-    std::unique_ptr<AppMenus> menus_;
+    std::unique_ptr<WindowMenus> menus_;
     std::unique_ptr<QObject> close_guard_;
     std::unique_ptr<SettingsMemory> memory_;
 };

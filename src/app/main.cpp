@@ -1,9 +1,9 @@
 #include "app/app.h"
-#include "app/qt_chinese.h"
 #include "base/memory_reuse.h"
 #include "fonts/font_scan_guard.h"
 #include "gui/dialogs.h"
 #include "gui/input_list_model.h"
+#include "gui/qt_chinese.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -132,11 +132,10 @@ void BatchController::run(const RunInputs& given) {
         const int parallel = worker_count(settings.var_parallel, file_count);
         announce(queue, inputs, source.files());
 
-        RunContext context{services_.tools,    temp.path(),
-                           inputs.outdir,      run_source_folders(inputs.files),
-                           services_.settings, services_.queue,
-                           services_.stop,     services_.family_name,
-                           services_.warn,     services_.place_stamp};
+        RunContext context{
+            services_.tools,    temp.path(),     inputs.outdir,  run_source_folders(inputs.files),
+            services_.settings, services_.queue, services_.stop, services_.family_name,
+            services_.warn};
         context.overwrite = inputs.overwrite;
         context.accept_shared_outdir = inputs.accept_shared_outdir;
         context.out_folder = HeldFolder::open(inputs.outdir, inputs.accept_shared_outdir);

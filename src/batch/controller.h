@@ -19,7 +19,6 @@ struct BatchServices {
     Flag* stop = nullptr; // the user's stop request
     FontFamilyFn family_name;
     WarnFn warn;
-    PlaceStampFn place_stamp; // where each video's stamp stands; as the settings give it if empty
     // How a run reads a file it has not been handed a reading of; probe_media when empty.
     ProbeFn probe;
     // Why a file must not start ("" to go on); see RunContext.

@@ -9,6 +9,7 @@
 #include "batch/output_plan.h"
 #include "batch/temporary_output.h"
 #include "media/probe.h"
+#include "render/stamp_placer.h"
 #include "subtitle/ass_filter.h"
 #include "subtitle/ass_timeline.h"
 #include "subtitle/font_attachment.h"
@@ -279,9 +280,8 @@ FontChoices FileJob::font_list(const StampStyle& stamp) const {
 // moved into the picture, or does not fit in it, is worth a word.
 void FileJob::place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& place,
                           const FontChoices& fonts) {
-    if (!run_.place_stamp)
-        return;
-    const StampPlacement placed = run_.place_stamp(subtitle, place, fonts, run_.temp_dir);
+    const StampPlacement placed =
+        place_video_stamp(subtitle, place, fonts, run_.family_name, run_.temp_dir);
     subtitle.stamp.x_px = placed.x_px;
     subtitle.stamp.y_px = placed.y_px;
     const QString warning = placement_warning(placed, name_, subtitle.width, subtitle.height);

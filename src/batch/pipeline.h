@@ -11,7 +11,6 @@
 #include "media/remux.h"
 #include "media/tools.h"
 #include "subtitle/font_resolution.h"
-#include "subtitle/stamp_placement.h"
 #include "timetext/instant.h"
 
 #include <QString>
@@ -66,8 +65,6 @@ struct RunContext {
     const Flag* stop = nullptr;
     FontFamilyFn family_name;
     WarnFn warn;
-    // Where each video's stamp stands; without it the position is taken as the settings give it.
-    PlaceStampFn place_stamp;
     bool overwrite = false; // an output may replace a file of its name
     // The soft mode's first way to write its MKV; the ffmpeg program is the second, for a
     // source this one cannot read. Empty: the ffmpeg program alone.

@@ -7,9 +7,8 @@
 #include "fonts/font_family.h"
 #include "fonts/font_folders.h"
 #include "media/probe.h"
-#include "preview/stamp_placer.h"
+#include "render/stamp_placer.h"
 #include "subtitle/ass_filter.h"
-#include "subtitle/stamp_placement.h"
 #include "subtitle/video_subtitle.h"
 #include "timetext/dtparse.h"
 
@@ -120,7 +119,7 @@ int cmd_ass(Context& context, const QStringList& arguments) {
         // Placed as a run places it in a video of this size.
         const PrivateTempFolder temp;
         const StampPlacement placed =
-            run_stamp_placer(font_family_name)(request, place, fonts, temp.path());
+            place_video_stamp(request, place, fonts, font_family_name, temp.path());
         request.stamp.x_px = placed.x_px;
         request.stamp.y_px = placed.y_px;
         const QString warning =

@@ -8,7 +8,7 @@
 #include "media/probe.h"
 #include "preview/first_frame.h"
 #include "preview/preview_canvas.h"
-#include "preview/stamp_placer.h"
+#include "render/stamp_placer.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -4,7 +4,6 @@
 #include "fonts/font_catalogue.h"
 #include "fonts/font_family.h"
 #include "fonts/font_folders.h"
-#include "preview/stamp_placer.h"
 
 #include <QDir>
 
@@ -213,7 +212,6 @@ BatchServices run_services(const ToolPair& tools, SettingsSource& settings, Mess
     services.queue = &queue;
     services.stop = &stop;
     services.family_name = font_family_name;
-    services.place_stamp = run_stamp_placer(font_family_name);
     services.warn = [&monitor](const QString& title, const QString& text) {
         monitor.warn(title, text);
     };

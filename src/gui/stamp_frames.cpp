@@ -6,6 +6,7 @@
 #include "gui/file_time_fields.h"
 #include "gui/form_layout.h"
 #include "gui/format_examples.h"
+#include "gui/place_spins.h"
 #include "gui/setting_binding.h"
 #include "gui/text_spin_box.h"
 
@@ -48,15 +49,21 @@ QString choice_tip(TimeKind kind) {
                                      : u"整个视频只显示开始时间，不走动。"_s;
 }
 
+// A spin box over the setting's range, labelled by `label`.
+TextSpinBox* make_unbound_spin(QLabel* label, const SettingVar& var, int width_chars) {
+    auto* spin = new TextSpinBox(*number_range(*setting_row(var)));
+    set_width_chars(spin, width_chars);
+    label->setBuddy(spin);
+    return spin;
+}
+
 // A spin box bound to its setting, over the setting's range, labelled by `label`; `command` runs
 // after each step.
 TextSpinBox* make_spin(QLabel* label, SettingVar& var, int width_chars, const ChangeFn& command) {
-    auto* spin = new TextSpinBox(*number_range(*setting_row(var)));
-    set_width_chars(spin, width_chars);
+    TextSpinBox* spin = make_unbound_spin(label, var, width_chars);
     bind_spin(spin, var);
     if (command)
         QObject::connect(spin, &TextSpinBox::stepped, spin, command);
-    label->setBuddy(spin);
     return spin;
 }
 
@@ -262,13 +269,14 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
                u"在预览里拖动时间戳或修改 X、Y 后变为“自定义”。"_s);
     grid->addWidget(cbo_pos, 0, 1, LEFT);
     QLabel* x_label = add_label(grid, u"X："_s, 0, 2, RIGHT);
-    sb_x = tipped(x_label, make_spin(x_label, settings.var_time_x, 7, {}),
+    sb_x = tipped(x_label, make_unbound_spin(x_label, settings.var_time_x, 7),
                   u"时间戳左上角到画面左边的距离（像素）；修改后位置预设变为“自定义”。"_s);
     grid->addWidget(sb_x, 0, 3, LEFT);
     QLabel* y_label = add_label(grid, u"Y："_s, 0, 4, RIGHT);
-    sb_y = tipped(y_label, make_spin(y_label, settings.var_time_y, 7, {}),
+    sb_y = tipped(y_label, make_unbound_spin(y_label, settings.var_time_y, 7),
                   u"时间戳左上角到画面上边的距离（像素）；修改后位置预设变为“自定义”。"_s);
     grid->addWidget(sb_y, 0, 5, LEFT);
+    place_ = new PlaceSpins(sb_x, sb_y, settings.var_time_x, settings.var_time_y, this);
 
     QLabel* font_label = add_label(grid, u"字体："_s, 1, 0, RIGHT);
     btn_pick_font = new QPushButton(u"选择字体文件"_s);
@@ -346,13 +354,8 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
                  [&jagged] { return setting_is_on(jagged); });
 
     connect(cbo_pos, &QComboBox::activated, this, &StyleFrame::position_preset_chosen);
-    for (TextSpinBox* spin : {sb_x, sb_y}) {
-        // An edit makes the place custom at once: the preset would move it back otherwise.
-        connect(spin, &TextSpinBox::text_typed, this, &StyleFrame::position_typed);
-        connect(spin, &TextSpinBox::stepped, this, &StyleFrame::position_typed);
-        // Focus leaving the box and the Return key.
-        connect(spin, &QAbstractSpinBox::editingFinished, this, &StyleFrame::position_typed);
-    }
+    // An edit makes the place custom at once: the preset would move it back otherwise.
+    connect(place_, &PlaceSpins::edited, this, &StyleFrame::position_typed);
     connect(btn_pick_font, &QPushButton::clicked, this, &StyleFrame::pick_font_requested);
     connect(chk_font_cn_only, &QCheckBox::clicked, this, &StyleFrame::chinese_only_toggled);
     connect(btn_pick_color, &QPushButton::clicked, this, &StyleFrame::pick_colour_requested);
@@ -365,6 +368,10 @@ void StyleFrame::show_font_names(const QStringList& names, const QString& chosen
     cbo_font->clear();
     cbo_font->addItems(names);
     cbo_font->setEditText(chosen);
+}
+
+void StyleFrame::show_derived_place(std::optional<QPoint> place) {
+    place_->show_derived(place);
 }
 
 void StyleFrame::refresh_spacing_state() {

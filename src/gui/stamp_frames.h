@@ -2,8 +2,10 @@
 
 #include <QGroupBox>
 #include <QList>
+#include <QPoint>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -12,6 +14,7 @@ class QPushButton;
 
 namespace korvel {
 
+class PlaceSpins;
 class Settings;
 class SettingVar;
 class TextSpinBox;
@@ -50,6 +53,9 @@ public:
 
     // The fonts on offer, with the chosen one in the box.
     void show_font_names(const QStringList& names, const QString& chosen);
+    // X and Y show a place derived for the shown video without writing it into the settings
+    // (see PlaceSpins); none shows the settings' numbers.
+    void show_derived_place(std::optional<QPoint> place);
     // The spacing in pixels applies while its check box is on (the strength of the pixelation
     // follows its own box by itself).
     void refresh_spacing_state();
@@ -66,7 +72,8 @@ public:
 
 signals:
     void position_preset_chosen();
-    // An edit, a step, focus leaving, or the Return key in the X or Y box.
+    // An edit, a step, focus leaving, or the Return key in the X or Y box; the numbers both boxes
+    // show are in the settings then.
     void position_typed();
     void pick_font_requested();
     void chinese_only_toggled();
@@ -75,6 +82,7 @@ signals:
 
 private:
     Settings& settings_;
+    PlaceSpins* place_;
     QList<QWidget*> spacing_controls_;
 };
 

@@ -1,7 +1,7 @@
 #include "preview/preview_canvas.h"
 
 #include "preview/colour.h"
-#include "preview/resample.h"
+#include "render/resample.h"
 
 #include <algorithm>
 #include <climits>

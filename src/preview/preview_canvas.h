@@ -1,8 +1,8 @@
 #pragma once
 
-#include "preview/ass_stamp.h"
 #include "preview/font.h"
 #include "preview/preview_render.h"
+#include "render/ass_stamp.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,22 +1,12 @@
 #include "preview/preview_render.h"
 
-#include "preview/positioning.h"
-#include "timetext/dtparse.h"
+#include "render/positioning.h"
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace korvel {
-
-Instant preview_instant(const PreviewStamp& stamp, const Instant& fallback_now) {
-    try {
-        return dtparse(stamp.start_text.trimmed());
-    } catch (const TimeParseError&) {
-    } catch (const InstantRangeError&) {
-    }
-    return fallback_now;
-}
 
 CanvasFit fit_to_canvas(QSize frame, QSize canvas) {
     if (frame.width() <= 0 || frame.height() <= 0)

@@ -2,8 +2,8 @@
 
 #include "base/job_options.h"
 #include "preview/display_mapping.h"
-#include "preview/resample.h"
-#include "preview/stamp_layer.h"
+#include "render/resample.h"
+#include "render/stamp_layer.h"
 #include "timetext/instant.h"
 
 #include <QImage>
@@ -20,9 +20,6 @@ class PreviewError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The instant the preview shows: the stamp's start time, or `fallback_now` when it cannot be read.
-Instant preview_instant(const PreviewStamp& stamp, const Instant& fallback_now);
 
 // Frame and canvas sides below this many pixels show nothing.
 inline constexpr int MIN_CANVAS_SIDE = 10;

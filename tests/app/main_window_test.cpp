@@ -35,8 +35,8 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
         {u"星期位置："_s, u"右侧"_s},
         {u"位置预设："_s, u"右下"_s},
         // X and Y show where "右下" puts the stamp (in a 1920 x 1080 picture, with no file).
-        {u"X："_s, app->settings().var_time_x.text()},
-        {u"Y："_s, app->settings().var_time_y.text()},
+        {u"X："_s, QString::number(app->preview().shown_place().value_or(QPoint()).x())},
+        {u"Y："_s, QString::number(app->preview().shown_place().value_or(QPoint()).y())},
         {u"字体："_s, u"系统默认"_s},
         {u"字号："_s, u"32"_s},
         {u"颜色："_s, u"#FFFFFF"_s},
@@ -59,8 +59,12 @@ TEST_F(MainWindow, EveryLabelledControlShowsItsDefault) {
     EXPECT_TRUE(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s)
                     .match(shown_text(labelled(u"起始时间："_s)))
                     .hasMatch());
-    EXPECT_GT(app->settings().var_time_x.get_int(), 1000);
-    EXPECT_GT(app->settings().var_time_y.get_int(), 900);
+    ASSERT_TRUE(app->preview().shown_place());
+    EXPECT_GT(app->preview().shown_place()->x(), 1000);
+    EXPECT_GT(app->preview().shown_place()->y(), 900);
+    // The settings keep the custom place, which the preset leaves alone.
+    EXPECT_EQ(app->settings().var_time_x.text(), u"50"_s);
+    EXPECT_EQ(app->settings().var_time_y.text(), u"50"_s);
 
     for (const QString& on :
          {u"链式顺延"_s, u"动态时间"_s, u"硬字幕（烧录）— 最慢，但观感最一致"_s, u"显示星期"_s,
@@ -280,6 +284,9 @@ TEST_F(MainWindow, WritesBeforeTheListenersNotifyNobodyAndUnwatchedSettingsStayQ
     app->settings().var_gap.set(u"00:01:00"_s);
     EXPECT_EQ(shown_text(labelled(u"间隔（链式顺延）："_s)), u"00:01:00"_s);
     EXPECT_FALSE(app->preview().redraw_debouncer().pending()) << "the gap has no listener";
+    // A custom place shows its numbers as they are written.
+    app->settings().pos_time.set(u"自定义"_s);
+    EXPECT_FALSE(app->preview().redraw_debouncer().pending()) << "the preset has no listener";
     app->settings().var_time_x.set(u"77"_s);
     EXPECT_EQ(shown_text(labelled(u"X："_s)), u"77"_s);
     EXPECT_TRUE(app->preview().redraw_debouncer().pending());

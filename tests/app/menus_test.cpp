@@ -1,11 +1,11 @@
 #include "app_fixture.h"
 
-#include "app/app_menus.h"
 #include "batch/batch_fixture.h"
 #include "gui/file_table_model.h"
 #include "gui/file_table_view.h"
 #include "gui/help_dialog.h"
 #include "gui/lower_blocks.h"
+#include "gui/window_menus.h"
 
 #include <QAction>
 #include <QMenu>

@@ -120,8 +120,14 @@ protected:
         return QTest::qWaitFor(
             [&] { return app->preview().preview_open() && near(centre(), colour, 24); }, 10000);
     }
-    int x() const { return static_cast<int>(app->settings().var_time_x.get_int()); }
-    int y() const { return static_cast<int>(app->settings().var_time_y.get_int()); }
+    // X and Y as the window shows them: the stamp's place in the preview's video.
+    int x() const { return labelled<TextSpinBox>(u"X："_s)->text_value().toInt(); }
+    int y() const { return labelled<TextSpinBox>(u"Y："_s)->text_value().toInt(); }
+    // The place the settings hold.
+    QPoint set_place() const {
+        return {static_cast<int>(app->settings().var_time_x.get_int()),
+                static_cast<int>(app->settings().var_time_y.get_int())};
+    }
 
     // The primary button's events on the canvas, as a person's mouse sends them.
     void mouse(QEvent::Type type, QPoint at) {

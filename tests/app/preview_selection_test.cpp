@@ -6,6 +6,7 @@
 #include "gui/preview/frame_cache.h"
 #include "support/raw_names.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <cmath>
@@ -70,10 +71,14 @@ TEST_F(PreviewSelection, TheChosenRowIsPreviewedAtItsOwnStartAndWhereTheRunPlace
     EXPECT_EQ(app->preview().shown_stamp().start_text, u"2024-05-13 10:15:00"_s);
     EXPECT_EQ(app->preview().preview_window()->windowTitle(),
               u"预览 - 首帧 - 20240513_101500_C.mp4"_s);
-    // The preset "右下" in this video's own size, which X and Y now refer to.
+    // The preset "右下" in this video's own size, which X and Y now show; the settings keep the
+    // custom place as it was set.
     ASSERT_EQ(app->settings().pos_time.text(), u"右下"_s);
     EXPECT_EQ(margins_in(QSize(1280, 720)), QPoint(20, 20));
-    EXPECT_EQ(reference(), QSize(1280, 720));
+    EXPECT_EQ(app->preview().shown_place(), QPoint(x(), y()));
+    EXPECT_GT(x(), 640);
+    EXPECT_EQ(set_place(), QPoint(50, 50));
+    EXPECT_EQ(reference(), QSize(0, 0));
 
     // The arrow key in the table goes one row up: the portrait clip, upright.
     QTest::keyClick(table(), Qt::Key_Up);
@@ -81,6 +86,9 @@ TEST_F(PreviewSelection, TheChosenRowIsPreviewedAtItsOwnStartAndWhereTheRunPlace
     EXPECT_EQ(shown_size(), QSize(360, 640));
     EXPECT_EQ(app->preview().shown_stamp().start_text, u"2024-05-13 09:15:00"_s);
     EXPECT_EQ(margins_in(QSize(360, 640)), QPoint(20, 20));
+    EXPECT_LT(x(), 360);
+    EXPECT_EQ(set_place(), QPoint(50, 50));
+    EXPECT_EQ(reference(), QSize(0, 0));
 
     // A custom place set on the third video keeps its place within the room each frame leaves
     // (a stamp small enough to stand on one line in each).
@@ -103,7 +111,11 @@ TEST_F(PreviewSelection, TheChosenRowIsPreviewedAtItsOwnStartAndWhereTheRunPlace
     EXPECT_NEAR(carried->left(), across * (320 - carried->width()), 1.0);
     EXPECT_NEAR(carried->top(), down * (240 - carried->height()), 1.0);
     EXPECT_EQ(app->settings().pos_time.text(), u"自定义"_s);
-    EXPECT_EQ(reference(), QSize(320, 240));
+    // X and Y show the place carried over; the settings keep it as set on its own video.
+    EXPECT_EQ(app->preview().shown_place(), QPoint(x(), y()));
+    EXPECT_LT(x(), 320);
+    EXPECT_EQ(set_place(), QPoint(701, 203));
+    EXPECT_EQ(reference(), QSize(1280, 720));
     // Shown on its own video again, the place is the one typed, not a rounding of it.
     click_row(1);
     ASSERT_TRUE(wait_for_frame(GREEN));
@@ -232,6 +244,87 @@ TEST_F(PreviewSelection, ArrowKeysOnTheCanvasMoveTheStampByOnePixelAndByTenWithS
     QTest::keyClick(table(), Qt::Key_Right);
     EXPECT_EQ(QPoint(x(), y()), kept);
     EXPECT_TRUE(app->preview().shown_file().endsWith(u"small.mp4"_s));
+}
+
+// The box of what differs clearly from the background in the first frame of a video, as players
+// show it; empty for none.
+QRect stamp_box_in(const QString& video, QSize size) {
+    const RunResult frame =
+        run_program(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, video, u"-frames:v"_s, u"1"_s,
+                                  u"-pix_fmt"_s, u"gray"_s, u"-f"_s, u"rawvideo"_s, u"-"_s});
+    if (frame.out.size() != qsizetype(size.width()) * size.height())
+        return {};
+    const auto luma = [&](int x, int y) {
+        return static_cast<unsigned char>(frame.out[y * size.width() + x]);
+    };
+    const int background = luma(0, 0);
+    QRect box;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (std::abs(luma(x, y) - background) > 60)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The run burns each video's stamp where the preview showed it on that video: a preset on
+// videos of two sizes, then a custom place set on one and carried over to the other.
+TEST_F(PreviewSelection, TheRunStampsEachVideoWhereThePreviewShowedIt) {
+    start_with_tools();
+    app->settings().var_output_mode.set(choice_label(OutputMode::BurnIn));
+    app->settings().var_weekday.set(bool_text(false));
+    const std::vector<std::pair<QString, QSize>> videos = {
+        {clip(u"wide.mp4"_s, GREEN, QSize(640, 360)), QSize(640, 360)},
+        {clip(u"small.mp4"_s, RED, QSize(320, 240)), QSize(320, 240)}};
+    add({videos[0].first, videos[1].first});
+    dialogs.take_shown(); // the file chooser
+    const auto shown_boxes = [&] {
+        std::vector<QRect> boxes;
+        for (int row : {0, 1}) {
+            click_row(row);
+            EXPECT_TRUE(wait_for_frame(row == 0 ? GREEN : RED));
+            boxes.push_back(app->preview().current_text_bbox().value_or(QRect()));
+        }
+        return boxes;
+    };
+    const auto run_into = [&](const QString& folder) {
+        app->settings().var_outdir.set(clips.filePath(folder));
+        QTest::mouseClick(button<QPushButton>(u"开始处理"_s), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.empty(); }, 60000));
+        EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
+    };
+    const auto expect_alike = [&](const std::vector<QRect>& shown, const QString& folder) {
+        for (int row : {0, 1}) {
+            SCOPED_TRACE(row);
+            const QSize size = videos[row].second;
+            const QRect burned = stamp_box_in(
+                clips.filePath(folder + u'/' + QFileInfo(videos[row].first).fileName()), size);
+            ASSERT_FALSE(shown[row].isEmpty());
+            ASSERT_FALSE(burned.isEmpty());
+            for (const auto& [a, b] : {std::pair{burned.left(), shown[row].left()},
+                                       {burned.top(), shown[row].top()},
+                                       {burned.right(), shown[row].right()},
+                                       {burned.bottom(), shown[row].bottom()}})
+                EXPECT_NEAR(a, b, 3) << "burned " << burned.x() << "," << burned.y();
+        }
+    };
+
+    ASSERT_EQ(app->settings().pos_time.text(), u"右下"_s);
+    const std::vector<QRect> by_preset = shown_boxes();
+    EXPECT_EQ(set_place(), QPoint(50, 50));
+    run_into(u"preset"_s);
+    expect_alike(by_preset, u"preset"_s);
+
+    // Moved by a key on the small video: a custom place there, carried over to the wide one.
+    PreviewWindow* preview = app->preview().preview_window();
+    preview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(canvas(), Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_EQ(app->settings().pos_time.text(), u"自定义"_s);
+    const std::vector<QRect> by_custom = shown_boxes();
+    EXPECT_EQ(by_custom[1].topLeft(), by_preset[1].topLeft() - QPoint(0, 10));
+    run_into(u"custom"_s);
+    expect_alike(by_custom, u"custom"_s);
 }
 
 // The cache keeps the files used last, within its count and its bytes; the newest always.

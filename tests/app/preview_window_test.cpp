@@ -339,20 +339,23 @@ TEST_F(Preview, PresetsKeepTheMarginBetweenTheDrawnStampAndTheFrame) {
     EXPECT_EQ(box->left(), 0);
     EXPECT_LE(x(), 4);
     // Without a file the presets place the stamp in a 1920 x 1080 picture, the size a run
-    // assumes when it cannot read one.
+    // assumes when it cannot read one; the custom place set before stays in the settings.
     app->settings().var_custom_enable.set(u"false"_s);
     QTest::mouseClick(button<QPushButton>(u"清空"_s), Qt::LeftButton);
+    const QPoint custom = set_place();
     QTest::keyClick(combo, Qt::Key_Down); // "左下"
     EXPECT_LT(x(), 100);
     EXPECT_GT(y(), 900);
-    EXPECT_EQ(app->settings().var_pos_ref_w.text(), u"1920"_s);
-    EXPECT_EQ(app->settings().var_pos_ref_h.text(), u"1080"_s);
+    EXPECT_EQ(set_place(), custom);
+    EXPECT_EQ(app->settings().var_pos_ref_w.text(), u"640"_s);
+    EXPECT_EQ(app->settings().var_pos_ref_h.text(), u"360"_s);
 }
 
-// The preset and the numbers are one state: what the combo shows is where X and Y, the preview,
-// the output and a saved preset put the stamp.
-TEST_F(Preview, ThePresetAndTheNumbersAreOneState) {
-    // A preset saved while the two disagreed: "右下" with the numbers of the top left.
+// The settings hold the user's intent: a preset, or a custom place with its video's size. X and Y
+// show where the preset puts the stamp in the shown video, which the preview draws and the output
+// takes, while the settings, and a preset saved from them, keep what the user set.
+TEST_F(Preview, APresetDecidesWhatXAndYShowAndTheSettingsKeepTheIntent) {
+    // A preset saved with the numbers of the top left: "右下" decides all the same.
     write_file(state_dir.filePath(u"presets/old.json"_s),
                R"({"time_style": {"pos_mode": "右下", "x": 50, "y": 50}})");
     start_with_tools();
@@ -365,7 +368,8 @@ TEST_F(Preview, ThePresetAndTheNumbersAreOneState) {
     ASSERT_EQ(settings.pos_time.text(), u"右下"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return x() > 1000; }, 3000));
     EXPECT_GT(y(), 900);
-    EXPECT_EQ(reference(), QSize(1920, 1080));
+    EXPECT_EQ(set_place(), QPoint(50, 50));
+    EXPECT_EQ(reference(), QSize(0, 0));
 
     // With a file: what "右下" gives for it, drawn there.
     add({clip(u"one.mp4"_s, BLUE, QSize(640, 360))});
@@ -375,31 +379,40 @@ TEST_F(Preview, ThePresetAndTheNumbersAreOneState) {
         return box && 640 - 1 - box->right() == right && 360 - 1 - box->bottom() == bottom;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return margins_are(20, 20); }, 3000));
-    EXPECT_EQ(reference(), QSize(640, 360));
-    auto* sb_x = labelled<TextSpinBox>(u"X："_s);
-    EXPECT_EQ(sb_x->text_value(), QString::number(x()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x() < 640 && y() < 360; }, 3000));
+    EXPECT_EQ(app->preview().shown_place(), QPoint(x(), y()));
+    EXPECT_EQ(set_place(), QPoint(50, 50));
+    EXPECT_EQ(reference(), QSize(0, 0));
     // A larger stamp: the preset still decides.
     const QPoint smaller(x(), y());
     settings.var_time_size.set(u"48"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return x() < smaller.x() && margins_are(20, 20); }, 3000));
+    EXPECT_EQ(set_place(), QPoint(50, 50));
 
-    // Saved, the preset stores that pair and the video it belongs to.
+    // Saved, the preset stores the rule and the custom place as they are set.
     dialogs.text_answers = {u"mine"_s};
     QTest::mouseClick(button<QPushButton>(u"保存为方案"_s), Qt::LeftButton);
     const nlohmann::json saved = nlohmann::json::parse(
         read_file(state_dir.filePath(u"presets/mine.json"_s)).toStdString())["time_style"];
     EXPECT_EQ(saved["pos_mode"], "右下");
-    EXPECT_EQ(saved["x"], x());
-    EXPECT_EQ(saved["y"], y());
-    EXPECT_EQ(saved["ref_w"], 640);
-    EXPECT_EQ(saved["ref_h"], 360);
+    EXPECT_EQ(saved["x"], 50);
+    EXPECT_EQ(saved["y"], 50);
+    EXPECT_EQ(saved["ref_w"], 0);
+    EXPECT_EQ(saved["ref_h"], 0);
 
-    // An edit of X makes the place custom at once, and it stays as typed.
+    // An edit of X makes the place custom at once, from the numbers shown, on this video; it
+    // stays as typed.
+    auto* sb_x = labelled<TextSpinBox>(u"X："_s);
+    const int shown_y = y();
     sb_x->setFocus();
     QTest::keyClick(sb_x, Qt::Key_End);
     QTest::keyClick(sb_x, Qt::Key_Backspace);
     EXPECT_EQ(settings.pos_time.text(), u"自定义"_s);
     const QPoint typed(x(), y());
+    EXPECT_EQ(typed.y(), shown_y);
+    EXPECT_EQ(set_place(), typed);
+    EXPECT_EQ(reference(), QSize(640, 360));
+    EXPECT_EQ(app->preview().shown_place(), std::nullopt);
     QTest::qWait(500); // past the redraw
     EXPECT_EQ(QPoint(x(), y()), typed);
 
@@ -412,7 +425,8 @@ TEST_F(Preview, ThePresetAndTheNumbersAreOneState) {
     ASSERT_EQ(settings.var_preset_sel.text(), u"old"_s);
     EXPECT_EQ(settings.pos_time.text(), u"右下"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return margins_are(20, 20); }, 3000));
-    EXPECT_EQ(reference(), QSize(640, 360));
+    EXPECT_EQ(app->preview().shown_place(), QPoint(x(), y()));
+    EXPECT_EQ(set_place(), QPoint(50, 50));
 }
 
 TEST_F(Preview, StepsLeavingAndReturnInTheNumbersMakeThePositionCustom) {
@@ -485,9 +499,9 @@ TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
     ASSERT_TRUE(session->preview_open()) << "an addition opens the preview";
     EXPECT_TRUE(session->frame_reading());
     settings.pos_time.set(u"右下"_s);
-    const QPoint before = position();
+    const std::optional<QPoint> before = session->shown_place();
     session->on_pos_preset_change();
-    EXPECT_EQ(position(), before) << "the size is not known yet";
+    EXPECT_EQ(session->shown_place(), before) << "the size is not known yet";
     EXPECT_EQ(session->frame_reads(), 1) << "the reading under way brings the size";
     gate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->frame_reading(); }, 10000));
@@ -495,6 +509,9 @@ TEST_F(Session, APresetChosenWhileTheFrameIsReadIsPlacedInTheSizeProbedWithIt) {
     ASSERT_TRUE(box);
     EXPECT_EQ(640 - 1 - box->right(), 20);
     EXPECT_EQ(360 - 1 - box->bottom(), 20);
+    ASSERT_TRUE(session->shown_place());
+    EXPECT_LT(session->shown_place()->x(), 640);
+    EXPECT_EQ(position(), QPoint(50, 50)) << "the preset's place stays out of the settings";
     // Typed numbers win over a preset that still waits.
     inputs.add({make_clip(clips, u"second.mp4"_s, GREEN)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return session->frame_reads() == 2; }, 3000));

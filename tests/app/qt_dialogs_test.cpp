@@ -1,7 +1,7 @@
 // Qt's own dialogs as the program opens them: in Chinese once Qt's catalogue is installed, and
 // choosers whose columns can be read.
-#include "app/qt_chinese.h"
 #include "gui/dialogs.h"
+#include "gui/qt_chinese.h"
 
 #include "support/test_support.h"
 

@@ -5,6 +5,7 @@
 #include "gui/file_table_view.h"
 #include "gui/input_list_block.h"
 #include "gui/lower_blocks.h"
+#include "gui/preview/preview_session.h"
 #include "gui/run/window_run.h"
 #include "support/media_clips.h"
 #include "support/raw_names.h"
@@ -489,8 +490,9 @@ TEST_F(WindowRunTest, APresetPlacesTheStampInEachVideosOwnCorner) {
     ASSERT_EQ(app->settings().pos_time.text(), u"右下"_s);
     ASSERT_TRUE(app->inputs().add({wide, small}));
     app->settings().var_outdir.set(out());
-    // The preview has placed the stamp in its video.
-    ASSERT_TRUE(wait_for([&] { return app->settings().var_pos_ref_w.text() == u"640"_s; }, 10000));
+    // The preview shows the stamp placed in its video.
+    ASSERT_TRUE(
+        wait_for([&] { return app->preview().shown_place().value_or(QPoint()).x() > 300; }, 10000));
     run_button()->click();
     ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
     EXPECT_EQ(dialogs.take_shown(), QStringList{u"info|完成|全部处理完成！"_s});
@@ -501,6 +503,10 @@ TEST_F(WindowRunTest, APresetPlacesTheStampInEachVideosOwnCorner) {
         EXPECT_GT(white_pixels(output, size.width() - 220, size.height() - 80), 50);
         EXPECT_EQ(white_pixels(output), 0);
     }
+    // Neither the preview nor the run wrote a place into the settings.
+    EXPECT_EQ(app->settings().var_time_x.text(), u"50"_s);
+    EXPECT_EQ(app->settings().var_time_y.text(), u"50"_s);
+    EXPECT_EQ(app->settings().var_pos_ref_w.text(), u"0"_s);
 }
 
 // A start typed into the table is the file's own in the run: its stamp starts there, and the

@@ -4,7 +4,6 @@
 #include "batch/temporary_output.h"
 
 #include "fonts/font_family.h"
-#include "preview/stamp_placer.h"
 #include "support/font_bytes.h"
 #include "support/media_clips.h"
 #include "support/test_support.h"
@@ -67,7 +66,6 @@ protected:
     MessageQueue queue;
     Flag stop;
     QStringList warnings;
-    PlaceStampFn place; // none: the position as the settings give it
     std::function<QString(const QString&)> find_font = find_font_by_file_name;
 
     void SetUp() override {
@@ -75,6 +73,8 @@ protected:
         source.settings.var_weekday = bool_text(false);
         source.settings.var_fmt = u"%H:%M:%S"_s;
         source.settings.var_time_size = u"40"_s;
+        // The stamp at its custom place (50, 50), where the checks of the pictures look.
+        source.settings.pos_time = choice_label(PositionPreset::Custom);
         QDir().mkpath(at(u"out"_s));
     }
 
@@ -98,7 +98,6 @@ protected:
         run.stop = &stop;
         run.family_name = font_family_name;
         run.warn = [this](const QString& title, const QString& text) { warnings << title + text; };
-        run.place_stamp = place;
         run.find_font_file = find_font;
         return run;
     }
@@ -930,7 +929,6 @@ TEST_F(Pipeline, TheAssCommandWritesWhatARunWrites) {
         args << u"--set"_s << set;
     }
     source.settings = settings.snapshot();
-    place = run_stamp_placer(font_family_name);
     set_mode(OutputMode::SoftSubtitle);
     const QString src = make(mp4_h264, u"src"_s, 2.3);
     ASSERT_EQ(process(src).outcome, FileOutcome::Succeeded);

@@ -111,12 +111,11 @@ TEST(RunStop, DoesNotWaitForAFileHeldInARead) {
     std::atomic<bool> held{false};
     auto gate = std::make_shared<korvel::test::Gate>();
     const auto hold = [&held, gate](korvel::BatchServices& services) {
-        services.place_stamp = [&held, gate](const korvel::VideoSubtitleRequest& request,
-                                             const korvel::StampPlace&, const korvel::FontChoices&,
-                                             const QString&) {
+        // Asked on the worker's thread as the file starts.
+        services.refuse_file = [&held, gate](const korvel::FileTask&) {
             held = true;
             gate->wait();
-            return korvel::StampPlacement{request.stamp.x_px, request.stamp.y_px, false, false};
+            return QString();
         };
     };
     auto ended = std::async(std::launch::async, [&] {

@@ -8,12 +8,12 @@
 #include "gui/preview/preview_window.h"
 #include "input/file_names.h"
 #include "media/probe.h"
-#include "preview/positioning.h"
+#include "preview/drag.h"
 #include "preview/preview_canvas.h"
-#include "preview/stamp_placer.h"
+#include "render/positioning.h"
+#include "render/stamp_placer.h"
 
 #include <QFileInfo>
-#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <algorithm>
@@ -40,7 +40,7 @@ QRect hit_box(const PlacedStamp& placed) {
 // whose size it cannot read.
 const QSize NO_FILE_PICTURE(1920, 1080);
 
-// Writes only a change, so that settling the position does not ask for another redraw.
+// Writes only a change, so that the listeners hear of real changes alone.
 bool set_if_changed(SettingVar& var, long long value) {
     const QString text = QString::number(value);
     if (var.text() == text)
@@ -272,6 +272,12 @@ void PreviewSession::take_reference_size() {
 }
 
 void PreviewSession::on_pos_preset_change() {
+    const PositionPreset chosen =
+        ChoiceVar<PositionPreset>(settings_.pos_time).value_or(PositionPreset::Custom);
+    if (chosen == PositionPreset::Custom && shown_place_ && shown_place_->by_preset) {
+        move_stamp(shown_place_->at);
+        return;
+    }
     if (!video_size_known()) {
         // The place follows once the reading under way brings the size.
         request_frame(shown_file());
@@ -284,49 +290,43 @@ void PreviewSession::on_pos_preset_change() {
 bool PreviewSession::sync_position() {
     const std::optional<QSize> video = preview_video_size();
     if (!video)
-        return false;
+        return false; // the place follows once the size is known
     try {
         const StampPlace place = current_place();
         const QSize reference(static_cast<int>(place.reference_width),
                               static_cast<int>(place.reference_height));
         const bool custom = place.preset == PositionPreset::Custom;
-        // A custom place set on no known video stays as given.
+        // A custom place set on this size, or on no known video, shows as given.
         if (custom && (reference.isEmpty() || reference == *video))
-            return false;
-        PreviewStamp stamp = shown_stamp();
-        StampPlace from = place;
-        CustomPlace origin;
-        if (custom) {
-            origin = carried_origin(
-                {QPoint(static_cast<int>(stamp.style.x_px), static_cast<int>(stamp.style.y_px)),
-                 reference});
-            stamp.style.x_px = origin.at.x();
-            stamp.style.y_px = origin.at.y();
-            from.reference_width = origin.reference.width();
-            from.reference_height = origin.reference.height();
-        }
-        const Placement placed = place_preview_stamp(stamp_painter_, stamp, from, *video,
+            return show_place(std::nullopt, false);
+        const Placement placed = place_preview_stamp(stamp_painter_, shown_stamp(), place, *video,
                                                      services_.fonts(), local_now());
-        const QScopedValueRollback<bool> settling(settling_, true);
-        bool changed = set_if_changed(settings_.var_time_x, placed.at.x());
-        changed = set_if_changed(settings_.var_time_y, placed.at.y()) || changed;
-        take_reference_size();
-        if (custom)
-            carried_ = Carried{origin, {placed.at, *video}};
-        return changed;
+        return show_place(placed.at, !custom);
     } catch (const std::exception&) {
         return false; // a setting that cannot be read ends the command, silently
     }
 }
 
+bool PreviewSession::show_place(std::optional<QPoint> place, bool by_preset) {
+    std::optional<ShownPlace> shown;
+    if (place)
+        shown = ShownPlace{*place, by_preset};
+    if (shown == shown_place_)
+        return false;
+    shown_place_ = shown;
+    emit shown_place_changed(place);
+    return true;
+}
+
+std::optional<QPoint> PreviewSession::shown_place() const {
+    return shown_place_ ? std::optional<QPoint>(shown_place_->at) : std::nullopt;
+}
+
 void PreviewSession::on_pos_spin_time() {
     ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
     take_reference_size();
+    show_place(std::nullopt, false);
     update_preview();
-}
-
-PreviewSession::CustomPlace PreviewSession::carried_origin(const CustomPlace& now) const {
-    return carried_ && carried_->written == now ? carried_->origin : now;
 }
 
 PreviewStamp PreviewSession::shown_stamp() const {
@@ -353,9 +353,6 @@ PreviewStamp PreviewSession::stamp_as_run_places_it(QSize video) {
     } catch (const SettingReadError&) {
         return stamp; // drawn as the numbers say
     }
-    // A preset's place is in X and Y already; a custom one may leave the picture.
-    if (place.preset != PositionPreset::Custom)
-        return stamp;
     const Placement placed =
         place_preview_stamp(stamp_painter_, stamp, place, video, services_.fonts(), local_now());
     stamp.style.x_px = placed.at.x();
@@ -420,10 +417,12 @@ void PreviewSession::nudge(QPoint by) {
 }
 
 void PreviewSession::move_stamp(QPoint to) {
-    settings_.var_time_x.set(QString::number(to.x()));
-    settings_.var_time_y.set(QString::number(to.y()));
+    // The rule first, so that X and Y show the numbers as they are written.
     ChoiceVar<PositionPreset>(settings_.pos_time).set(PositionPreset::Custom);
     take_reference_size();
+    show_place(std::nullopt, false);
+    settings_.var_time_x.set(QString::number(to.x()));
+    settings_.var_time_y.set(QString::number(to.y()));
     deb_preview_fast_.call();
 }
 

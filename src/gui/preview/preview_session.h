@@ -5,11 +5,11 @@
 #include "gui/preview/frame_cache.h"
 #include "gui/preview/preview_window.h"
 #include "media/tools.h"
-#include "preview/ass_stamp.h"
 #include "preview/display_mapping.h"
 #include "preview/first_frame.h"
 #include "preview/font.h"
 #include "preview/preview_render.h"
+#include "render/ass_stamp.h"
 #include "timetext/instant.h"
 
 #include <QImage>
@@ -49,12 +49,13 @@ struct PreviewServices {
 // grows or is cleared, the redraws, and placing the stamp by presets, numbers, drags and arrow
 // keys. A video's size comes from the probe made with its frame, never on the interface thread.
 //
-// X and Y always show the stamp's place in the preview's video, and the reference size says
-// which size that is: while a preset is chosen they show what the preset gives there (the preset
-// decides, so they follow the stamp's size and the video); a custom place set on another video is
-// carried over to this one as a run carries it, and back to the numbers it was set with when its
-// own video is shown again. With no file in the list the preview's video counts as
-// 1920 x 1080, the size a run assumes for a video whose size cannot be read.
+// The settings hold the user's intent only: a preset, or a custom place with the size of the video
+// it was set on. X and Y show the stamp's place in the preview's video: while a preset is chosen
+// what the preset gives there (so they follow the stamp's size and the video), and a custom place
+// set on a video of another size as a run carries it over; that derived place is announced
+// (`shown_place_changed`) and never written into the settings. Dragging, nudging or editing X and
+// Y makes a custom place on the preview's video. With no file in the list the preview's video
+// counts as 1920 x 1080, the size a run assumes for a video whose size cannot be read.
 class PreviewSession : public QObject {
     Q_OBJECT
 public:
@@ -95,27 +96,32 @@ public:
     void open_preview();
     // Redraws the preview; nothing to do while no preview window is open.
     void update_preview();
-    // Redraws once a burst of changes has ended. The session's own settling of X and Y asks
-    // for nothing: a redraw follows it anyway.
+    // Redraws once a burst of changes has ended; X and Y follow the change at once.
     void request_update() {
-        if (!settling_)
-            deb_preview_.call();
+        sync_position();
+        deb_preview_.call();
     }
     // Empties the first-frame cache.
     void invalidate_preview_cache();
     // The file chosen in the table; "" for none. The preview shows it from now on.
     void choose_file(const QString& video);
     // A position preset was chosen: the stamp moves there in the shown video. While that
-    // video's size is not yet known, the move waits for it.
+    // video's size is not yet known, the move waits for it. "自定义" chosen after a preset keeps
+    // the stamp where the preset put it in the shown video.
     void on_pos_preset_change();
-    // The position was edited or stepped: it becomes a custom place in the preview's video.
+    // X and Y were edited or stepped (and are in the settings): they become a custom place in the
+    // preview's video.
     void on_pos_spin_time();
-    // Makes X, Y and the reference size show the place in the preview's video, as described
-    // above; gives whether X or Y changed.
+    // Works out the place X and Y show for the preview's video, as described above; gives
+    // whether it changed.
     bool sync_position();
+    // The place X and Y show where it differs from the settings' numbers; none while those show
+    // the place as it is.
+    std::optional<QPoint> shown_place() const;
 
 signals:
     void canvas_painted(const QImage& image);
+    void shown_place_changed(std::optional<QPoint> place);
 
 private:
     void pv_down(QPoint canvas_point);
@@ -125,6 +131,8 @@ private:
     void nudge(QPoint by);
     // Makes `to` the stamp's custom place in the preview's video.
     void move_stamp(QPoint to);
+    // Shows the derived place, or the settings' numbers for none.
+    bool show_place(std::optional<QPoint> place, bool by_preset);
     void request_frame(const QString& source);
     void take_first_frame(const FirstFrameReader::Result& result);
     // Whether the shown file's size is known (also as unknowable), or there is no file.
@@ -138,16 +146,6 @@ private:
     StampPlace current_place() const;
     // The stamp where a run puts it in a video of this size. Throws as read_preview_stamp.
     PreviewStamp stamp_as_run_places_it(QSize video);
-    // A custom place: the position in a video of the reference size.
-    struct CustomPlace {
-        QPoint at;
-        QSize reference;
-        friend bool operator==(const CustomPlace&, const CustomPlace&) = default;
-    };
-    // The custom place to carry over to another video: the one the user set, while the numbers
-    // are still those that the last carrying wrote, so that showing one video after another
-    // never moves the place by the rounding of each step.
-    CustomPlace carried_origin(const CustomPlace& now) const;
     // The stamp drawn for a video of the shown frame's size, and its position there.
     struct Drawn {
         PlacedStamp stamp;
@@ -178,12 +176,12 @@ private:
     std::optional<FrameWork> frame_reading_;
     std::optional<FrameWork> frame_failure_;
     int frame_reads_ = 0;
-    struct Carried {
-        CustomPlace origin;  // as the user set it
-        CustomPlace written; // what the last carrying made of it
+    struct ShownPlace {
+        QPoint at;
+        bool by_preset = false; // else a custom place carried over from another size
+        friend bool operator==(const ShownPlace&, const ShownPlace&) = default;
     };
-    std::optional<Carried> carried_;
-    bool settling_ = false; // while sync_position writes X and Y
+    std::optional<ShownPlace> shown_place_;
     PreviewRenderer preview_renderer_;
     OutputStampPainter stamp_painter_;
     std::optional<Font> canvas_font_;

@@ -8,7 +8,6 @@
 #include "gui/lower_blocks.h"
 #include "gui/open_folder.h"
 #include "input/file_names.h"
-#include "preview/stamp_placer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -38,7 +37,6 @@ BatchServices batch_services(const WindowRunServices& services, SettingsSource& 
     batch.queue = &queue;
     batch.stop = &stop;
     batch.family_name = services.family_name;
-    batch.place_stamp = run_stamp_placer(services.family_name);
     batch.warn = std::move(warn);
     batch.probe = services.probe;
     batch.refuse_file = std::move(refuse);

@@ -27,15 +27,15 @@ struct MenuParts {
 };
 
 // The menu bar: 文件 with the list's and the run's commands, each doing what its button does and
-// enabled while that button is, and 帮助 with the help, the notice and the program's facts. The
-// keys are shown beside the commands.
-class AppMenus : public QObject {
+// enabled while that button is, "恢复默认设置", and 帮助 with the help, the notice and the
+// program's facts. The keys are shown beside the commands.
+class WindowMenus : public QObject {
     Q_OBJECT
 public:
-    AppMenus(const MenuParts& parts, Dialogs& dialogs);
-    ~AppMenus() override; // takes the menus off the window
-    AppMenus(const AppMenus&) = delete;
-    AppMenus& operator=(const AppMenus&) = delete;
+    WindowMenus(const MenuParts& parts, Dialogs& dialogs);
+    ~WindowMenus() override; // takes the menus off the window
+    WindowMenus(const WindowMenus&) = delete;
+    WindowMenus& operator=(const WindowMenus&) = delete;
 
     QMenu* file_menu() const { return file_; }
     QMenu* help_menu() const { return help_; }
@@ -46,6 +46,9 @@ public:
     // Opens the help, or brings the open one to the front.
     void show_help();
     void show_about();
+
+signals:
+    void restore_defaults_requested();
 
 private:
     void build_file_menu();

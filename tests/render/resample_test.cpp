@@ -1,4 +1,4 @@
-#include "preview/resample.h"
+#include "render/resample.h"
 
 #include "support/test_support.h"
 

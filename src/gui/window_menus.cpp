@@ -1,4 +1,4 @@
-#include "app/app_menus.h"
+#include "gui/window_menus.h"
 
 #include "gui/compliance_notice.h"
 #include "gui/dialogs.h"
@@ -56,18 +56,22 @@ QAction* button_action(QMenu* menu, const QString& text, QAbstractButton* button
 
 } // namespace
 
-AppMenus::AppMenus(const MenuParts& parts, Dialogs& dialogs) : parts_(parts), dialogs_(dialogs) {
+WindowMenus::WindowMenus(const MenuParts& parts, Dialogs& dialogs)
+    : parts_(parts), dialogs_(dialogs) {
     build_file_menu();
     build_help_menu();
+    auto* reset = new QAction(u"恢复默认设置"_s, this);
+    connect(reset, &QAction::triggered, this, &WindowMenus::restore_defaults_requested);
+    add_settings_action(reset);
 }
 
-AppMenus::~AppMenus() {
+WindowMenus::~WindowMenus() {
     delete help_dialog_.data();
     delete file_.data();
     delete help_.data();
 }
 
-void AppMenus::build_file_menu() {
+void WindowMenus::build_file_menu() {
     file_ = parts_.window->menuBar()->addMenu(u"文件(&F)"_s);
     InputListBlock* inputs = parts_.inputs;
     button_action(file_, u"添加文件…"_s, inputs->btn_add_files, {Qt::CTRL | Qt::Key_O});
@@ -110,7 +114,7 @@ void AppMenus::build_file_menu() {
     connect(quit, &QAction::triggered, parts_.window, &QWidget::close);
 }
 
-void AppMenus::build_help_menu() {
+void WindowMenus::build_help_menu() {
     help_ = parts_.window->menuBar()->addMenu(u"帮助(&H)"_s);
     QAction* help = help_->addAction(u"使用说明"_s);
     help->setShortcut(Qt::Key_F1);
@@ -124,20 +128,20 @@ void AppMenus::build_help_menu() {
     connect(about, &QAction::triggered, this, [this] { show_about(); });
 }
 
-void AppMenus::add_settings_action(QAction* action) {
+void WindowMenus::add_settings_action(QAction* action) {
     if (!settings_start_)
         settings_start_ = file_->insertSeparator(settings_end_);
     file_->insertAction(settings_end_, action);
 }
 
-void AppMenus::ask_cancel() {
+void WindowMenus::ask_cancel() {
     if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s, u"确定要取消处理吗？"_s))
         return;
     // The run may have ended while the question was open: the button knows.
     parts_.run->btn_cancel->click();
 }
 
-void AppMenus::show_help() {
+void WindowMenus::show_help() {
     if (help_dialog_ && help_dialog_->isVisible()) {
         help_dialog_->raise();
         help_dialog_->activateWindow();
@@ -157,7 +161,7 @@ void AppMenus::show_help() {
     dialog->activateWindow();
 }
 
-void AppMenus::show_about() {
+void WindowMenus::show_about() {
     dialogs_.info(parts_.window, u"关于"_s,
                   QString::fromUtf16(WINDOW_TITLE) + u"\n版本 "_s + QStringLiteral(KORVEL_VERSION) +
                       u"\n\n为一批视频加上走动的日期时间：写出 ASS 字幕，由 FFmpeg 封装为软字幕"

@@ -1,6 +1,6 @@
-#include "preview/ass_stamp.h"
-#include "preview/positioning.h"
-#include "preview/stamp_placer.h"
+#include "render/ass_stamp.h"
+#include "render/positioning.h"
+#include "render/stamp_placer.h"
 
 #include "base/settings.h"
 #include "cli/settings_options.h"

@@ -1,4 +1,4 @@
-#include "subtitle/stamp_placement.h"
+#include "render/stamp_placement.h"
 
 using namespace Qt::StringLiterals;
 

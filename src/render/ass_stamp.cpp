@@ -1,7 +1,7 @@
-#include "preview/ass_stamp.h"
+#include "render/ass_stamp.h"
 
-#include "preview/preview_render.h"
-#include "preview/resample.h"
+#include "render/resample.h"
+#include "timetext/dtparse.h"
 
 #include <ass/ass.h>
 
@@ -140,6 +140,15 @@ StampLayer pixelate_layer(const StampLayer& layer, int strength, int pad) {
     const QSize reduced(std::max(1, padded.width() / s), std::max(1, padded.height() / s));
     const QImage small = resample_premultiplied(padded, reduced, ResampleFilter::Bilinear);
     return {resize_nearest(small, padded.size()), layer.origin - QPoint(margin, margin)};
+}
+
+Instant preview_instant(const PreviewStamp& stamp, const Instant& fallback_now) {
+    try {
+        return dtparse(stamp.start_text.trimmed());
+    } catch (const TimeParseError&) {
+    } catch (const InstantRangeError&) {
+    }
+    return fallback_now;
 }
 
 VideoSubtitleScript output_stamp_script(const PreviewStamp& stamp, QSize video,

@@ -1,4 +1,4 @@
-#include "preview/stamp_layer.h"
+#include "render/stamp_layer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "base/job_options.h"
 #include "fonts/font_choice.h"
-#include "preview/stamp_layer.h"
+#include "render/stamp_layer.h"
 #include "subtitle/font_cache.h"
 #include "subtitle/video_subtitle.h"
 #include "timetext/instant.h"
@@ -54,6 +54,9 @@ QRect visible_box(const StampLayer& layer);
 // nearest-neighbour, over a margin of `pad` transparent pixels, which gives the stamp large
 // square pixels. Throws ImageSizeError.
 StampLayer pixelate_layer(const StampLayer& layer, int strength, int pad);
+
+// The instant the preview shows: the stamp's start time, or `fallback_now` when it cannot be read.
+Instant preview_instant(const PreviewStamp& stamp, const Instant& fallback_now);
 
 // The subtitle script a run writes for a video of this size with the stamp's settings, its first
 // event starting at 0: the start time (`fallback_now` when it cannot be read) and its stamp

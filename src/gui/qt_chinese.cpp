@@ -1,4 +1,4 @@
-#include "app/qt_chinese.h"
+#include "gui/qt_chinese.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,14 @@
-#include "preview/stamp_placer.h"
+#include "render/stamp_placer.h"
 
-#include "preview/ass_stamp.h"
-#include "preview/positioning.h"
-#include "preview/resample.h"
+#include "render/ass_stamp.h"
+#include "render/positioning.h"
+#include "render/resample.h"
 #include "subtitle/font_cache.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <optional>
-#include <utility>
 
 namespace korvel {
 
@@ -62,37 +61,33 @@ Placement place_preview_stamp(OutputStampPainter& painter, PreviewStamp stamp,
     });
 }
 
-PlaceStampFn run_stamp_placer(FontFamilyFn family_name) {
-    return [family_name = std::move(family_name)](
-               const VideoSubtitleRequest& request, const StampPlace& place,
-               const FontChoices& all_fonts, const QString& temp_dir) {
-        const ResolvedFont font = resolve_output_font(
-            request.stamp.font_choice, request.stamp.size_px, all_fonts, family_name);
-        QString fonts_dir;
-        if (!font.file.isEmpty() && QFileInfo::exists(font.file))
-            fonts_dir = prepare_libass_fontsdir(font.file, temp_dir).value_or(QString());
-        // The first event is what the box is measured on.
-        VideoSubtitleRequest first = request;
-        first.duration_s = 1;
-        first.first_picture_s = 0;
-        const QSize video(request.width, request.height);
-        const auto box_at = [&](QPoint at) {
-            first.stamp.x_px = at.x();
-            first.stamp.y_px = at.y();
-            try {
-                const VideoSubtitleScript script =
-                    video_subtitle_script(first, all_fonts, family_name);
-                return visible_box(thread_drawer(fonts_dir).render(script.bytes, video, 0));
-            } catch (const AssRenderError&) {
-            } catch (const ImageSizeError&) {
-            }
-            return QRect(); // measured as a pixel at the place
-        };
-        const Placement placed =
-            place_stamp(place_rule(place, request.stamp.x_px, request.stamp.y_px), video, box_at);
-        return StampPlacement{placed.at.x(), placed.at.y(), placed.pulled_inside,
-                              placed.larger_than_frame};
+StampPlacement place_video_stamp(const VideoSubtitleRequest& request, const StampPlace& place,
+                                 const FontChoices& all_fonts, const FontFamilyFn& family_name,
+                                 const QString& temp_dir) {
+    const ResolvedFont font = resolve_output_font(request.stamp.font_choice, request.stamp.size_px,
+                                                  all_fonts, family_name);
+    QString fonts_dir;
+    if (!font.file.isEmpty() && QFileInfo::exists(font.file))
+        fonts_dir = prepare_libass_fontsdir(font.file, temp_dir).value_or(QString());
+    // The first event is what the box is measured on.
+    VideoSubtitleRequest first = request;
+    first.duration_s = 1;
+    first.first_picture_s = 0;
+    const QSize video(request.width, request.height);
+    const auto box_at = [&](QPoint at) {
+        first.stamp.x_px = at.x();
+        first.stamp.y_px = at.y();
+        try {
+            const VideoSubtitleScript script = video_subtitle_script(first, all_fonts, family_name);
+            return visible_box(thread_drawer(fonts_dir).render(script.bytes, video, 0));
+        } catch (const AssRenderError&) {
+        } catch (const ImageSizeError&) {
+        }
+        return QRect(); // measured as a pixel at the place
     };
+    const Placement placed =
+        place_stamp(place_rule(place, request.stamp.x_px, request.stamp.y_px), video, box_at);
+    return {placed.at.x(), placed.at.y(), placed.pulled_inside, placed.larger_than_frame};
 }
 
 } // namespace korvel

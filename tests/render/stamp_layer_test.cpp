@@ -1,13 +1,17 @@
-#include "preview/stamp_layer.h"
+#include "render/stamp_layer.h"
 
-#include "preview/colour.h"
-#include "preview/resample.h"
+#include "render/resample.h"
 
 #include "support/test_support.h"
 
 using namespace korvel;
 
 namespace {
+
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+};
 
 QImage filled(QSize size, const Rgba& c) {
     QImage image = new_rgba_image(size.width(), size.height());
