@@ -46,15 +46,16 @@ namespace {
 // Moves a finished temporary file to its final name. Without `overwrite` a name that is taken
 // stays as it is, whoever took it (another run into the same folder, say), and the file fails.
 void move_into_place(const ClaimedTemporary& temp, const QString& final_path, bool overwrite) {
-    const QString reason = temp.move_into_place(overwrite);
-    if (reason.isEmpty())
+    const MoveResult moved = temp.move_into_place(overwrite);
+    if (moved.moved())
         return;
-    if (reason == QString::fromUtf16(TARGET_TAKEN))
+    if (moved.code == MoveResult::Code::TargetTaken)
         throw FileError(u"输出文件已存在，未覆盖：%1（可能是另一个处理同时写入的）"_s
                             .arg(QDir::toNativeSeparators(final_path))
                             .toStdString());
-    throw FileError(u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), reason)
-                        .toStdString());
+    throw FileError(
+        u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), moved.reason)
+            .toStdString());
 }
 
 struct Attempt {

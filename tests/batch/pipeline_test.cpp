@@ -591,10 +591,10 @@ TEST(TemporaryOutput, WritesInAPrivateFolderAndMovesWithoutReplacing) {
         EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath(work[0])).permissions() & 0x0077, 0)
             << "only the owner may enter";
         test::write_file(temp.path(), "new");
-        EXPECT_EQ(temp.move_into_place(false), QString::fromUtf16(TARGET_TAKEN));
+        EXPECT_EQ(temp.move_into_place(false), MoveResult::target_taken());
         EXPECT_EQ(test::read_file(QDir(dir.path()).filePath(u"taken.mp4"_s)),
                   QByteArray("an earlier output"));
-        EXPECT_EQ(temp.move_into_place(true), QString());
+        EXPECT_EQ(temp.move_into_place(true), MoveResult{});
         EXPECT_EQ(test::read_file(QDir(dir.path()).filePath(u"taken.mp4"_s)), QByteArray("new"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -615,8 +615,8 @@ TEST(TemporaryOutput, NeverWritesThroughALinkAtTheFinalName) {
     for (const bool overwrite : {false, true}) {
         const ClaimedTemporary temp(folder, u"clip.mp4"_s);
         test::write_file(temp.path(), "stamped");
-        const QString reason = temp.move_into_place(overwrite);
-        EXPECT_EQ(reason, overwrite ? QString() : QString::fromUtf16(TARGET_TAKEN));
+        EXPECT_EQ(temp.move_into_place(overwrite),
+                  overwrite ? MoveResult{} : MoveResult::target_taken());
         EXPECT_EQ(test::read_file(victim), QByteArray("precious"));
     }
     EXPECT_FALSE(QFileInfo(link).isSymLink());
