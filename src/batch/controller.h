@@ -15,10 +15,9 @@ struct BatchServices {
     ToolPair tools;
     QString temp_dir; // where each run makes its private folder; "" for the system's
     SettingsSource* settings = nullptr;
-    MessageQueue* queue = nullptr;
+    MessageSink* queue = nullptr;
     Flag* stop = nullptr; // the user's stop request
     FontFamilyFn family_name;
-    WarnFn warn;
     PlaceStampFn place_stamp; // where each video's stamp stands; as the settings give it if empty
     // How a chain run reads its files (tests slow it down); probe_media when empty.
     std::function<ProbeInfo(const QString& ffprobe, const QString& video)> probe;

@@ -32,9 +32,6 @@ public:
     virtual FontChoices font_choices_all() = 0;
 };
 
-// The one moment a worker needs the user: it shows a warning and waits until it is dismissed.
-using WarnFn = std::function<void(const QString& title, const QString& text)>;
-
 // Writes a soft-subtitle Matroska file in this process (remux_soft_subtitles, or a stand-in).
 using InProcessMuxFn = std::function<RemuxResult(const RemuxJob&, const RemuxProgressFn&,
                                                  const std::atomic_bool* stop)>;
@@ -52,10 +49,9 @@ struct RunContext {
     QString outdir;
     SourceFolders folders; // of every file handed to the run (for mirrored folders)
     SettingsSource* settings = nullptr;
-    MessageQueue* queue = nullptr;
+    MessageSink* queue = nullptr; // its progress, its warnings
     const Flag* stop = nullptr;
     FontFamilyFn family_name;
-    WarnFn warn;
     // Where each video's stamp stands; without it the position is taken as the settings give it.
     PlaceStampFn place_stamp;
     bool overwrite = false; // an output may replace a file of its name

@@ -19,7 +19,7 @@ namespace korvel {
 namespace {
 
 BatchServices batch_services(const WindowRunServices& services, SettingsSource& settings,
-                             MessageQueue& queue, Flag& stop, WarnFn warn) {
+                             MessageSink& queue, Flag& stop) {
     BatchServices batch;
     batch.tools = services.tools;
     batch.temp_dir = services.temp_dir;
@@ -28,27 +28,36 @@ BatchServices batch_services(const WindowRunServices& services, SettingsSource& 
     batch.stop = &stop;
     batch.family_name = services.family_name;
     batch.place_stamp = run_stamp_placer(services.family_name);
-    batch.warn = std::move(warn);
     return batch;
+}
+
+// The file a message is about; nothing for a message about the whole run.
+std::optional<int> file_of(const ProgressMessage& message) {
+    return std::visit(
+        [](const auto& event) -> std::optional<int> {
+            if constexpr (requires { event.index; })
+                return event.index;
+            else
+                return std::nullopt;
+        },
+        message);
 }
 
 } // namespace
 
 WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunServices services)
-    : parts_(parts), dialogs_(dialogs), services_(std::move(services)), interface_thread_(this),
+    : parts_(parts), dialogs_(dialogs), services_(std::move(services)),
+      messages_(this, [this](const ProgressMessage& message) { take(message); }),
+      interface_thread_(this),
       settings_(interface_thread_, services_.read_settings, services_.fonts, &stop_),
-      controller_(batch_services(
-          services_, settings_, queue_, stop_,
-          warn_on_interface_thread(interface_thread_, dialogs_, parts_.window, &stop_))) {
+      controller_(batch_services(services_, settings_, messages_, stop_)) {
     lbl_time_left_ = parts_.progress->lbl_time_left;
     connect(parts_.run->btn_run, &QPushButton::clicked, this, [this] { on_run(); });
     connect(parts_.run->btn_retry, &QPushButton::clicked, this, [this] { on_retry(); });
     connect(parts_.run->btn_cancel, &QPushButton::clicked, this, [this] { on_cancel(); });
-    // The poll runs for the program's whole life; each poll schedules the next one.
-    poll_.setSingleShot(true);
-    poll_.setInterval(POLL_MS);
-    connect(&poll_, &QTimer::timeout, this, [this] { drain_msg_q(); });
-    poll_.start();
+    // The time left changes between the run's messages too.
+    time_left_timer_.setInterval(TIME_LEFT_MS);
+    connect(&time_left_timer_, &QTimer::timeout, this, [this] { show_time_left(); });
 }
 
 WindowRun::~WindowRun() {
@@ -158,6 +167,7 @@ bool WindowRun::start(RunInputs inputs, const JobSettings& settings) {
     parts_.run->btn_retry->setEnabled(false);
     parts_.run->btn_cancel->setEnabled(true);
     parts_.progress->lbl_summary->clear();
+    time_left_timer_.start();
     return true;
 }
 
@@ -176,20 +186,20 @@ bool WindowRun::may_close() {
     return true;
 }
 
-void WindowRun::drain_msg_q() {
-    // A box shown here holds the poll: the next one is scheduled only at the end.
-    while (std::optional<ProgressMessage> message = queue_.try_take()) {
-        try {
-            show(display_.handle(*message, RunDisplay::Clock::now()));
-        } catch (const std::exception&) {
-            // A message of an unexpected form is dropped; the rest wait for the next poll.
-            break;
-        }
-    }
-    show_file_states();
+void WindowRun::take(const ProgressMessage& message) {
+    // A box shown here holds the messages after it until it is closed.
+    const RunDisplayStep step = display_.handle(message, RunDisplay::Clock::now());
+    if (const std::optional<int> index = file_of(message))
+        show_file_state(*index);
+    else
+        show_file_states();
+    show_time_left();
+    show(step);
+}
+
+void WindowRun::show_time_left() {
     if (lbl_time_left_)
         lbl_time_left_->setText(display_.time_left(RunDisplay::Clock::now()));
-    poll_.start();
 }
 
 void WindowRun::show(const RunDisplayStep& step) {
@@ -200,11 +210,17 @@ void WindowRun::show(const RunDisplayStep& step) {
     if (step.run_ended)
         run_ended();
     if (step.box) {
-        show_file_states(); // the table is up to date while the box is up
-        if (step.box->kind == RunBox::Kind::Error)
+        switch (step.box->kind) {
+        case RunBox::Kind::Error:
             dialogs_.error(parts_.window, step.box->title, step.box->text);
-        else
+            break;
+        case RunBox::Kind::Warning:
+            dialogs_.warning(parts_.window, step.box->title, step.box->text);
+            break;
+        case RunBox::Kind::Information:
             dialogs_.info(parts_.window, step.box->title, step.box->text);
+            break;
+        }
     }
     // The folder the entry names now, not at the start of the run.
     if (step.open_output_folder)
@@ -212,11 +228,19 @@ void WindowRun::show(const RunDisplayStep& step) {
 }
 
 void WindowRun::show_file_states() {
-    for (int index = 1; index <= display_.file_count() && index <= run_files_.size(); ++index)
-        parts_.table->set_state(run_files_[index - 1], display_.file_state_text(index));
+    for (int index = 1; index <= display_.file_count(); ++index)
+        show_file_state(index);
+}
+
+void WindowRun::show_file_state(int index) {
+    if (index < 1 || index > display_.file_count() || index > run_files_.size())
+        return;
+    parts_.table->set_state(run_files_[index - 1], display_.file_state_text(index));
+    parts_.table->set_warnings(run_files_[index - 1], display_.file_warning_texts(index));
 }
 
 void WindowRun::run_ended() {
+    time_left_timer_.stop();
     parts_.run->btn_run->setEnabled(true);
     parts_.run->btn_cancel->setEnabled(false);
     parts_.run->btn_retry->setEnabled(!display_.tally().unfinished().empty());

@@ -45,8 +45,9 @@ struct WindowRunServices {
     QStringList folder_opener = korvel::folder_opener();
 };
 
-// Running a batch from the main window: the run and cancel commands, the poll that turns the
-// run's messages into the bars, labels, the table's states and closing boxes, and the question
+// Running a batch from the main window: the run and cancel commands, the run's messages turned
+// into the bars, labels, the table's states and warnings and the closing box as they come (on the
+// interface thread, queued there by the workers, who never wait for the window), and the question
 // before the window closes during a run.
 class WindowRun : public QObject {
     Q_OBJECT
@@ -66,7 +67,8 @@ public:
     const RunDisplay& display() const { return display_; }
     QLabel* time_left_label() const { return lbl_time_left_; }
 
-    static constexpr int POLL_MS = 100;
+    // How often the time left is worded afresh while a run is under way.
+    static constexpr int TIME_LEFT_MS = 1000;
 
 private:
     // The run's inputs, checked; nullopt when the user declined an output folder that is not
@@ -75,15 +77,17 @@ private:
     // Asks about outputs that exist, checks the outputs and starts the run; false when the
     // run does not start (the user was told why).
     bool start(RunInputs inputs, const JobSettings& settings);
-    void drain_msg_q();
+    void take(const ProgressMessage& message);
     void show(const RunDisplayStep& step);
+    void show_time_left();
     void show_file_states();
+    void show_file_state(int index);
     void run_ended();
 
     WindowRunParts parts_;
     Dialogs& dialogs_;
     WindowRunServices services_;
-    MessageQueue queue_;
+    InterfaceMessages messages_;
     Flag stop_;
     InterfaceThread interface_thread_;
     WindowSettingsSource settings_;
@@ -91,7 +95,7 @@ private:
     RunDisplay display_;
     QStringList run_files_; // the run's videos by index - 1
     std::optional<RunInputs> last_inputs_;
-    QTimer poll_;
+    QTimer time_left_timer_; // runs while a run does
     QPointer<QLabel> lbl_time_left_;
 };
 
