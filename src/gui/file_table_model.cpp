@@ -304,26 +304,31 @@ QList<int> FileTableModel::dragged_rows(const QMimeData* data) {
     return rows;
 }
 
-void FileTableModel::set_state(const QString& entry, const QString& text) {
-    if (text.isEmpty())
-        set_warnings(entry, {});
-    if (states_.value(entry) == text)
-        return;
-    if (text.isEmpty())
-        states_.remove(entry);
+namespace {
+
+// Keeps a file's value, an empty one as none; whether anything changed.
+template <typename Value>
+bool keep(QHash<QString, Value>& values, const QString& entry, const Value& value) {
+    if (values.value(entry) == value)
+        return false;
+    if (value.isEmpty())
+        values.remove(entry);
     else
-        states_.insert(entry, text);
-    refresh_state(entry);
+        values.insert(entry, value);
+    return true;
+}
+
+} // namespace
+
+void FileTableModel::set_state(const QString& entry, const QString& text) {
+    const bool warned = text.isEmpty() && keep(warnings_, entry, QStringList());
+    if (keep(states_, entry, text) || warned)
+        refresh_state(entry);
 }
 
 void FileTableModel::set_warnings(const QString& entry, const QStringList& texts) {
-    if (warnings_.value(entry) == texts)
-        return;
-    if (texts.isEmpty())
-        warnings_.remove(entry);
-    else
-        warnings_.insert(entry, texts);
-    refresh_state(entry);
+    if (keep(warnings_, entry, texts))
+        refresh_state(entry);
 }
 
 void FileTableModel::refresh_state(const QString& entry) {
