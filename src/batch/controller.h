@@ -29,7 +29,7 @@ struct BatchServices {
 
 // Runs batches one at a time: a controller thread assigns the start instants, announces the run
 // and lets up to eight workers take files from the task queue; everything it has to say goes to
-// the message queue.
+// the message sink, and nothing in it waits for the front end.
 class BatchController {
 public:
     explicit BatchController(BatchServices services);
