@@ -173,7 +173,7 @@ TEST_F(WindowRunTest, EachFileShowsItsStateAndTheLabelTheWholeRun) {
     app->settings().var_outdir.set(out());
     EXPECT_EQ(progress()->lbl_run->text(), QString());
     run_button()->click();
-    // The rows, the label and the time left change together, at one poll of the run's messages.
+    // The rows, the label and the time left change together, as each of the run's messages comes.
     ASSERT_TRUE(wait_for([&] { return running(long_one) && running(other); }));
     EXPECT_EQ(state_of(short_one), u"等待"_s);
     EXPECT_EQ(progress()->lbl_run->text(), u"0/3 完成，2 个进行中"_s);
