@@ -240,7 +240,7 @@ namespace {
 
 #if defined(Q_OS_WIN)
 
-QString move_no_replace_native(const QString& finished, const QString& target) {
+MoveResult move_no_replace_native(const QString& finished, const QString& target) {
     const auto wide = [](const QString& path) {
         return reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16());
     };
@@ -249,15 +249,17 @@ QString move_no_replace_native(const QString& finished, const QString& target) {
         return {};
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-        return QString::fromUtf16(TARGET_TAKEN);
-    return QString::fromLocal8Bit(std::system_category().message(static_cast<int>(error)));
+        return MoveResult::target_taken();
+    return MoveResult::from_reason(
+        QString::fromLocal8Bit(std::system_category().message(static_cast<int>(error))));
 }
 
 #else
 
-QString errno_text(int error) {
-    return error == EEXIST ? QString::fromUtf16(TARGET_TAKEN)
-                           : QString::fromLocal8Bit(std::strerror(error));
+MoveResult move_failure(int error) {
+    return error == EEXIST
+               ? MoveResult::target_taken()
+               : MoveResult{MoveResult::Code::Failed, QString::fromLocal8Bit(std::strerror(error))};
 }
 
 int rename_no_replace(int from_folder, const char* from, int to_folder, const char* to) {
@@ -268,7 +270,7 @@ int rename_no_replace(int from_folder, const char* from, int to_folder, const ch
 #endif
 }
 
-QString move_no_replace_native(const QString& finished, const QString& target) {
+MoveResult move_no_replace_native(const QString& finished, const QString& target) {
     return move_no_replace_at(AT_FDCWD, QFile::encodeName(finished), AT_FDCWD,
                               QFile::encodeName(target));
 }
@@ -277,32 +279,32 @@ QString move_no_replace_native(const QString& finished, const QString& target) {
 
 } // namespace
 
-QString move_file_no_replace(const QString& finished, const QString& target) {
+MoveResult move_file_no_replace(const QString& finished, const QString& target) {
     return move_no_replace_native(finished, target);
 }
 
 #if !defined(Q_OS_WIN)
 
-QString move_no_replace_at(int from_folder, const QByteArray& from, int to_folder,
-                           const QByteArray& to) {
+MoveResult move_no_replace_at(int from_folder, const QByteArray& from, int to_folder,
+                              const QByteArray& to) {
     if (rename_no_replace(from_folder, from.constData(), to_folder, to.constData()) == 0)
         return {};
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno_text(errno);
+        return move_failure(errno);
     // A second name for the file fails when the target exists; the first name then goes.
     if (::linkat(from_folder, from.constData(), to_folder, to.constData(), 0) == 0) {
         ::unlinkat(from_folder, from.constData(), 0);
         return {};
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return errno_text(errno);
+        return move_failure(errno);
     // FAT and the like know neither: only a look before the rename is left. A link to nothing
     // takes the name too.
     struct stat status {};
     if (::fstatat(to_folder, to.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return QString::fromUtf16(TARGET_TAKEN);
+        return MoveResult::target_taken();
     if (::renameat(from_folder, from.constData(), to_folder, to.constData()) != 0)
-        return errno_text(errno);
+        return move_failure(errno);
     return {};
 }
 

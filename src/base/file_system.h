@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/move_result.h"
 #include "base/platform.h"
 
 #include <QByteArray>
@@ -124,17 +125,16 @@ void safe_mkdir(const QString& path);
 QString replace_file(const QString& finished, const QString& target);
 
 // Moves a finished file to the target name in one step only while no file has that name, so that
-// of two writers of one name exactly one wins and the other's file is never lost unseen. Gives ""
-// on success, else the reason (TARGET_TAKEN when the name is taken). File systems that can
-// neither rename without replacing nor link fall back to a look before the rename.
-QString move_file_no_replace(const QString& finished, const QString& target);
-inline constexpr char16_t TARGET_TAKEN[] = u"同名文件已存在";
+// of two writers of one name exactly one wins and the other's file is never lost unseen. File
+// systems that can neither rename without replacing nor link fall back to a look before the
+// rename.
+MoveResult move_file_no_replace(const QString& finished, const QString& target);
 
 #if !defined(Q_OS_WIN)
 // The same for names relative to open folders (AT_FDCWD for the current folder), so that a path
 // that another user could change is never resolved again.
-QString move_no_replace_at(int from_folder, const QByteArray& from, int to_folder,
-                           const QByteArray& to);
+MoveResult move_no_replace_at(int from_folder, const QByteArray& from, int to_folder,
+                              const QByteArray& to);
 #endif
 
 // Why files cannot be written into the folder: a small file is written there and removed again,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/move_result.h"
+
 #include <QString>
 
 #include <map>
@@ -72,8 +74,8 @@ public:
     // Moves the file `name` out of the folder to the name `target` in `folder` in one step.
     // Without `replace` a name that is taken stays as it is. Gives "" on success, else the reason
     // (TARGET_TAKEN when the name is taken).
-    QString move_out(const QString& name, const HeldFolder& folder, const QString& target,
-                     bool replace) const;
+    MoveResult move_out(const QString& name, const HeldFolder& folder, const QString& target,
+                        bool replace) const;
 
 private:
     std::shared_ptr<const HeldFolder> parent_;

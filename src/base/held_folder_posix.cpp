@@ -266,14 +266,15 @@ QString WorkFolder::create_file(const QString& name) {
     return descriptor_path(fd);
 }
 
-QString WorkFolder::move_out(const QString& name, const HeldFolder& folder, const QString& target,
-                             bool replace) const {
+MoveResult WorkFolder::move_out(const QString& name, const HeldFolder& folder,
+                                const QString& target, bool replace) const {
     const QByteArray from = native(name);
     const QByteArray to = native(target);
     const int to_fd = folder.descriptor();
     if (replace)
-        return ::renameat(fd_, from.constData(), to_fd, to.constData()) == 0 ? QString()
-                                                                             : errno_text(errno);
+        return MoveResult::from_reason(::renameat(fd_, from.constData(), to_fd, to.constData()) == 0
+                                           ? QString()
+                                           : errno_text(errno));
     return move_no_replace_at(fd_, from, to_fd, to);
 }
 

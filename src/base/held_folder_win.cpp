@@ -116,11 +116,12 @@ QString WorkFolder::create_file(const QString& name) {
     return file_path;
 }
 
-QString WorkFolder::move_out(const QString& name, const HeldFolder& folder, const QString& target,
-                             bool replace) const {
+MoveResult WorkFolder::move_out(const QString& name, const HeldFolder& folder,
+                                const QString& target, bool replace) const {
     const QString from = QDir(path()).filePath(name);
     const QString to = QDir(folder.path()).filePath(target);
-    return replace ? replace_file(from, to) : move_file_no_replace(from, to);
+    return replace ? MoveResult::from_reason(replace_file(from, to))
+                   : move_file_no_replace(from, to);
 }
 
 void remove_abandoned_work_folders(const HeldFolder& parent, const QString& prefix) {

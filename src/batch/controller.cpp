@@ -26,13 +26,8 @@ int worker_count(const QString& parallel_text, int file_count) {
 
 namespace {
 
-void emit_message(MessageQueue& queue, MessageKind kind,
-                  decltype(ProgressMessage::payload) payload = {}) {
-    queue.post({kind, std::move(payload)});
-}
-
 // The files in task order, with the lengths the front end read before the run.
-void announce(MessageQueue& queue, const RunInputs& inputs, const std::vector<TimedFile>& files) {
+void announce(MessageSink& queue, const RunInputs& inputs, const std::vector<TimedFile>& files) {
     RunAnnouncement announcement{static_cast<int>(files.size()), {}, {}};
     const QList<int> positions = picked_positions(inputs);
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -42,24 +37,24 @@ void announce(MessageQueue& queue, const RunInputs& inputs, const std::vector<Ti
         if (position < inputs.durations_s.size() && inputs.durations_s[position])
             announcement.durations_s[index] = *inputs.durations_s[position];
     }
-    emit_message(queue, MessageKind::InitTotal, std::move(announcement));
+    queue.post(std::move(announcement));
 }
 
-void report_complete(MessageQueue& queue) {
-    emit_message(queue, MessageKind::Total, TotalProgress{100});
-    emit_message(queue, MessageKind::Done);
+void report_complete(MessageSink& queue) {
+    queue.post(TotalProgress{100});
+    queue.post(RunDone{});
 }
 
 // How the run ended, once every worker has: cancelled; with failed files, and the files it
 // never started; or complete.
-void report_outcome(MessageQueue& queue, const Flag& stop, bool failed,
+void report_outcome(MessageSink& queue, const Flag& stop, bool failed,
                     const QStringList& untouched) {
     if (stop.is_set()) {
-        emit_message(queue, MessageKind::Canceled);
+        queue.post(RunCanceled{});
     } else if (failed) {
         if (!untouched.isEmpty())
-            emit_message(queue, MessageKind::NotStarted, untouched);
-        emit_message(queue, MessageKind::Failed);
+            queue.post(FilesNotStarted{untouched});
+        queue.post(RunFailed{});
     } else {
         report_complete(queue);
     }
@@ -112,7 +107,7 @@ void BatchController::wait() {
 }
 
 void BatchController::run(const RunInputs& given) {
-    MessageQueue& queue = *services_.queue;
+    MessageSink& queue = *services_.queue;
     try {
         const JobSettings settings = services_.settings->job_settings();
         // The ffmpeg children scan the font folders as they are now, not as at the program's
@@ -134,8 +129,7 @@ void BatchController::run(const RunInputs& given) {
 
         RunContext context{
             services_.tools,    temp.path(),     inputs.outdir,  run_source_folders(inputs.files),
-            services_.settings, services_.queue, services_.stop, services_.family_name,
-            services_.warn};
+            services_.settings, services_.queue, services_.stop, services_.family_name};
         context.overwrite = inputs.overwrite;
         context.accept_shared_outdir = inputs.accept_shared_outdir;
         context.out_folder = HeldFolder::open(inputs.outdir, inputs.accept_shared_outdir);
@@ -159,7 +153,7 @@ void BatchController::run(const RunInputs& given) {
         report_outcome(queue, *services_.stop,
                        halt.is_set() || pool.any_failed() || source.any_failed(), untouched);
     } catch (const std::exception& e) {
-        emit_message(queue, MessageKind::Error, QString::fromUtf8(e.what()));
+        queue.post(RunError{QString::fromUtf8(e.what())});
     }
 }
 

@@ -15,10 +15,9 @@ struct BatchServices {
     ToolPair tools;
     QString temp_dir; // where each run makes its private folder; "" for the system's
     SettingsSource* settings = nullptr;
-    MessageQueue* queue = nullptr;
+    MessageSink* queue = nullptr;
     Flag* stop = nullptr; // the user's stop request
     FontFamilyFn family_name;
-    WarnFn warn;
     // How a run reads a file it has not been handed a reading of; probe_media when empty.
     ProbeFn probe;
     // Why a file must not start ("" to go on); see RunContext.
@@ -29,7 +28,7 @@ struct BatchServices {
 
 // Runs batches one at a time: a controller thread assigns the start instants, announces the run
 // and lets up to eight workers take files from the task queue; everything it has to say goes to
-// the message queue.
+// the message sink, and nothing in it waits for the front end.
 class BatchController {
 public:
     explicit BatchController(BatchServices services);

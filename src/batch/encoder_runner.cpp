@@ -53,13 +53,11 @@ std::optional<int> progress_percent(const QString& value, long long duration_ms)
 
 EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration_ms,
                                      std::optional<int> index, const QString& name,
-                                     MessageQueue& queue, const Flag& stop) {
+                                     MessageSink& queue, const Flag& stop) {
     auto child = run_popen(args);
     int last_percent = 0;
     std::deque<QString> tail;
-    auto post = [&](int percent) {
-        queue.post({MessageKind::File, FileProgress{index, percent, name}});
-    };
+    auto post = [&](int percent) { queue.post(FileProgress{index, percent, name}); };
     const auto stopping = [&stop] { return stop.is_set(); };
     while (auto line = child->read_line(stopping)) {
         const QString trimmed = line->trimmed();

@@ -26,6 +26,6 @@ std::optional<int> progress_percent(const QString& value, long long duration_ms)
 // an empty tail, without a final message). Throws ProcessError when ffmpeg cannot be started.
 EncoderRunResult run_ffmpeg_progress(const QStringList& args, long long duration_ms,
                                      std::optional<int> index, const QString& name,
-                                     MessageQueue& queue, const Flag& stop);
+                                     MessageSink& queue, const Flag& stop);
 
 } // namespace korvel

@@ -47,15 +47,16 @@ namespace {
 // Moves a finished temporary file to its final name. Without `overwrite` a name that is taken
 // stays as it is, whoever took it (another run into the same folder, say), and the file fails.
 void move_into_place(const ClaimedTemporary& temp, const QString& final_path, bool overwrite) {
-    const QString reason = temp.move_into_place(overwrite);
-    if (reason.isEmpty())
+    const MoveResult moved = temp.move_into_place(overwrite);
+    if (moved.moved())
         return;
-    if (reason == QString::fromUtf16(TARGET_TAKEN))
+    if (moved.code == MoveResult::Code::TargetTaken)
         throw FileError(u"输出文件已存在，未覆盖：%1（可能是另一个处理同时写入的）"_s
                             .arg(QDir::toNativeSeparators(final_path))
                             .toStdString());
-    throw FileError(u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), reason)
-                        .toStdString());
+    throw FileError(
+        u"无法写入输出文件 %1：%2"_s.arg(QDir::toNativeSeparators(final_path), moved.reason)
+            .toStdString());
 }
 
 struct Attempt {
@@ -190,6 +191,11 @@ private:
 
     bool stopped() const { return run_.stop->is_set(); }
 
+    // Tells the user about this file without waiting for anyone: the front end shows it.
+    void warn(WarningKind kind, const QString& text) const {
+        run_.queue->post(FileWarning{task_.index, kind, text});
+    }
+
     // The encoder and CRF of a re-encode, from the codec of the source's video.
     const VideoEncode& video() {
         if (!video_) {
@@ -259,13 +265,13 @@ FileResult failed(const QString& text) {
 void FileJob::choose_creation_time(const QString& out) {
     CreationTimeTag tag = creation_time_tag(start_utc_, out);
     creation_time_ = std::move(tag.text);
-    if (tag.refusal.isEmpty() || time_refused_for_ == out || !run_.warn)
+    if (tag.refusal.isEmpty() || time_refused_for_ == out)
         return;
     time_refused_for_ = out;
-    run_.warn(u"警告"_s,
-              u"文件 %1 的起始时间为 UTC %2，而 %3：输出文件 %4 不写 creation_time。"_s.arg(
-                  name_, start_utc_->toString(u"yyyy-MM-dd HH:mm:ss"_s), tag.refusal,
-                  QFileInfo(out).fileName()));
+    warn(WarningKind::CreationTimeLeftOut,
+         u"文件 %1 的起始时间为 UTC %2，而 %3：输出文件 %4 不写 creation_time。"_s.arg(
+             name_, start_utc_->toString(u"yyyy-MM-dd HH:mm:ss"_s), tag.refusal,
+             QFileInfo(out).fileName()));
 }
 
 // The full font list matters only for a chosen font, and listing every font takes a while.
@@ -285,8 +291,8 @@ void FileJob::place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& plac
     subtitle.stamp.x_px = placed.x_px;
     subtitle.stamp.y_px = placed.y_px;
     const QString warning = placement_warning(placed, name_, subtitle.width, subtitle.height);
-    if (!warning.isEmpty() && run_.warn)
-        run_.warn(u"警告"_s, warning);
+    if (!warning.isEmpty())
+        warn(WarningKind::StampPlacement, warning);
 }
 
 FileResult FileJob::run() {
@@ -307,7 +313,7 @@ FileResult FileJob::run() {
     name_ = parts.stem;
     source_ext_ = parts.extension;
     // Under way from now, before its reading and the encoder's first report.
-    run_.queue->post({MessageKind::File, FileProgress{task_.index, 0, name_}});
+    run_.queue->post(FileProgress{task_.index, 0, name_});
 
     const bool burning = output.mode == OutputMode::BurnIn;
     // One probe tells everything; the chain mode has probed already.
@@ -316,7 +322,7 @@ FileResult FileJob::run() {
                                         : probe_media(run_.tools.ffprobe, task_.source);
     // The task source tells the length of what it probed itself.
     if (!task_.probed && info.duration)
-        run_.queue->post({MessageKind::FileLength, FileDuration{task_.index, *info.duration}});
+        run_.queue->post(FileDuration{task_.index, *info.duration});
     // A video whose length nothing tells would get no stamp at all.
     if (!info.codec.isEmpty() && info.duration.value_or(0.0) <= 0)
         return failed(u"无法确定视频时长（文件头和数据包都没有给出），未处理：%1"_s.arg(
@@ -373,11 +379,10 @@ FileResult FileJob::turned_picture(const QString& out) {
     if (std::optional<FileResult> held = hold_memory(true))
         return *held;
     FileResult result = burn_in(out);
-    if (result.outcome == FileOutcome::Succeeded && run_.warn)
-        run_.warn(
-            u"警告"_s,
-            u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s.arg(
-                name_, rotation));
+    if (result.outcome == FileOutcome::Succeeded)
+        warn(WarningKind::TurnedPictureBurnedIn,
+             u"文件 %1 的画面带有 %2° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s.arg(
+                 name_, rotation));
     return result;
 }
 
@@ -464,9 +469,9 @@ std::optional<FileResult> FileJob::soft_subtitle_in_process(const QString& out,
     if (outcome == RemuxOutcome::output_failed)
         return mux_failed(fallback, u"MKV 内封失败：%1\n%2"_s.arg(name_, mux.tail));
     const QString reason = mux.problem.isEmpty() ? mux.tail : u"写出的文件不可用："_s + mux.problem;
-    if (run_.warn)
-        run_.warn(u"警告"_s, u"文件 %1 无法在程序内封装为 MKV（%2），已改用 ffmpeg 封装。"_s.arg(
-                                 name_, reason.trimmed()));
+    warn(WarningKind::MuxedByFfmpeg,
+         u"文件 %1 无法在程序内封装为 MKV（%2），已改用 ffmpeg 封装。"_s.arg(name_,
+                                                                             reason.trimmed()));
     return std::nullopt;
 }
 
@@ -483,15 +488,14 @@ EncoderRunResult FileJob::remux_into(const QString& out, const FileAttachment* f
             static_cast<int>(seconds * 100000.0 / static_cast<double>(duration_ms_)), 0, 100);
         if (percent != last_percent) {
             last_percent = percent;
-            run_.queue->post({MessageKind::File, FileProgress{task_.index, percent, name_}});
+            run_.queue->post(FileProgress{task_.index, percent, name_});
         }
     };
     const RemuxResult result = run_.mux_in_process(job, progress, &run_.stop->watched());
     outcome = result.outcome;
     const bool done = result.outcome == RemuxOutcome::done;
     if (result.outcome != RemuxOutcome::stopped)
-        run_.queue->post(
-            {MessageKind::File, FileProgress{task_.index, done ? 100 : last_percent, name_}});
+        run_.queue->post(FileProgress{task_.index, done ? 100 : last_percent, name_});
     return {done, result.reason};
 }
 
@@ -517,8 +521,8 @@ FileResult FileJob::mux_failed(const QString& fallback, const QString& mux_failu
     const Attempt burn =
         attempt(fallback, false, [&](const QString& p) { return burn_in_to(fallback, p); });
     if (burn.ok) {
-        if (run_.warn)
-            run_.warn(u"警告"_s, u"文件 %1 MKV 内封失败，已自动回退为硬字幕输出。"_s.arg(name_));
+        warn(WarningKind::MkvFellBackToBurnIn,
+             u"文件 %1 MKV 内封失败，已自动回退为硬字幕输出。"_s.arg(name_));
         return succeeded;
     }
     if (stopped())
@@ -540,11 +544,11 @@ std::optional<FileAttachment> FileJob::font_attachment() {
         return std::nullopt;
     const AttachmentPlan plan = plan_font_attachment(
         font_file, read_bounded_file(ass_path_, OWN_SUBTITLE_LIMIT), run_.temp_dir);
-    if (!plan.attachment && run_.warn && refused_fonts().first_refusal(run_.temp_dir, font_file))
-        run_.warn(u"警告"_s,
-                  u"文件 %1 的输出未嵌入字体 %2：%3。本次处理中用这个字体的文件都不嵌入，"
-                  "没有这个字体的播放器会换用别的字体显示时间。"_s.arg(
-                      name_, QDir::toNativeSeparators(font_file), plan.refusal));
+    if (!plan.attachment && refused_fonts().first_refusal(run_.temp_dir, font_file))
+        warn(WarningKind::FontNotEmbedded,
+             u"文件 %1 的输出未嵌入字体 %2：%3。本次处理中用这个字体的文件都不嵌入，"
+             "没有这个字体的播放器会换用别的字体显示时间。"_s.arg(
+                 name_, QDir::toNativeSeparators(font_file), plan.refusal));
     return plan.attachment;
 }
 
@@ -568,12 +572,11 @@ std::optional<FileResult> FileJob::hold_memory(bool burning) {
 // libass draws a burned-in stamp with another font when the chosen one cannot be read; the user
 // hears it, as of a font an MKV cannot carry.
 void FileJob::warn_of_unreadable_font() const {
-    if (font_unreadable_.isEmpty() || !run_.warn ||
-        !unreadable_fonts().first_refusal(run_.temp_dir, font_file_))
+    if (font_unreadable_.isEmpty() || !unreadable_fonts().first_refusal(run_.temp_dir, font_file_))
         return;
-    run_.warn(u"警告"_s,
-              u"文件 %1 的硬字幕无法使用所选字体 %2：%3。本次处理中用这个字体的文件都改用别的字体"
-              "烧录时间。"_s.arg(name_, QDir::toNativeSeparators(font_file_), font_unreadable_));
+    warn(WarningKind::FontUnreadable,
+         u"文件 %1 的硬字幕无法使用所选字体 %2：%3。本次处理中用这个字体的文件都改用别的字体"
+         "烧录时间。"_s.arg(name_, QDir::toNativeSeparators(font_file_), font_unreadable_));
 }
 
 } // namespace

@@ -42,9 +42,6 @@ public:
     virtual FileStart file_start(const FileTask& task);
 };
 
-// The one moment a worker needs the user: it shows a warning and waits until it is dismissed.
-using WarnFn = std::function<void(const QString& title, const QString& text)>;
-
 // Writes a soft-subtitle Matroska file in this process (remux_soft_subtitles, or a stand-in).
 using InProcessMuxFn = std::function<RemuxResult(const RemuxJob&, const RemuxProgressFn&,
                                                  const std::atomic_bool* stop)>;
@@ -61,10 +58,9 @@ struct RunContext {
     QString outdir;
     SourceFolders folders; // of every file handed to the run (for mirrored folders)
     SettingsSource* settings = nullptr;
-    MessageQueue* queue = nullptr;
+    MessageSink* queue = nullptr; // its progress, its warnings
     const Flag* stop = nullptr;
     FontFamilyFn family_name;
-    WarnFn warn;
     bool overwrite = false; // an output may replace a file of its name
     // The soft mode's first way to write its MKV; the ffmpeg program is the second, for a
     // source this one cannot read. Empty: the ffmpeg program alone.

@@ -4,6 +4,12 @@
 
 namespace korvel {
 
+bool ends_run(const ProgressMessage& message) {
+    return std::holds_alternative<RunDone>(message) || std::holds_alternative<RunFailed>(message) ||
+           std::holds_alternative<RunCanceled>(message) ||
+           std::holds_alternative<RunError>(message);
+}
+
 void MessageQueue::post(ProgressMessage message) {
     {
         std::lock_guard lock(mutex_);

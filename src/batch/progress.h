@@ -13,31 +13,28 @@
 
 namespace korvel {
 
-// What a run tells its front end. Workers and the controller never touch a window.
-// `FileLength` how long a file plays, once it is read; `FileDone` that a file is complete,
-// `FileFailed` that it failed and why; `NotStarted`, after a
-// failure, which files the run left untouched. A run ends with exactly one of `Done` (every file
-// complete), `Failed` (files failed: the front end sums up what its tally holds), `Canceled`, or
-// `Error` (the run itself could not go on).
-enum class MessageKind {
-    InitTotal,
-    Total,
-    File,
-    Done,
-    Error,
-    Canceled,
-    FileDone,
-    FileFailed,
-    NotStarted,
-    Failed,
-    FileLength
-};
+// What a run tells its front end, one struct per event. Workers and the controller never touch a
+// window and never wait for the user: what they have to say reaches the front end as one of
+// these, in the order it was posted.
 
+// The run's files, before any of them starts.
 struct RunAnnouncement {
     int count = 0;
     std::map<int, QString> names; // index from 1 -> base name with extension
     // index from 1 -> seconds played, for the files whose length was read before the run
     std::map<int, double> durations_s;
+};
+
+// The share of the run's files done; the closing 100 of a complete run.
+struct TotalProgress {
+    int percent = 0;
+};
+
+// A file under way and how far it has come.
+struct FileProgress {
+    std::optional<int> index; // absent when the runner was given none
+    int percent = 0;
+    QString name;
 };
 
 // How long a file of the run plays, as its reading told.
@@ -46,38 +43,67 @@ struct FileDuration {
     double seconds = 0;
 };
 
-struct TotalProgress {
-    int percent = 0;
+// A file is complete: its output is written.
+struct FileDone {
+    int index = 0; // from 1
 };
 
-struct FileFinished {
-    FileFinished() = default;
-    explicit FileFinished(int file_index, QString failure = {})
-        : index(file_index), reason(std::move(failure)) {}
+// A file failed, or was refused before it started.
+struct FileFailed {
     int index = 0;  // from 1; 0 for a file that was no task of the run (read only for its clock)
-    QString reason; // of a failure: the text the user sees
+    QString reason; // the text the user sees
 };
 
-struct FileProgress {
-    std::optional<int> index; // absent when the runner was given none
-    int percent = 0;
-    QString name;
+// What a warning is about; the front ends group and mark by it, the text is for people.
+enum class WarningKind {
+    TurnedPictureBurnedIn, // a rotated picture the MKV would lose, burned in upright
+    StampPlacement,        // a stamp moved into the picture, or larger than it
+    MuxedByFfmpeg,         // the in-process mux could not read the source; ffmpeg muxed it
+    MkvFellBackToBurnIn,   // the MKV could not be written; the stamp was burned in
+    FontNotEmbedded,       // the output carries no copy of its font
+    FontUnreadable,        // a burn-in drew the stamp with another font
+    CreationTimeLeftOut,   // the output's container cannot hold the start as creation_time
 };
 
-struct ProgressMessage {
-    MessageKind kind = MessageKind::Done;
-    // InitTotal: RunAnnouncement; Total: TotalProgress; File:
-    // FileProgress; FileDone, FileFailed: FileFinished; FileLength: FileDuration; Error: QString
-    // (the user's text); NotStarted: QStringList (the files' paths); else nothing.
-    std::variant<std::monostate, RunAnnouncement, TotalProgress, FileProgress, FileFinished,
-                 FileDuration, QString, QStringList>
-        payload;
+// Something the user should know about a file; the file goes on.
+struct FileWarning {
+    int index = 0; // from 1
+    WarningKind kind = WarningKind::StampPlacement;
+    QString text; // the user's text, one sentence or more
+};
+
+// After a failure: the files the run left untouched, by their paths.
+struct FilesNotStarted {
+    QStringList files;
+};
+
+// A run ends with exactly one of these: every file complete; files failed (the front end sums up
+// what its tally holds); cancelled; or the run itself could not go on.
+struct RunDone {};
+struct RunFailed {};
+struct RunCanceled {};
+struct RunError {
+    QString text; // the user's text
+};
+
+using ProgressMessage =
+    std::variant<RunAnnouncement, TotalProgress, FileProgress, FileDuration, FileDone, FileFailed,
+                 FileWarning, FilesNotStarted, RunDone, RunFailed, RunCanceled, RunError>;
+
+// Whether the message is a run's last.
+bool ends_run(const ProgressMessage& message);
+
+// Where a run's messages go; any thread may post.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void post(ProgressMessage message) = 0;
 };
 
 // An unbounded first-in first-out queue that any thread may post to.
-class MessageQueue {
+class MessageQueue : public MessageSink {
 public:
-    void post(ProgressMessage message);
+    void post(ProgressMessage message) override;
     std::optional<ProgressMessage> try_take();
     // Waits up to timeout_ms for a message.
     std::optional<ProgressMessage> take_for(int timeout_ms);

@@ -10,50 +10,10 @@ using namespace Qt::StringLiterals;
 namespace korvel {
 
 void RunTally::add(const ProgressMessage& message, Clock::time_point now) {
-    switch (message.kind) {
-    case MessageKind::InitTotal:
-        start(std::get<RunAnnouncement>(message.payload), now);
-        break;
-    case MessageKind::Total: {
-        // While the files are known, the total follows their mean; only the closing 100 counts.
-        const int percent = std::get<TotalProgress>(message.payload).percent;
-        if (files_.empty() || percent == 100)
-            total_percent_ = percent;
-        break;
-    }
-    case MessageKind::File:
-        follow(std::get<FileProgress>(message.payload));
-        break;
-    case MessageKind::FileDone:
-        finish(std::get<FileFinished>(message.payload), FileState::Done);
-        break;
-    case MessageKind::FileFailed:
-        finish(std::get<FileFinished>(message.payload), FileState::Failed);
-        break;
-    case MessageKind::FileLength:
-        learn(std::get<FileDuration>(message.payload));
-        break;
-    case MessageKind::NotStarted:
-        not_started_ = std::get<QStringList>(message.payload);
-        restate(FileState::Waiting, FileState::NotStarted);
-        break;
-    case MessageKind::Failed:
-        restate(FileState::Waiting, FileState::NotStarted);
-        running_ = false;
-        break;
-    case MessageKind::Canceled:
-        restate(FileState::Running, FileState::Cancelled);
-        restate(FileState::Waiting, FileState::NotStarted);
-        running_ = false;
-        break;
-    case MessageKind::Done:
-    case MessageKind::Error:
-        running_ = false;
-        break;
-    }
+    std::visit([this, now](const auto& event) { take(event, now); }, message);
 }
 
-void RunTally::start(const RunAnnouncement& run, Clock::time_point now) {
+void RunTally::take(const RunAnnouncement& run, Clock::time_point now) {
     files_.assign(static_cast<std::size_t>(std::max(run.count, 0)), File{});
     for (const auto& [index, name] : run.names)
         if (File* named = file(index))
@@ -68,7 +28,13 @@ void RunTally::start(const RunAnnouncement& run, Clock::time_point now) {
     started_ = now;
 }
 
-void RunTally::follow(const FileProgress& progress) {
+void RunTally::take(const TotalProgress& total, Clock::time_point) {
+    // While the files are known, the total follows their mean; only the closing 100 counts.
+    if (files_.empty() || total.percent == 100)
+        total_percent_ = total.percent;
+}
+
+void RunTally::take(const FileProgress& progress, Clock::time_point) {
     File* changed = progress.index ? file(*progress.index) : nullptr;
     if (!changed)
         return;
@@ -78,25 +44,60 @@ void RunTally::follow(const FileProgress& progress) {
     count_total();
 }
 
-void RunTally::learn(const FileDuration& duration) {
+void RunTally::take(const FileDuration& duration, Clock::time_point) {
     if (File* timed = file(duration.index)) {
         timed->duration_s = duration.seconds;
         count_total();
     }
 }
 
-void RunTally::finish(const FileFinished& message, FileState state) {
-    File* finished = file(message.index);
+void RunTally::take(const FileDone& done, Clock::time_point) {
+    if (File* finished = file(done.index)) {
+        finished->state = FileState::Done;
+        finished->percent = 100;
+        count_total();
+    }
+}
+
+void RunTally::take(const FileFailed& failed, Clock::time_point) {
+    File* finished = file(failed.index);
     if (!finished) {
-        if (state == FileState::Failed && !message.reason.isEmpty())
-            run_failures_ << message.reason;
+        if (!failed.reason.isEmpty())
+            run_failures_ << failed.reason;
         return;
     }
-    finished->state = state;
-    finished->reason = message.reason;
-    if (state == FileState::Done)
-        finished->percent = 100;
+    finished->state = FileState::Failed;
+    finished->reason = failed.reason;
     count_total();
+}
+
+void RunTally::take(const FileWarning& warning, Clock::time_point) {
+    if (File* warned = file(warning.index))
+        warned->warnings.push_back({warning.kind, warning.text});
+}
+
+void RunTally::take(const FilesNotStarted& untouched, Clock::time_point) {
+    not_started_ = untouched.files;
+    restate(FileState::Waiting, FileState::NotStarted);
+}
+
+void RunTally::take(const RunFailed&, Clock::time_point) {
+    restate(FileState::Waiting, FileState::NotStarted);
+    running_ = false;
+}
+
+void RunTally::take(const RunCanceled&, Clock::time_point) {
+    restate(FileState::Running, FileState::Cancelled);
+    restate(FileState::Waiting, FileState::NotStarted);
+    running_ = false;
+}
+
+void RunTally::take(const RunDone&, Clock::time_point) {
+    running_ = false;
+}
+
+void RunTally::take(const RunError&, Clock::time_point) {
+    running_ = false;
 }
 
 void RunTally::restate(FileState from, FileState to) {
@@ -135,6 +136,22 @@ std::optional<double> RunTally::file_duration(int index) const {
 
 QString RunTally::file_reason(int index) const {
     return known(index) ? file(index)->reason : QString();
+}
+
+const std::vector<RunWarning>& RunTally::file_warnings(int index) const {
+    static const std::vector<RunWarning> none;
+    return known(index) ? file(index)->warnings : none;
+}
+
+std::map<WarningKind, std::vector<int>> RunTally::warned_files() const {
+    std::map<WarningKind, std::vector<int>> files;
+    for (int index = 1; index <= file_count(); ++index)
+        for (const RunWarning& warning : file(index)->warnings) {
+            std::vector<int>& warned = files[warning.kind];
+            if (warned.empty() || warned.back() != index)
+                warned.push_back(index);
+        }
+    return files;
 }
 
 std::vector<int> RunTally::unfinished() const {

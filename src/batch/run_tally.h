@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct RunCounts {
     int cancelled = 0;
     int not_started = 0; // also those waiting when the run ended
     friend bool operator==(const RunCounts&, const RunCounts&) = default;
+};
+
+// A warning a file of the run was given.
+struct RunWarning {
+    WarningKind kind = WarningKind::StampPlacement;
+    QString text;
+    friend bool operator==(const RunWarning&, const RunWarning&) = default;
 };
 
 // A run as its messages tell it, for any front end to show: every file's state, percentage and
@@ -41,6 +49,10 @@ public:
     std::optional<double> file_duration(int index) const;
     // Why the file failed; "" unless it did.
     QString file_reason(int index) const;
+    // The warnings the file was given, in the order they came.
+    const std::vector<RunWarning>& file_warnings(int index) const;
+    // Each kind of warning given in the run, with the files it was given to, rising.
+    std::map<WarningKind, std::vector<int>> warned_files() const;
     // The indices of the files that failed or never started, rising: what a retry runs.
     std::vector<int> unfinished() const;
 
@@ -67,6 +79,7 @@ private:
         int percent = 0;
         QString reason;
         std::optional<double> duration_s;
+        std::vector<RunWarning> warnings;
     };
 
     // Seconds of video done and in all.
@@ -75,10 +88,19 @@ private:
         double all_s = 0;
     };
 
-    void start(const RunAnnouncement& run, Clock::time_point now);
-    void follow(const FileProgress& progress);
-    void learn(const FileDuration& duration);
-    void finish(const FileFinished& finished, FileState state);
+    // One for each message of the run.
+    void take(const RunAnnouncement& run, Clock::time_point now);
+    void take(const TotalProgress& total, Clock::time_point now);
+    void take(const FileProgress& progress, Clock::time_point now);
+    void take(const FileDuration& duration, Clock::time_point now);
+    void take(const FileDone& done, Clock::time_point now);
+    void take(const FileFailed& failed, Clock::time_point now);
+    void take(const FileWarning& warning, Clock::time_point now);
+    void take(const FilesNotStarted& untouched, Clock::time_point now);
+    void take(const RunDone& done, Clock::time_point now);
+    void take(const RunFailed& failed, Clock::time_point now);
+    void take(const RunCanceled& canceled, Clock::time_point now);
+    void take(const RunError& error, Clock::time_point now);
     QString label(int index) const;
     void restate(FileState from, FileState to);
 

@@ -48,9 +48,9 @@ std::optional<double> clock_length(const ProbeInfo& info) {
 }
 
 // The length a task's probe told, for the run's progress.
-void post_length(MessageQueue& messages, int index, const ProbeInfo& info) {
+void post_length(MessageSink& messages, int index, const ProbeInfo& info) {
     if (info.duration)
-        messages.post({MessageKind::FileLength, FileDuration{index, *info.duration}});
+        messages.post(FileDuration{index, *info.duration});
 }
 
 // A file read only for its clock is no task: its failure names it and what it holds up.
@@ -148,7 +148,7 @@ std::shared_ptr<const ProbeInfo> TaskSource::reading(int position) const {
 }
 
 void TaskSource::fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& probe,
-                      const Flag& stop, Flag& halt, MessageQueue& messages) {
+                      const Flag& stop, Flag& halt, MessageSink& messages) {
     if (planned_) {
         // Every start is known: the files go at once, each with what was read of it.
         for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -177,7 +177,7 @@ int TaskSource::chain_origin() const {
 }
 
 void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
-                            const Flag& stop, const Flag& halt, MessageQueue& messages) {
+                            const Flag& stop, const Flag& halt, MessageSink& messages) {
     // The first file starts as soon as it is probed, while the next ones are probed.
     ChainStarts chain(base_, gap_seconds_);
     const int last = picked_.isEmpty() ? -1 : picked_.back();
@@ -213,14 +213,14 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
             const QString reason = chain_failure_text(video, e, is_task);
             if (is_task)
                 ++failed_;
-            messages.post({MessageKind::FileFailed, FileFinished{is_task ? task + 1 : 0, reason}});
+            messages.post(FileFailed{is_task ? task + 1 : 0, reason});
             return;
         }
     }
 }
 
 void TaskSource::fill_file_times(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
-                                 const Flag& stop, const Flag& halt, MessageQueue& messages) {
+                                 const Flag& stop, const Flag& halt, MessageSink& messages) {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         if (stop.is_set() || halt.is_set())
             return;
@@ -240,8 +240,7 @@ void TaskSource::fill_file_times(TaskQueue& tasks, const QString& ffprobe, const
         } catch (const std::exception& e) {
             // Each file's start is its own: the others go on.
             ++failed_;
-            messages.post(
-                {MessageKind::FileFailed, FileFinished{index, QString::fromUtf8(e.what())}});
+            messages.post(FileFailed{index, QString::fromUtf8(e.what())});
         }
     }
 }

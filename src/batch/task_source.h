@@ -54,7 +54,7 @@ public:
     // file here, once, and finds its start from what was read; a file whose start cannot be found
     // is posted as failed and the others go on.
     void fill(TaskQueue& tasks, const ToolPair& tools, const ProbeFn& probe, const Flag& stop,
-              Flag& halt, MessageQueue& messages);
+              Flag& halt, MessageSink& messages);
 
     // Whether a file failed while the tasks were made (its failure is posted, it is no task).
     bool any_failed() const { return failed_ > 0; }
@@ -65,9 +65,9 @@ public:
 
 private:
     void fill_chain(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
-                    const Flag& stop, const Flag& halt, MessageQueue& messages);
+                    const Flag& stop, const Flag& halt, MessageSink& messages);
     void fill_file_times(TaskQueue& tasks, const QString& ffprobe, const ProbeFn& probe,
-                         const Flag& stop, const Flag& halt, MessageQueue& messages);
+                         const Flag& stop, const Flag& halt, MessageSink& messages);
     const std::optional<Instant>& manual_start(int position) const;
     // What the front end read of the file at `position`; null when it read nothing.
     std::shared_ptr<const ProbeInfo> reading(int position) const;

@@ -84,7 +84,7 @@ ClaimedTemporary::ClaimedTemporary(std::shared_ptr<const HeldFolder> folder,
     }
 }
 
-QString ClaimedTemporary::move_into_place(bool overwrite) const {
+MoveResult ClaimedTemporary::move_into_place(bool overwrite) const {
     return work_->move_out(final_name_, *folder_, final_name_, overwrite);
 }
 

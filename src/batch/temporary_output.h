@@ -23,8 +23,7 @@ public:
     const QString& path() const { return path_; }
 
     // Moves the written file to its final name; without `overwrite` a taken name stays as it is.
-    // "" on success, else the reason (TARGET_TAKEN when the name is taken).
-    QString move_into_place(bool overwrite) const;
+    MoveResult move_into_place(bool overwrite) const;
 
 private:
     std::shared_ptr<const HeldFolder> folder_;

@@ -24,8 +24,8 @@ void WorkerPool::join() {
             thread.join();
 }
 
-void WorkerPool::post(MessageKind kind, decltype(ProgressMessage::payload) payload) const {
-    context_.queue->post({kind, std::move(payload)});
+void WorkerPool::post(ProgressMessage message) const {
+    context_.queue->post(std::move(message));
 }
 
 void WorkerPool::work() {
@@ -36,16 +36,15 @@ void WorkerPool::work() {
         const FileResult result = process_file(*task, context_);
         switch (result.outcome) {
         case FileOutcome::Succeeded: {
-            post(MessageKind::FileDone, FileFinished{task->index});
+            post(FileDone{task->index});
             // Under the lock, so that the totals come in rising order.
             std::lock_guard lock(completed_lock_);
             ++completed_;
-            post(MessageKind::Total, TotalProgress{completed_ * 100 / file_count_});
+            post(TotalProgress{completed_ * 100 / file_count_});
             break;
         }
         case FileOutcome::Failed:
-            post(MessageKind::FileFailed,
-                 FileFinished{task->index, result.error.isEmpty() ? u"处理失败"_s : result.error});
+            post(FileFailed{task->index, result.error.isEmpty() ? u"处理失败"_s : result.error});
             failed_any_.set();
             if (!keep_going_) {
                 halt_.set();
@@ -54,7 +53,7 @@ void WorkerPool::work() {
             break;
         case FileOutcome::Refused:
             // The file was never started: the others still go.
-            post(MessageKind::FileFailed, FileFinished{task->index, result.error});
+            post(FileFailed{task->index, result.error});
             failed_any_.set();
             break;
         case FileOutcome::Stopped:

@@ -30,7 +30,7 @@ public:
 
 private:
     void work();
-    void post(MessageKind kind, decltype(ProgressMessage::payload) payload) const;
+    void post(ProgressMessage message) const;
 
     TaskQueue& tasks_;
     const RunContext& context_;

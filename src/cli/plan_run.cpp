@@ -152,24 +152,20 @@ public:
 
     // Called on the main thread with every message of the run.
     void on_message(const ProgressMessage& message) {
-        if (message.kind != MessageKind::FileDone && message.kind != MessageKind::FileFailed)
-            return;
-        const auto& finished = std::get<FileFinished>(message.payload);
-        if (finished.index <= 0)
-            return;
-        const int index = position(finished.index);
-        if (message.kind == MessageKind::FileDone) {
-            record(index, PlanFileState::Done, QString());
-        } else {
+        if (const auto* done = std::get_if<FileDone>(&message); done && done->index > 0) {
+            record(position(done->index), PlanFileState::Done, QString());
+            save();
+        } else if (const auto* failed = std::get_if<FileFailed>(&message);
+                   failed && failed->index > 0) {
+            const int index = position(failed->index);
             bool refused = false;
             {
                 const std::lock_guard lock(refused_lock_);
                 refused = refused_.contains(index);
             }
-            record(index, refused ? PlanFileState::Refused : PlanFileState::Failed,
-                   finished.reason);
+            record(index, refused ? PlanFileState::Refused : PlanFileState::Failed, failed->reason);
+            save();
         }
-        save();
     }
 
 private:

@@ -25,12 +25,11 @@ QString RunProgress::file_label(int index) const {
 
 QString RunProgress::handle(const ProgressMessage& message, Clock::time_point now) {
     tally_.add(message, now);
-    if (message.kind == MessageKind::FileDone)
-        return u"完成 "_s + file_label(std::get<FileFinished>(message.payload).index) + u'\n';
+    if (const auto* done = std::get_if<FileDone>(&message))
+        return u"完成 "_s + file_label(done->index) + u'\n';
     // Why it failed comes with the run's summary.
-    if (message.kind == MessageKind::FileFailed &&
-        std::get<FileFinished>(message.payload).index > 0)
-        return u"失败 "_s + file_label(std::get<FileFinished>(message.payload).index) + u'\n';
+    if (const auto* failed = std::get_if<FileFailed>(&message); failed && failed->index > 0)
+        return u"失败 "_s + file_label(failed->index) + u'\n';
     return {};
 }
 

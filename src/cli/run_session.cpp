@@ -116,26 +116,16 @@ public:
         : progress_(interactive), screen_(context.out, context.err),
           on_message_(std::move(on_message)) {}
 
-    // Called from the workers. Warnings are printed as they come; no one needs to dismiss them
-    // here.
-    void warn(const QString& title, const QString& text) {
-        std::lock_guard lock(warnings_lock_);
-        warnings_ << title + u"："_s + text;
-    }
-
-    // Shows the warnings and messages that have come, waiting up to 200 ms for a message while
-    // the run goes on; gives whether the run is over. Every message is posted before the
-    // controller stops being busy, and done and canceled are its last ones: either way nothing
-    // more will come.
+    // Shows the messages that have come, waiting up to 200 ms for one while the run goes on;
+    // gives whether the run is over. Every message is posted before the controller stops being
+    // busy, and the run's end is its last one: either way nothing more will come. Warnings are
+    // printed as they come; no one needs to dismiss them here.
     bool update(MessageQueue& queue, bool finished) {
         QString lines;
         QString errors;
         for (auto message = queue.take_for(finished || ended_ ? 0 : 200); message;
              message = queue.try_take())
             handle(*message, lines, errors);
-        // A worker warns before it posts the messages of its file, so the warnings are taken
-        // after the messages: a warning whose file ended the run is never left behind.
-        errors.prepend(take_warnings());
         const bool over = finished || ended_;
         screen_.show(lines, errors, over ? QString() : progress_.block(RunProgress::Clock::now()));
         return over;
@@ -145,40 +135,28 @@ public:
     const RunTally& tally() const { return progress_.tally(); }
 
 private:
-    QString take_warnings() {
-        std::lock_guard lock(warnings_lock_);
-        QString errors;
-        for (const QString& warning : warnings_)
-            errors += warning + u'\n';
-        warnings_.clear();
-        return errors;
-    }
-
     void handle(const ProgressMessage& message, QString& lines, QString& errors) {
         lines += progress_.handle(message, RunProgress::Clock::now());
-        if (message.kind == MessageKind::Error) {
-            const QString text = std::get<QString>(message.payload);
-            errors += (text.isEmpty() ? u"处理失败"_s : text) + u'\n';
+        if (const auto* warning = std::get_if<FileWarning>(&message)) {
+            errors += u"警告："_s + warning->text + u'\n';
+        } else if (const auto* error = std::get_if<RunError>(&message)) {
+            errors += (error->text.isEmpty() ? u"处理失败"_s : error->text) + u'\n';
             exit_code_ = EXIT_FAILED;
-        } else if (message.kind == MessageKind::Failed) {
+        } else if (std::holds_alternative<RunFailed>(message)) {
             // The run's summary: what was done, what failed and why, what never started.
             errors += progress_.tally().summary_text();
             exit_code_ = EXIT_FAILED;
-        } else if (message.kind == MessageKind::Canceled) {
+        } else if (std::holds_alternative<RunCanceled>(message)) {
             exit_code_ = 130;
         }
         if (on_message_)
             on_message_(message);
-        ended_ = ended_ || message.kind == MessageKind::Done ||
-                 message.kind == MessageKind::Canceled || message.kind == MessageKind::Failed ||
-                 message.kind == MessageKind::Error;
+        ended_ = ended_ || ends_run(message);
     }
 
     RunProgress progress_;
     Screen screen_;
     std::function<void(const ProgressMessage&)> on_message_;
-    std::mutex warnings_lock_;
-    QStringList warnings_;
     int exit_code_ = EXIT_OK;
     bool ended_ = false;
 };
@@ -204,7 +182,7 @@ struct RunState {
 };
 
 BatchServices run_services(const ToolPair& tools, SettingsSource& settings, MessageQueue& queue,
-                           Flag& stop, RunMonitor& monitor) {
+                           Flag& stop) {
     BatchServices services;
     services.tools = tools;
     services.temp_dir = QDir::tempPath();
@@ -212,9 +190,6 @@ BatchServices run_services(const ToolPair& tools, SettingsSource& settings, Mess
     services.queue = &queue;
     services.stop = &stop;
     services.family_name = font_family_name;
-    services.warn = [&monitor](const QString& title, const QString& text) {
-        monitor.warn(title, text);
-    };
     return services;
 }
 
@@ -228,8 +203,7 @@ RunEnd run_to_end(Context& context, const JobSettings& job, const RunInputs& inp
     bool left_behind = false;
     {
         const StopOnSignals stop_on_signals(state->stop);
-        BatchServices services =
-            run_services(tools, state->source, state->queue, state->stop, state->monitor);
+        BatchServices services = run_services(tools, state->source, state->queue, state->stop);
         if (adjust)
             adjust(services);
         state->controller = std::make_unique<BatchController>(std::move(services));

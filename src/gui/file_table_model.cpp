@@ -65,6 +65,7 @@ void FileTableModel::follow_inputs() {
     connect(&inputs_, &InputListModel::rows_removed, this, [this](const QList<int>& rows) {
         for (const int row : rows) { // from the last to the first
             beginRemoveRows({}, row, row);
+            warnings_.remove(rows_.at(row));
             states_.remove(rows_.takeAt(row));
             endRemoveRows();
         }
@@ -75,6 +76,7 @@ void FileTableModel::follow_inputs() {
         rows_.clear();
         plan_.clear();
         states_.clear();
+        warnings_.clear();
         endResetModel();
         replan();
     });
@@ -176,6 +178,9 @@ QVariant FileTableModel::tip(int row, FileColumn column) const {
     const QString& entry = rows_[row];
     if (column == FileColumn::File)
         return inputs_.unreadable(entry) ? unreadable_text(entry) : display_path(entry);
+    if (column == FileColumn::State)
+        return warnings_.contains(entry) ? QVariant(warnings_.value(entry).join(u'\n'))
+                                         : QVariant();
     const bool planned = row < static_cast<int>(plan_.size());
     const bool noted = planned && !plan_[row].note.isEmpty() &&
                        (column == FileColumn::Start || column == FileColumn::Source ||
@@ -185,12 +190,15 @@ QVariant FileTableModel::tip(int row, FileColumn column) const {
 
 QVariant FileTableModel::look(int row, FileColumn column, int role) const {
     const bool unreadable = column == FileColumn::File && inputs_.unreadable(rows_[row]);
+    const bool warned = column == FileColumn::State && warnings_.contains(rows_[row]);
     const StartRow* planned = row < static_cast<int>(plan_.size()) ? &plan_[row] : nullptr;
     switch (role) {
     case Qt::AccessibleDescriptionRole:
+        if (warned)
+            return warnings_.value(rows_[row]).join(u'\n');
         return unreadable ? QVariant(unreadable_text(rows_[row])) : QVariant();
     case Qt::DecorationRole:
-        return unreadable
+        return unreadable || warned
                    ? QVariant(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
                    : QVariant();
     case Qt::ForegroundRole: {
@@ -296,13 +304,34 @@ QList<int> FileTableModel::dragged_rows(const QMimeData* data) {
     return rows;
 }
 
-void FileTableModel::set_state(const QString& entry, const QString& text) {
-    if (states_.value(entry) == text)
-        return;
-    if (text.isEmpty())
-        states_.remove(entry);
+namespace {
+
+// Keeps a file's value, an empty one as none; whether anything changed.
+template <typename Value>
+bool keep(QHash<QString, Value>& values, const QString& entry, const Value& value) {
+    if (values.value(entry) == value)
+        return false;
+    if (value.isEmpty())
+        values.remove(entry);
     else
-        states_.insert(entry, text);
+        values.insert(entry, value);
+    return true;
+}
+
+} // namespace
+
+void FileTableModel::set_state(const QString& entry, const QString& text) {
+    const bool warned = text.isEmpty() && keep(warnings_, entry, QStringList());
+    if (keep(states_, entry, text) || warned)
+        refresh_state(entry);
+}
+
+void FileTableModel::set_warnings(const QString& entry, const QStringList& texts) {
+    if (keep(warnings_, entry, texts))
+        refresh_state(entry);
+}
+
+void FileTableModel::refresh_state(const QString& entry) {
     const auto row = static_cast<int>(rows_.indexOf(entry));
     if (row >= 0) {
         const QModelIndex cell = index(row, column_of(FileColumn::State));

@@ -64,9 +64,14 @@ public:
     // Why no start can be planned (a setting that does not read); "" when they are.
     const QString& plan_problem() const { return problem_; }
 
-    // A file's state in the last run ("等待", "37%", "完成", ...); "" takes it away.
+    // A file's state in the last run ("等待", "37%", "完成", ...); "" takes it away, and its
+    // warnings with it.
     void set_state(const QString& entry, const QString& text);
     QString state(const QString& entry) const { return states_.value(entry); }
+    // The warnings the file was given in the last run: its state shows a warning icon and the
+    // texts as its tooltip. None takes them away.
+    void set_warnings(const QString& entry, const QStringList& texts);
+    QStringList warnings(const QString& entry) const { return warnings_.value(entry); }
 
     // Puts the files in the order of their starts, on one time line; those without one go last.
     void sort_by_start();
@@ -81,6 +86,7 @@ signals:
 private:
     void follow_inputs();
     void refresh_row(const QString& entry);
+    void refresh_state(const QString& entry);
     QString cell_text(int row, FileColumn column) const;
     QVariant tip(int row, FileColumn column) const;
     // The marks: the unreadable file's icon and colour, an overlap's colour, a typed start's bold.
@@ -93,6 +99,7 @@ private:
     QString problem_;
     QTimeZone zone_ = QTimeZone::systemTimeZone(); // the plan's footage zone
     QHash<QString, QString> states_;
+    QHash<QString, QStringList> warnings_;
     QTimer plan_timer_;
 };
 

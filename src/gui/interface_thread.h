@@ -16,7 +16,7 @@
 namespace korvel {
 
 // Runs a piece of work on the interface thread for a worker thread and waits for its result:
-// the way a run reads the window's settings and shows its one warning box. The wait ends
+// the way a run reads the window's settings. The wait ends
 // without a result when the run is stopped meanwhile (the window may be waiting for the run
 // then, and would never get to the work), and the work is then dropped if it has not started.
 class InterfaceThread {

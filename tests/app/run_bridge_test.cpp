@@ -8,27 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace korvel;
 
 namespace {
-
-// Records the warnings and where they were shown.
-class WarningDialogs : public test::ScriptedDialogs {
-public:
-    void warning(QWidget*, const QString& title, const QString& text) override {
-        on_interface_thread = QThread::currentThread() == qApp->thread();
-        worker_waited = !worker_went_on.load();
-        shown_warnings << title + u'|' + text;
-    }
-
-    QStringList shown_warnings;
-    bool on_interface_thread = false;
-    bool worker_waited = false;
-    std::atomic<bool> worker_went_on{false};
-};
 
 class RunBridge : public testing::Test {
 protected:
@@ -37,18 +23,54 @@ protected:
     Flag stop;
 };
 
-TEST_F(RunBridge, AWarningIsShownOnTheInterfaceThreadWhileTheWorkerWaits) {
-    WarningDialogs dialogs;
-    const WarnFn warn = warn_on_interface_thread(interface_thread, dialogs, nullptr, &stop);
-    std::thread worker([&] {
-        warn(u"警告"_s, u"文件 a 已改为硬字幕输出。"_s);
-        dialogs.worker_went_on = true;
+// Workers post and go on; the messages reach the interface thread in the order they were posted,
+// once its event loop runs.
+TEST_F(RunBridge, MessagesReachTheInterfaceThreadInOrderWithoutAWait) {
+    std::vector<int> taken;
+    bool on_interface_thread = true;
+    InterfaceMessages messages(&context, [&](const ProgressMessage& message) {
+        on_interface_thread = on_interface_thread && QThread::currentThread() == qApp->thread();
+        taken.push_back(std::get<FileDone>(message).index);
     });
-    ASSERT_TRUE(test::wait_for([&] { return dialogs.worker_went_on.load(); }, 5000));
-    worker.join();
-    EXPECT_EQ(dialogs.shown_warnings, QStringList{u"警告|文件 a 已改为硬字幕输出。"_s});
-    EXPECT_TRUE(dialogs.on_interface_thread);
-    EXPECT_TRUE(dialogs.worker_waited);
+    std::thread worker([&] {
+        for (int index = 1; index <= 100; ++index)
+            messages.post(FileDone{index});
+    });
+    worker.join(); // would hang if a post waited for the interface thread
+    EXPECT_TRUE(taken.empty());
+    ASSERT_TRUE(test::wait_for([&] { return taken.size() == 100; }, 5000));
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(taken, expected);
+    EXPECT_TRUE(on_interface_thread);
+}
+
+// A box shown for one message runs an event loop of its own: the messages that come meanwhile
+// wait until it is closed, then follow in order.
+TEST_F(RunBridge, MessagesWaitWhileABoxIsUp) {
+    std::vector<int> taken;
+    bool box_up = false;
+    bool overlapped = false;
+    InterfaceMessages* sink = nullptr;
+    InterfaceMessages messages(&context, [&](const ProgressMessage& message) {
+        overlapped = overlapped || box_up;
+        const int index = std::get<FileDone>(message).index;
+        taken.push_back(index);
+        if (index != 1)
+            return;
+        box_up = true;
+        sink->post(FileDone{2});
+        for (int i = 0; i < 20; ++i) { // the box's own event loop
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        box_up = false;
+    });
+    sink = &messages;
+    messages.post(FileDone{1});
+    ASSERT_TRUE(test::wait_for([&] { return taken.size() == 2; }, 5000));
+    EXPECT_EQ(taken, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(overlapped);
 }
 
 } // namespace

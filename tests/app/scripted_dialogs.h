@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,10 +29,13 @@ public:
     std::deque<QString> colour_answers;
     std::deque<std::optional<QString>> text_answers;
     bool yes = true;
+    // Called as a message box opens, before it is answered: a test may look at the window then,
+    // or keep the box up a while as a person who does not click at once.
+    std::function<void(const Shown&)> on_box;
 
-    void info(QWidget*, const QString& t, const QString& x) override { note(u"info", t, x); }
-    void warning(QWidget*, const QString& t, const QString& x) override { note(u"warning", t, x); }
-    void error(QWidget*, const QString& t, const QString& x) override { note(u"error", t, x); }
+    void info(QWidget*, const QString& t, const QString& x) override { box(u"info", t, x); }
+    void warning(QWidget*, const QString& t, const QString& x) override { box(u"warning", t, x); }
+    void error(QWidget*, const QString& t, const QString& x) override { box(u"error", t, x); }
     bool ask_yes_no(QWidget*, const QString& t, const QString& x) override {
         note(u"ask", t, x);
         return yes;
@@ -76,6 +80,11 @@ public:
     }
 
 private:
+    void box(const char16_t* kind, const QString& title, const QString& text) {
+        note(kind, title, text);
+        if (on_box)
+            on_box(shown.back());
+    }
     void note(const char16_t* kind, const QString& title, const QString& text) {
         shown.push_back({QString::fromUtf16(kind), title, text});
     }

@@ -11,9 +11,12 @@
 #include "support/raw_names.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -182,7 +185,7 @@ TEST_F(WindowRunTest, EachFileShowsItsStateAndTheLabelTheWholeRun) {
     app->settings().var_outdir.set(out());
     EXPECT_EQ(progress()->lbl_run->text(), QString());
     run_button()->click();
-    // The rows, the label and the time left change together, at one poll of the run's messages.
+    // The rows, the label and the time left change together, as each of the run's messages comes.
     ASSERT_TRUE(wait_for([&] { return running(long_one) && running(other); }));
     EXPECT_EQ(state_of(short_one), u"等待"_s);
     EXPECT_EQ(progress()->lbl_run->text(), u"0/3 完成，2 个进行中"_s);
@@ -364,6 +367,116 @@ TEST_F(WindowRunTest, KeepGoingAfterAFailureProcessesTheRest) {
     ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty(); }));
     EXPECT_TRUE(box_shown(u"error|处理未全部完成|完成 2 个，失败 1 个，未开始 0 个（共 3 个）"_s));
     EXPECT_EQ(files_in(out()), (QStringList{u"2.mp4"_s, u"3.mp4"_s}));
+}
+
+// Notes every box shown while the run is under way, and keeps it up a while as a person who is
+// away: a worker that waited for it would hold the run that long.
+class WindowRunBoxes : public WindowRunTest {
+protected:
+    QStringList shown_while_running;
+
+    void watch_boxes() {
+        dialogs.on_box = [this](const Shown& box) {
+            if (!app->run().display().running())
+                return;
+            shown_while_running << box.kind + u'|' + box.text;
+            QElapsedTimer away;
+            away.start();
+            while (away.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
+    }
+    // A phone's portrait clip: stored on its side with a rotation of 90 degrees.
+    QString portrait(const QString& name) {
+        const QString side = clip(u"side "_s + name);
+        const QString path = work.filePath(u"src/"_s + name);
+        EXPECT_EQ(run_ffmpeg({u"-i"_s, side, u"-c"_s, u"copy"_s, u"-metadata:s:v:0"_s,
+                              u"rotate=90"_s, path}),
+                  QString());
+        QFile::remove(side);
+        return path;
+    }
+    QVariant state_data(const QString& path, int role) const {
+        const FileTableView* table = window.findChild<FileTableView*>();
+        return table->model()
+            ->index(table->row_of(path), static_cast<int>(FileColumn::State))
+            .data(role);
+    }
+};
+
+// Six portrait phone clips in soft mode: the MKV cannot keep their rotation, so each is burned in
+// upright. No box stops the run; each row carries its warning, and the summary names the kind
+// once with the six files.
+TEST_F(WindowRunBoxes, RotatedClipsFinishWithTheirWarningsInTheRowsAndTheSummary) {
+    start_with_tools();
+    set_mode(OutputMode::SoftSubtitle);
+    app->settings().var_parallel.set(u"2"_s);
+    QStringList files;
+    for (int i = 1; i <= 6; ++i)
+        files << portrait(u"phone_%1.mp4"_s.arg(i));
+    ASSERT_TRUE(app->inputs().add(files));
+    app->settings().var_outdir.set(out());
+    watch_boxes();
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty() && !app->run().busy(); }, 60000));
+    EXPECT_EQ(shown_while_running, QStringList());
+    if (QFileInfo::exists(out() + u"/phone_1.mkv"_s))
+        GTEST_SKIP() << "this ffmpeg keeps a picture's rotation in Matroska";
+    ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.take_shown().join(u'\n').toStdString();
+    EXPECT_EQ(dialogs.take_shown(),
+              QStringList{u"warning|完成|全部处理完成！\n\n警告：\n"
+                          u"画面带有旋转，MKV 内封无法保持画面方向，已改为硬字幕输出（6 个文件）："
+                          u"phone_1.mp4、phone_2.mp4、phone_3.mp4、phone_4.mp4、phone_5.mp4、"
+                          u"phone_6.mp4\n"_s});
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const QString& file = files[i - 1];
+        EXPECT_EQ(state_of(file), u"完成"_s);
+        EXPECT_FALSE(state_data(file, Qt::DecorationRole).value<QIcon>().isNull());
+        EXPECT_EQ(
+            state_data(file, Qt::ToolTipRole).toString(),
+            u"文件 phone_%1 的画面带有 90° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s
+                .arg(i));
+        EXPECT_EQ(
+            probe_entries(out() + u"/phone_%1.mp4"_s.arg(i), u"stream=width,height"_s, u"v"_s),
+            u"240\n320"_s);
+    }
+    // A file that runs cleanly the next time loses its mark; the others keep theirs.
+    QFile::remove(files[0]);
+    const QString flat = clip(u"phone_1.mp4"_s);
+    app->settings().var_overwrite.set(bool_text(true));
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty() && !app->run().busy(); }, 60000));
+    EXPECT_THAT(dialogs.take_shown().value(0).toStdString(),
+                testing::HasSubstr("已改为硬字幕输出（5 个文件）：phone_2.mp4、"));
+    EXPECT_EQ(state_of(flat), u"完成"_s);
+    EXPECT_TRUE(state_data(flat, Qt::DecorationRole).isNull());
+    EXPECT_TRUE(state_data(flat, Qt::ToolTipRole).isNull());
+    EXPECT_FALSE(state_data(files[1], Qt::DecorationRole).isNull());
+}
+
+// A file that is no video fails with 出错后继续 off: the run stops at once, without a box that
+// waits for a click while it runs, and the files after it are never started.
+TEST_F(WindowRunBoxes, AFailureStopsTheRunWithoutWaitingOnABox) {
+    start_with_tools();
+    set_mode(OutputMode::BurnIn);
+    app->settings().var_mode.set(choice_label(ChainMode::FixedStart));
+    app->settings().var_parallel.set(u"1"_s);
+    const QString broken = cut_off(u"1 broken.mp4"_s);
+    const QStringList files{broken, clip(u"2.mp4"_s), clip(u"3.mp4"_s)};
+    ASSERT_TRUE(app->inputs().add(files));
+    app->settings().var_outdir.set(out());
+    EXPECT_EQ(app->settings().var_continue_on_error.text(), bool_text(false));
+    watch_boxes();
+    run_button()->click();
+    ASSERT_TRUE(wait_for([&] { return !dialogs.shown.empty() && !app->run().busy(); }, 60000));
+    EXPECT_EQ(shown_while_running, QStringList());
+    ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.take_shown().join(u'\n').toStdString();
+    EXPECT_TRUE(box_shown(u"error|处理未全部完成|完成 0 个，失败 1 个，未开始 2 个（共 3 个）"_s));
+    EXPECT_EQ(state_of(broken), u"失败"_s);
+    EXPECT_EQ(state_of(files[1]), u"未开始"_s);
+    EXPECT_EQ(state_of(files[2]), u"未开始"_s);
+    EXPECT_EQ(files_in(out()), QStringList());
 }
 
 // Outputs that exist are asked about once, before any file starts: "no" leaves them and starts

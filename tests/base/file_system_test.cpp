@@ -175,17 +175,19 @@ TEST(MoveFileNoReplace, TakesAFreeNameOnlyAndLeavesATakenOne) {
     const QString target = root.filePath(u"out 文件.mp4"_s);
     test::write_file(first, "first");
     test::write_file(second, "second");
-    EXPECT_EQ(move_file_no_replace(first, target), QString());
-    EXPECT_EQ(move_file_no_replace(second, target), QString::fromUtf16(TARGET_TAKEN));
+    EXPECT_EQ(move_file_no_replace(first, target), MoveResult{});
+    EXPECT_EQ(move_file_no_replace(second, target), MoveResult::target_taken());
     EXPECT_EQ(test::read_file(target), QByteArray("first"));
     EXPECT_EQ(test::read_file(second), QByteArray("second"));
     EXPECT_FALSE(QFileInfo::exists(first));
 
     const QString dangling = root.filePath(u"dangling.mp4"_s);
     ASSERT_TRUE(QFile::link(root.filePath(u"nowhere"_s), dangling));
-    EXPECT_EQ(move_file_no_replace(second, dangling), QString::fromUtf16(TARGET_TAKEN));
+    EXPECT_EQ(move_file_no_replace(second, dangling), MoveResult::target_taken());
     EXPECT_TRUE(QFileInfo::exists(second));
-    EXPECT_FALSE(move_file_no_replace(root.filePath(u"gone"_s), root.filePath(u"x"_s)).isEmpty());
+    const MoveResult gone = move_file_no_replace(root.filePath(u"gone"_s), root.filePath(u"x"_s));
+    EXPECT_EQ(gone.code, MoveResult::Code::Failed);
+    EXPECT_FALSE(gone.reason.isEmpty());
 }
 
 TEST(PrivateTempFolder, IsItsOwnPrivateFolderAndGoesWithEverythingInIt) {

@@ -5,12 +5,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
 #include <ostream>
+#include <string>
+#include <variant>
 
 namespace korvel {
 
-inline void PrintTo(MessageKind kind, std::ostream* os) {
-    *os << "MessageKind " << static_cast<int>(kind);
+// The name of a message's event ("RunDone", "FileFailed", ...), for sequences a test compares.
+inline std::string event_name(const ProgressMessage& message) {
+    static const char* const names[] = {"RunAnnouncement", "TotalProgress",   "FileProgress",
+                                        "FileDuration",    "FileDone",        "FileFailed",
+                                        "FileWarning",     "FilesNotStarted", "RunDone",
+                                        "RunFailed",       "RunCanceled",     "RunError"};
+    static_assert(std::size(names) == std::variant_size_v<ProgressMessage>);
+    return names[message.index()];
+}
+
+inline void PrintTo(const ProgressMessage& message, std::ostream* os) {
+    *os << event_name(message);
+}
+
+template <typename Event> bool is(const ProgressMessage& message) {
+    return std::holds_alternative<Event>(message);
 }
 
 } // namespace korvel

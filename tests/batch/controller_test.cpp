@@ -97,19 +97,19 @@ protected:
 };
 
 // The kinds of the messages but a file's percentage and length.
-std::vector<MessageKind> kinds_except_file(const std::vector<ProgressMessage>& messages) {
-    std::vector<MessageKind> kinds;
+std::vector<std::string> kinds_except_file(const std::vector<ProgressMessage>& messages) {
+    std::vector<std::string> kinds;
     for (const ProgressMessage& m : messages)
-        if (m.kind != MessageKind::File && m.kind != MessageKind::FileLength)
-            kinds.push_back(m.kind);
+        if (!is<FileProgress>(m) && !is<FileDuration>(m))
+            kinds.push_back(event_name(m));
     return kinds;
 }
 
 std::vector<int> totals(const std::vector<ProgressMessage>& messages) {
     std::vector<int> values;
     for (const ProgressMessage& m : messages)
-        if (m.kind == MessageKind::Total)
-            values.push_back(std::get<TotalProgress>(m.payload).percent);
+        if (is<TotalProgress>(m))
+            values.push_back(std::get<TotalProgress>(m).percent);
     return values;
 }
 
@@ -135,13 +135,13 @@ TEST_F(Controller, CompleteRunAnnouncesCountsAndFinishes) {
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
     const auto messages = run(files);
     ASSERT_FALSE(messages.empty());
-    ASSERT_EQ(messages.front().kind, MessageKind::InitTotal);
-    const auto& announced = std::get<RunAnnouncement>(messages.front().payload);
+    ASSERT_EQ(event_name(messages.front()), "RunAnnouncement");
+    const auto& announced = std::get<RunAnnouncement>(messages.front());
     EXPECT_EQ(announced.count, 3);
     EXPECT_EQ(announced.names,
               (std::map<int, QString>{{1, u"a.mp4"_s}, {2, u"b.mp4"_s}, {3, u"c.mp4"_s}}));
     EXPECT_EQ(totals(messages), (std::vector<int>{33, 66, 100, 100}));
-    EXPECT_EQ(messages.back().kind, MessageKind::Done);
+    EXPECT_EQ(event_name(messages.back()), "RunDone");
     for (const QString& name : {u"a.mkv"_s, u"b.mkv"_s, u"c.mkv"_s})
         EXPECT_TRUE(QFileInfo::exists(at(u"out/"_s + name))) << name.toStdString();
 }
@@ -158,13 +158,13 @@ TEST_F(Controller, TellsEveryFilesLength) {
             in.durations_s = {1.0, 2.0}; // the third is unread
             in.overwrite = true;
         });
-        ASSERT_EQ(messages.back().kind, MessageKind::Done);
-        EXPECT_EQ(std::get<RunAnnouncement>(messages.front().payload).durations_s,
+        ASSERT_EQ(event_name(messages.back()), "RunDone");
+        EXPECT_EQ(std::get<RunAnnouncement>(messages.front()).durations_s,
                   (std::map<int, double>{{1, 2.0}}));
         std::map<int, double> told;
         for (const ProgressMessage& m : messages)
-            if (m.kind == MessageKind::FileLength) {
-                const auto& length = std::get<FileDuration>(m.payload);
+            if (is<FileDuration>(m)) {
+                const auto& length = std::get<FileDuration>(m);
                 EXPECT_FALSE(told.contains(length.index)) << length.index;
                 told[length.index] = length.seconds;
             }
@@ -179,8 +179,8 @@ TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
     source.settings.var_parallel = u"2"_s;
     const QStringList files{clip(u"a.mp4"_s, 2), clip(u"b.mp4"_s, 1), clip(u"c.mp4"_s, 1)};
     const auto messages = run(files);
-    EXPECT_EQ(messages.front().kind, MessageKind::InitTotal);
-    EXPECT_EQ(messages.back().kind, MessageKind::Done);
+    EXPECT_EQ(event_name(messages.front()), "RunAnnouncement");
+    EXPECT_EQ(event_name(messages.back()), "RunDone");
     EXPECT_EQ(first_event_text(at(u"out/a.mkv"_s)), u"2024-05-13 08:00:00"_s);
     EXPECT_EQ(first_event_text(at(u"out/b.mkv"_s)), u"2024-05-13 08:05:02"_s);
     EXPECT_EQ(first_event_text(at(u"out/c.mkv"_s)), u"2024-05-13 08:10:03"_s);
@@ -206,15 +206,14 @@ TEST_F(Controller, ChainStartsTheFirstFileBeforeTheLastIsProbed) {
     std::vector<ProgressMessage> seen;
     while (auto message = queue.take_for(60000)) {
         seen.push_back(*message);
-        if (message->kind == MessageKind::FileDone &&
-            std::get<FileFinished>(message->payload).index == 1)
+        if (is<FileDone>(*message) && std::get<FileDone>(*message).index == 1)
             first_done.set_value();
-        if (message->kind == MessageKind::Done || message->kind == MessageKind::Error)
+        if (is<RunDone>(*message) || is<RunError>(*message))
             break;
     }
     controller.wait();
     EXPECT_FALSE(waited_in_vain);
-    ASSERT_EQ(seen.back().kind, MessageKind::Done);
+    ASSERT_EQ(event_name(seen.back()), "RunDone");
     EXPECT_EQ(first_event_text(at(u"out/c.mkv"_s)), u"2024-05-13 08:10:02"_s);
 }
 
@@ -230,7 +229,7 @@ TEST_F(Controller, ChainCountsAClockFromItsFirstPicture) {
                           u"-map"_s, u"0:a"_s, u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"aac"_s, late}),
         QString());
     const auto messages = run({late, clip(u"b.mp4"_s)});
-    EXPECT_EQ(messages.back().kind, MessageKind::Done);
+    EXPECT_EQ(event_name(messages.back()), "RunDone");
     EXPECT_EQ(first_event_text(at(u"out/b.mkv"_s)), u"2024-05-13 08:05:02"_s);
 }
 
@@ -243,15 +242,14 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
                             clip(u"5.mp4"_s)};
     const auto messages = run(files);
     const auto kinds = kinds_except_file(messages);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Error), 0);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::Done), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "RunError"), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "RunDone"), 0);
     // The failed file is named by its index, with its reason.
-    const auto failed = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
-        return m.kind == MessageKind::FileFailed;
-    });
+    const auto failed = std::find_if(messages.begin(), messages.end(),
+                                     [](const auto& m) { return is<FileFailed>(m); });
     ASSERT_NE(failed, messages.end());
-    EXPECT_EQ(std::get<FileFinished>(failed->payload).index, 2);
-    EXPECT_THAT(std::get<FileFinished>(failed->payload).reason.toStdString(),
+    EXPECT_EQ(std::get<FileFailed>(*failed).index, 2);
+    EXPECT_THAT(std::get<FileFailed>(*failed).reason.toStdString(),
                 testing::StartsWith("硬字幕失败：2 broken\n"));
     EXPECT_TRUE(QFileInfo::exists(at(u"out/1 slow.mp4"_s))); // ran to its end
     EXPECT_EQ(totals(messages), std::vector<int>{20});
@@ -260,9 +258,9 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
     // The run ends with the files it never started, then its end with failures.
     ASSERT_GE(messages.size(), 2U);
     const ProgressMessage& not_started = messages[messages.size() - 2];
-    ASSERT_EQ(not_started.kind, MessageKind::NotStarted);
-    EXPECT_EQ(std::get<QStringList>(not_started.payload), files.mid(2));
-    EXPECT_EQ(messages.back().kind, MessageKind::Failed);
+    ASSERT_EQ(event_name(not_started), "FilesNotStarted");
+    EXPECT_EQ(std::get<FilesNotStarted>(not_started).files, files.mid(2));
+    EXPECT_EQ(event_name(messages.back()), "RunFailed");
 }
 
 // With 出错后继续 a broken file fails alone: every other file is written, and the run still ends
@@ -275,10 +273,10 @@ TEST_F(Controller, KeepingOnAfterAFailureProcessesTheOtherFiles) {
     const QStringList files{clip(u"1.mp4"_s), at(u"src/2 broken.mp4"_s), clip(u"3.mp4"_s)};
     const auto messages = run(files);
     const auto kinds = kinds_except_file(messages);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::FileDone), 2);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::FileFailed), 1);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::NotStarted), 0);
-    EXPECT_EQ(kinds.back(), MessageKind::Failed);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FileDone"), 2);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FileFailed"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FilesNotStarted"), 0);
+    EXPECT_EQ(kinds.back(), "RunFailed");
     EXPECT_TRUE(QFileInfo::exists(at(u"out/1.mp4"_s)));
     EXPECT_TRUE(QFileInfo::exists(at(u"out/3.mp4"_s)));
 }
@@ -290,18 +288,17 @@ TEST_F(Controller, AnOutputNameTakenMeanwhileIsNeverReplacedUnasked) {
     const QStringList files{clip(u"a.mp4"_s)};
     test::write_file(at(u"out/a.mp4"_s), "the other run's output");
     const auto refused = run(files);
-    ASSERT_EQ(refused.back().kind, MessageKind::Failed);
-    const auto failed = std::find_if(refused.begin(), refused.end(), [](const auto& m) {
-        return m.kind == MessageKind::FileFailed;
-    });
+    ASSERT_EQ(event_name(refused.back()), "RunFailed");
+    const auto failed = std::find_if(refused.begin(), refused.end(),
+                                     [](const auto& m) { return is<FileFailed>(m); });
     ASSERT_NE(failed, refused.end());
-    EXPECT_THAT(std::get<FileFinished>(failed->payload).reason.toStdString(),
+    EXPECT_THAT(std::get<FileFailed>(*failed).reason.toStdString(),
                 testing::HasSubstr("输出文件已存在，未覆盖"));
     EXPECT_EQ(test::read_file(at(u"out/a.mp4"_s)), QByteArray("the other run's output"));
     EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList{u"a.mp4"_s});
 
     const auto replaced = run(files, [](RunInputs& in) { in.overwrite = true; });
-    EXPECT_EQ(replaced.back().kind, MessageKind::Done);
+    EXPECT_EQ(event_name(replaced.back()), "RunDone");
     EXPECT_GT(QFileInfo(at(u"out/a.mp4"_s)).size(), 1000);
 }
 
@@ -318,11 +315,11 @@ TEST_F(Controller, NamesThatAreNotUtf8AreProcessed) {
     ASSERT_EQ(::rename(QFile::encodeName(made).constData(), encode_file_name(raw).constData()), 0);
     const QStringList files{raw, clip(u"b.mp4"_s)};
     const auto messages = run(files);
-    ASSERT_EQ(messages.back().kind, MessageKind::Done);
+    ASSERT_EQ(event_name(messages.back()), "RunDone");
     const QString shown = display_path(decode_file_name(gbk));
     EXPECT_TRUE(QFileInfo::exists(at(u"out/"_s) + shown + u"/"_s + shown + u".mp4"_s));
     EXPECT_TRUE(QFileInfo::exists(at(u"out/b.mp4"_s)));
-    EXPECT_EQ(std::get<RunAnnouncement>(messages.front().payload).names.at(1), shown + u".mp4"_s);
+    EXPECT_EQ(std::get<RunAnnouncement>(messages.front()).names.at(1), shown + u".mp4"_s);
     // The links the run opened the file by went with its private folder.
     EXPECT_EQ(QDir(at(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     // Qt cannot remove what it cannot name.
@@ -341,8 +338,7 @@ TEST_F(Controller, CancelEndsWithCanceledOnly) {
         const auto message = queue.take_for(20000);
         ASSERT_TRUE(message.has_value());
         seen.push_back(*message);
-        if (message->kind == MessageKind::File &&
-            std::get<FileProgress>(message->payload).percent > 0)
+        if (is<FileProgress>(*message) && std::get<FileProgress>(*message).percent > 0)
             break;
     }
     stop.set();
@@ -350,7 +346,7 @@ TEST_F(Controller, CancelEndsWithCanceledOnly) {
     for (const ProgressMessage& m : drain())
         seen.push_back(m);
     const auto kinds = kinds_except_file(seen);
-    EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::InitTotal, MessageKind::Canceled}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"RunAnnouncement", "RunCanceled"}));
     EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList());
 }
 
@@ -359,8 +355,8 @@ TEST_F(Controller, CancelEndsWithCanceledOnly) {
 TEST_F(Controller, TxtModeWithoutTimesIsRefused) {
     source.settings.var_mode = choice_label(ChainMode::TxtList);
     const auto messages = run({at(u"src/never-read.mp4"_s)});
-    ASSERT_EQ(kinds_except_file(messages), (std::vector<MessageKind>{MessageKind::Error}));
-    EXPECT_EQ(std::get<QString>(messages[0].payload), u"TXT 只有 0 个时间，但有 1 个视频。"_s);
+    ASSERT_EQ(kinds_except_file(messages), (std::vector<std::string>{"RunError"}));
+    EXPECT_EQ(std::get<RunError>(messages[0]).text, u"TXT 只有 0 个时间，但有 1 个视频。"_s);
 }
 
 TEST_F(Controller, TxtModeProcessesOnlyThePickedFiles) {
@@ -370,7 +366,7 @@ TEST_F(Controller, TxtModeProcessesOnlyThePickedFiles) {
         in.txt_instants = {dtparse(u"2023-01-02 03:04:05"_s), dtparse(u"2023-01-02 04:00:00"_s)};
         in.picked = {0, 1};
     });
-    EXPECT_EQ(std::get<RunAnnouncement>(messages.front().payload).count, 2);
+    EXPECT_EQ(std::get<RunAnnouncement>(messages.front()).count, 2);
     EXPECT_EQ(first_event_text(at(u"out/b.mkv"_s)), u"2023-01-02 04:00:00"_s);
     EXPECT_FALSE(QFileInfo::exists(at(u"out/c.mkv"_s)));
 }
@@ -383,14 +379,13 @@ TEST_F(Controller, AStartPastTheCalendarFailsItsFile) {
     });
     // The first file keeps its clock; the second fails with the reason, and the run says so.
     const auto kinds = kinds_except_file(messages);
-    EXPECT_EQ(kinds.back(), MessageKind::Failed);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MessageKind::FileDone), 1);
-    const auto failed = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
-        return m.kind == MessageKind::FileFailed;
-    });
+    EXPECT_EQ(kinds.back(), "RunFailed");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FileDone"), 1);
+    const auto failed = std::find_if(messages.begin(), messages.end(),
+                                     [](const auto& m) { return is<FileFailed>(m); });
     ASSERT_NE(failed, messages.end());
-    EXPECT_EQ(std::get<FileFinished>(failed->payload).index, 2);
-    EXPECT_FALSE(std::get<FileFinished>(failed->payload).reason.isEmpty());
+    EXPECT_EQ(std::get<FileFailed>(*failed).index, 2);
+    EXPECT_FALSE(std::get<FileFailed>(*failed).reason.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(at(u"out/a.mkv"_s)));
     EXPECT_FALSE(QFileInfo::exists(at(u"out/b.mkv"_s)));
 }
@@ -467,22 +462,21 @@ TEST_F(SmallMachine, AFileTooLargeForItsShareIsRefusedByNameAndTheOthersRun) {
     const QString large = slow_clip(u"large.mp4"_s, 1);
     const QString small = clip(u"small.mp4"_s);
     const std::vector<ProgressMessage> messages = run_small({large, small});
-    const auto refused = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
-        return m.kind == MessageKind::FileFailed;
-    });
+    const auto refused = std::find_if(messages.begin(), messages.end(),
+                                      [](const auto& m) { return is<FileFailed>(m); });
     ASSERT_NE(refused, messages.end());
-    EXPECT_EQ(std::get<FileFinished>(refused->payload).index, 1);
-    EXPECT_EQ(std::get<FileFinished>(refused->payload).reason,
+    EXPECT_EQ(std::get<FileFailed>(*refused).index, 1);
+    EXPECT_EQ(std::get<FileFailed>(*refused).reason,
               u"文件 large 的画面为 1280×720，处理时估计需要约 345 MB 内存，超过本机内存（1.2 GB）"
               "的 25%，未处理。设置 memory_share_percent 可提高这一比例（最高 90）。"_s);
-    EXPECT_EQ(kinds_except_file(messages).back(), MessageKind::Failed);
+    EXPECT_EQ(kinds_except_file(messages).back(), "RunFailed");
     EXPECT_FALSE(QFileInfo::exists(at(u"out/large.mp4"_s)));
     EXPECT_TRUE(QFileInfo::exists(at(u"out/small.mp4"_s)));
 
     // A larger share takes it.
     source.settings.var_memory_share_percent = u"50"_s;
     QFile::remove(at(u"out/small.mp4"_s));
-    EXPECT_EQ(kinds_except_file(run_small({large})).back(), MessageKind::Done);
+    EXPECT_EQ(kinds_except_file(run_small({large})).back(), "RunDone");
     EXPECT_TRUE(QFileInfo::exists(at(u"out/large.mp4"_s)));
 }
 
@@ -513,7 +507,7 @@ TEST_F(SmallMachine, NoMoreFilesRunAtOnceThanTheirMemoryAllows) {
     BatchController controller(small);
     controller.start(inputs(files));
     controller.wait();
-    EXPECT_EQ(kinds_except_file(drain()).back(), MessageKind::Done);
+    EXPECT_EQ(kinds_except_file(drain()).back(), "RunDone");
 
     QList<int> counts;
     for (const QByteArray& line : test::read_file(log).split('\n'))

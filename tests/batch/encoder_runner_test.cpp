@@ -25,8 +25,8 @@ QString lines(const QStringList& text) {
 std::vector<FileProgress> drain_files(MessageQueue& queue) {
     std::vector<FileProgress> files;
     while (auto message = queue.try_take()) {
-        EXPECT_EQ(message->kind, MessageKind::File);
-        files.push_back(std::get<FileProgress>(message->payload));
+        EXPECT_TRUE(std::holds_alternative<FileProgress>(*message));
+        files.push_back(std::get<FileProgress>(*message));
     }
     return files;
 }

@@ -59,13 +59,30 @@ const Container mov_alaw{"mov A-law",
 const Container mp4_silent{
     "mp4 without audio", u"screen.mp4"_s, {u"-c:v"_s, u"libx264"_s}, false, u"h264"_s};
 
+// Keeps a run's messages for the test, and its warnings' texts and kinds besides.
+class WarningsAndQueue : public MessageSink {
+public:
+    MessageQueue queue;
+    QStringList warnings;
+    std::vector<WarningKind> kinds;
+
+    void post(ProgressMessage message) override {
+        if (const auto* warning = std::get_if<FileWarning>(&message)) {
+            warnings << warning->text;
+            kinds.push_back(warning->kind);
+        }
+        queue.post(std::move(message));
+    }
+};
+
 class Pipeline : public testing::Test {
 protected:
     QTemporaryDir root;
     test::FixedSource source;
-    MessageQueue queue;
+    WarningsAndQueue messages;
+    MessageQueue& queue = messages.queue;
     Flag stop;
-    QStringList warnings;
+    QStringList& warnings = messages.warnings;
     std::function<QString(const QString&)> find_font = find_font_by_file_name;
 
     void SetUp() override {
@@ -94,10 +111,9 @@ protected:
         run.outdir = at(u"out"_s);
         run.folders = run_source_folders(files);
         run.settings = &source;
-        run.queue = &queue;
+        run.queue = &messages;
         run.stop = &stop;
         run.family_name = font_family_name;
-        run.warn = [this](const QString& title, const QString& text) { warnings << title + text; };
         run.find_font_file = find_font;
         return run;
     }
@@ -268,7 +284,8 @@ TEST_F(Pipeline, FailedMuxFallsBackToBurnInAndWarns) {
     const FileResult result =
         process_with(ffmpeg_without_matroska(at(u"runs.log"_s)), src, at(u"out"_s));
     ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
-    EXPECT_EQ(warnings, QStringList{u"警告文件 cam MKV 内封失败，已自动回退为硬字幕输出。"_s});
+    EXPECT_EQ(warnings, QStringList{u"文件 cam MKV 内封失败，已自动回退为硬字幕输出。"_s});
+    EXPECT_EQ(messages.kinds, std::vector{WarningKind::MkvFellBackToBurnIn});
     EXPECT_GT(test::white_pixels(at(u"out/cam.mp4"_s)), 100);
     EXPECT_EQ(leftovers(at(u"out"_s)), QStringList{u"cam.mp4"_s});
 }
@@ -352,8 +369,7 @@ TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
     while (true) {
         const auto message = queue.take_for(10000);
         ASSERT_TRUE(message.has_value()) << "no progress from ffmpeg";
-        if (message->kind == MessageKind::File &&
-            std::get<FileProgress>(message->payload).percent > 0)
+        if (is<FileProgress>(*message) && std::get<FileProgress>(*message).percent > 0)
             break;
     }
     stop.set();
@@ -459,8 +475,8 @@ TEST_F(Pipeline, TheInProcessMuxReportsTheFilesProgress) {
     ASSERT_FALSE(reported.empty());
     std::vector<int> percents;
     while (const auto message = queue.try_take())
-        if (message->kind == MessageKind::File) {
-            const auto& file = std::get<FileProgress>(message->payload);
+        if (is<FileProgress>(*message)) {
+            const auto& file = std::get<FileProgress>(*message);
             EXPECT_EQ(file.index, 3);
             EXPECT_EQ(file.name, u"cam"_s);
             percents.push_back(file.percent);
@@ -590,10 +606,10 @@ TEST(TemporaryOutput, WritesInAPrivateFolderAndMovesWithoutReplacing) {
         EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath(work[0])).permissions() & 0x0077, 0)
             << "only the owner may enter";
         test::write_file(temp.path(), "new");
-        EXPECT_EQ(temp.move_into_place(false), QString::fromUtf16(TARGET_TAKEN));
+        EXPECT_EQ(temp.move_into_place(false), MoveResult::target_taken());
         EXPECT_EQ(test::read_file(QDir(dir.path()).filePath(u"taken.mp4"_s)),
                   QByteArray("an earlier output"));
-        EXPECT_EQ(temp.move_into_place(true), QString());
+        EXPECT_EQ(temp.move_into_place(true), MoveResult{});
         EXPECT_EQ(test::read_file(QDir(dir.path()).filePath(u"taken.mp4"_s)), QByteArray("new"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -614,8 +630,8 @@ TEST(TemporaryOutput, NeverWritesThroughALinkAtTheFinalName) {
     for (const bool overwrite : {false, true}) {
         const ClaimedTemporary temp(folder, u"clip.mp4"_s);
         test::write_file(temp.path(), "stamped");
-        const QString reason = temp.move_into_place(overwrite);
-        EXPECT_EQ(reason, overwrite ? QString() : QString::fromUtf16(TARGET_TAKEN));
+        EXPECT_EQ(temp.move_into_place(overwrite),
+                  overwrite ? MoveResult{} : MoveResult::target_taken());
         EXPECT_EQ(test::read_file(victim), QByteArray("precious"));
     }
     EXPECT_FALSE(QFileInfo(link).isSymLink());
@@ -678,6 +694,7 @@ TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
     for (const OutputMode mode : {OutputMode::BurnIn, OutputMode::SoftSubtitle}) {
         set_mode(mode);
         warnings.clear();
+        messages.kinds.clear();
         QDir(at(u"out"_s)).removeRecursively();
         QDir().mkpath(at(u"out"_s));
         const FileResult result = process(phone);
@@ -697,7 +714,8 @@ TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
             EXPECT_EQ(
                 warnings,
                 QStringList{
-                    u"警告文件 phone 的画面带有 90° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s});
+                    u"文件 phone 的画面带有 90° 旋转，MKV 内封无法保持画面方向，已改为硬字幕输出。"_s});
+            EXPECT_EQ(messages.kinds, std::vector{WarningKind::TurnedPictureBurnedIn});
         }
         // Only the output is left: no attempt's temporary file.
         EXPECT_EQ(QDir(at(u"out"_s)).entryList(QDir::Files),

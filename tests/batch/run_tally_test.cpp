@@ -18,34 +18,37 @@ struct Step {
 };
 
 Step announce(int count, int at_s = 0) {
-    return {at_s, {MessageKind::InitTotal, RunAnnouncement{count, {}, {}}}};
+    return {at_s, RunAnnouncement{count, {}, {}}};
 }
 Step announce_lengths(int count, std::map<int, double> durations_s) {
-    return {0, {MessageKind::InitTotal, RunAnnouncement{count, {}, std::move(durations_s)}}};
+    return {0, RunAnnouncement{count, {}, std::move(durations_s)}};
 }
 Step length(int index, double seconds) {
-    return {0, {MessageKind::FileLength, FileDuration{index, seconds}}};
+    return {0, FileDuration{index, seconds}};
 }
 Step file(std::optional<int> index, int percent) {
-    return {0, {MessageKind::File, FileProgress{index, percent, QString()}}};
+    return {0, FileProgress{index, percent, QString()}};
 }
 Step total(int percent) {
-    return {0, {MessageKind::Total, TotalProgress{percent}}};
+    return {0, TotalProgress{percent}};
 }
-Step finished(MessageKind kind, int index) {
-    return {0, {kind, FileFinished{index}}};
+Step file_done(int index) {
+    return {0, FileDone{index}};
+}
+Step file_failed(int index) {
+    return {0, FileFailed{index, {}}};
 }
 Step done() {
-    return {0, {MessageKind::Done, {}}};
+    return {0, RunDone{}};
 }
 Step error() {
-    return {0, {MessageKind::Error, u"x"_s}};
+    return {0, RunError{u"x"_s}};
 }
 Step not_started() {
-    return {0, {MessageKind::NotStarted, QStringList{u"/v/x.mp4"_s}}};
+    return {0, FilesNotStarted{QStringList{u"/v/x.mp4"_s}}};
 }
 Step canceled() {
-    return {0, {MessageKind::Canceled, {}}};
+    return {0, RunCanceled{}};
 }
 
 constexpr FileState W = FileState::Waiting;
@@ -138,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                   10,
                   std::nullopt},
         TallyCase{"a finished file counts 100",
-                  {announce(2), file(1, 40), finished(MessageKind::FileDone, 1)},
+                  {announce(2), file(1, 40), file_done(1)},
                   {D, W},
                   {100, 0},
                   50,
@@ -161,15 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   0,
                   0},
-        TallyCase{
-            "a complete run",
-            {announce(1), file(1, 100), finished(MessageKind::FileDone, 1), total(100), done()},
-            {D},
-            {100},
-            100,
-            false,
-            10,
-            std::nullopt},
+        TallyCase{"a complete run",
+                  {announce(1), file(1, 100), file_done(1), total(100), done()},
+                  {D},
+                  {100},
+                  100,
+                  false,
+                  10,
+                  std::nullopt},
         TallyCase{"a run without files",
                   {announce(0), total(100), done()},
                   {},
@@ -180,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         // The first file goes on after the failure; the waiting ones never start.
         TallyCase{"a failure",
-                  {announce(4), file(1, 37), file(2, 100), finished(MessageKind::FileDone, 2),
-                   finished(MessageKind::FileFailed, 3), error(), not_started()},
+                  {announce(4), file(1, 37), file(2, 100), file_done(2), file_failed(3), error(),
+                   not_started()},
                   {R, D, F, N},
                   {37, 100, 0, 0},
                   45, // the failed file left the run: (37 + 100 + 0) / 3
@@ -189,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                   10,
                   std::nullopt},
         TallyCase{"a cancelled run",
-                  {announce(3), file(1, 20), file(2, 100), finished(MessageKind::FileDone, 2),
-                   canceled()},
+                  {announce(3), file(1, 20), file(2, 100), file_done(2), canceled()},
                   {C, D, N},
                   {20, 100, 0},
                   40,
@@ -207,8 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                   110,
                   90},
         TallyCase{"progress without an index or outside the run changes nothing",
-                  {announce(2), file(std::nullopt, 70), file(3, 20), file(0, 20),
-                   finished(MessageKind::FileDone, 5)},
+                  {announce(2), file(std::nullopt, 70), file(3, 20), file(0, 20), file_done(5)},
                   {W, W},
                   {0, 0},
                   0,
@@ -227,7 +227,7 @@ std::map<int, double> one_long_ten_short() {
 std::vector<Step> short_ones_done(int from, int to) {
     std::vector<Step> steps;
     for (int index = from; index <= to; ++index)
-        steps.push_back(finished(MessageKind::FileDone, index));
+        steps.push_back(file_done(index));
     return steps;
 }
 
@@ -262,12 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
     UnequalFiles, RunEstimate,
     testing::Values(
         // 15 s + 2 s of 80 s in 10 s: 63 s more take 37 s (the mean of 11 % said 78 s).
-        EstimateCase{"the long file a quarter through, a short one done",
-                     {announce_lengths(11, one_long_ten_short()), file(1, 25), file(2, 100),
-                      finished(MessageKind::FileDone, 2)},
-                     10,
-                     21,
-                     37},
+        EstimateCase{
+            "the long file a quarter through, a short one done",
+            {announce_lengths(11, one_long_ten_short()), file(1, 25), file(2, 100), file_done(2)},
+            10,
+            21,
+            37},
         // 20 s of 80 s in 20 s (the mean of 91 % said 2 s).
         EstimateCase{"the short files done, the long one not begun",
                      std::vector{announce_lengths(11, one_long_ten_short())} +
@@ -275,8 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                      20, 25, 60},
         // 60 s of 80 s in 30 s (the mean of 9 % said 5 min).
         EstimateCase{"the long file done, the short ones waiting",
-                     {announce_lengths(11, one_long_ten_short()), file(1, 100),
-                      finished(MessageKind::FileDone, 1)},
+                     {announce_lengths(11, one_long_ten_short()), file(1, 100), file_done(1)},
                      30,
                      75,
                      10},
@@ -286,37 +285,34 @@ INSTANTIATE_TEST_SUITE_P(
                          short_ones_done(2, 11),
                      70, 92, 6},
         // Known: 60 s and 2 s, so the nine unread files count 31 s each: 341 s in all, 32 s done.
-        EstimateCase{"lengths read as the files start, the others weigh their mean",
-                     {announce(11), length(1, 60), file(1, 50), length(2, 2), file(2, 100),
-                      finished(MessageKind::FileDone, 2)},
-                     32,
-                     9,
-                     309},
+        EstimateCase{
+            "lengths read as the files start, the others weigh their mean",
+            {announce(11), length(1, 60), file(1, 50), length(2, 2), file(2, 100), file_done(2)},
+            32,
+            9,
+            309},
         EstimateCase{
             "no length known: every file weighs the same", {announce(11), file(1, 50)}, 30, 4, 630},
         EstimateCase{"a length of zero is no length",
-                     {announce_lengths(2, {{1, 0.0}, {2, 10.0}}), file(1, 100),
-                      finished(MessageKind::FileDone, 1)},
+                     {announce_lengths(2, {{1, 0.0}, {2, 10.0}}), file(1, 100), file_done(1)},
                      5,
                      50,
                      5},
         // The long file failed halfway: 10 s of the 20 s left in the run are done.
-        EstimateCase{"a failed file leaves the run",
-                     std::vector{announce_lengths(11, one_long_ten_short()), file(1, 50),
-                                 finished(MessageKind::FileFailed, 1)} +
-                         short_ones_done(2, 6),
-                     10, 50, 10},
+        EstimateCase{
+            "a failed file leaves the run",
+            std::vector{announce_lengths(11, one_long_ten_short()), file(1, 50), file_failed(1)} +
+                short_ones_done(2, 6),
+            10, 50, 10},
         // The unread third file weighs 2 s, the mean of the files still in the run.
         EstimateCase{"a failed file's length leaves the mean",
-                     {announce_lengths(3, {{1, 60.0}}), length(2, 2), file(1, 30),
-                      finished(MessageKind::FileFailed, 1), file(2, 100),
-                      finished(MessageKind::FileDone, 2)},
+                     {announce_lengths(3, {{1, 60.0}}), length(2, 2), file(1, 30), file_failed(1),
+                      file(2, 100), file_done(2)},
                      4,
                      50,
                      4},
         EstimateCase{"a run whose every file failed has no estimate",
-                     {announce_lengths(2, {{1, 5.0}, {2, 5.0}}),
-                      finished(MessageKind::FileFailed, 1), finished(MessageKind::FileFailed, 2)},
+                     {announce_lengths(2, {{1, 5.0}, {2, 5.0}}), file_failed(1), file_failed(2)},
                      4,
                      0,
                      std::nullopt}));
@@ -334,8 +330,7 @@ TEST(RunTally, KeepsTheAnnouncedLengths) {
 
 TEST(RunTally, KeepsTheAnnouncedNamesAndStartTime) {
     RunTally tally;
-    tally.add({MessageKind::InitTotal, RunAnnouncement{3, {{1, u"a.mp4"_s}, {3, u"c.mp4"_s}}, {}}},
-              t0 + seconds(7));
+    tally.add(RunAnnouncement{3, {{1, u"a.mp4"_s}, {3, u"c.mp4"_s}}, {}}, t0 + seconds(7));
     EXPECT_EQ(tally.file_name(1), u"a.mp4"_s);
     EXPECT_EQ(tally.file_name(2), QString());
     EXPECT_EQ(tally.file_name(3), u"c.mp4"_s);

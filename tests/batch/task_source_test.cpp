@@ -1,3 +1,4 @@
+#include "batch/batch_fixture.h"
 #include "batch/task_source.h"
 
 #include "timetext/dtparse.h"
@@ -55,8 +56,8 @@ protected:
     // The next message other than a task's length, which goes into `lengths`.
     std::optional<ProgressMessage> next_message() {
         std::optional<ProgressMessage> message = messages.try_take();
-        for (; message && message->kind == MessageKind::FileLength; message = messages.try_take()) {
-            const auto& length = std::get<FileDuration>(message->payload);
+        for (; message && is<FileDuration>(*message); message = messages.try_take()) {
+            const auto& length = std::get<FileDuration>(*message);
             lengths[length.index] = length.seconds;
         }
         return message;
@@ -73,9 +74,9 @@ protected:
         EXPECT_FALSE(failed.is_set());
         const std::optional<ProgressMessage> failure = next_message();
         ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->kind, MessageKind::FileFailed);
-        EXPECT_EQ(std::get<FileFinished>(failure->payload).index, index);
-        EXPECT_EQ(std::get<FileFinished>(failure->payload).reason, reason);
+        EXPECT_EQ(event_name(*failure), "FileFailed");
+        EXPECT_EQ(std::get<FileFailed>(*failure).index, index);
+        EXPECT_EQ(std::get<FileFailed>(*failure).reason, reason);
         const std::vector<FileTask> taken = take_all(tasks);
         ASSERT_EQ(taken.size(), 1U);
         EXPECT_EQ(taken[0].source, files[0]);
@@ -306,9 +307,9 @@ TEST_F(TaskSourceTest, FileTimeModeFindsEachStartFromOneRead) {
 
     const std::optional<ProgressMessage> failure = next_message();
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind, MessageKind::FileFailed);
-    EXPECT_EQ(std::get<FileFinished>(failure->payload).index, 1);
-    EXPECT_EQ(std::get<FileFinished>(failure->payload).reason,
+    EXPECT_EQ(event_name(*failure), "FileFailed");
+    EXPECT_EQ(std::get<FileFailed>(*failure).index, 1);
+    EXPECT_EQ(std::get<FileFailed>(*failure).reason,
               u"找不到起始时间：文件的元数据、文件名和修改时间都没有给出。"_s);
     EXPECT_TRUE(source.any_failed());
     EXPECT_FALSE(failed.is_set()); // the others go on

@@ -14,11 +14,11 @@ ProgressMessage announce(int count) {
     RunAnnouncement run{count, {}, {}};
     for (int i = 1; i <= count; ++i)
         run.names[i] = u"clip%1.mp4"_s.arg(i);
-    return {MessageKind::InitTotal, run};
+    return run;
 }
 
 ProgressMessage file(int index, int percent) {
-    return {MessageKind::File, FileProgress{index, percent, QString()}};
+    return FileProgress{index, percent, QString()};
 }
 
 TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
@@ -30,8 +30,7 @@ TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
     // 25 % after 30 s: 90 s to go; one bar for the file under way.
     EXPECT_EQ(block, u"总进度 [#######.......................]  25%  已用 00:30  剩余约 01:30\n"
                      "  [##########..........]  50% [1/2] clip1.mp4\n"_s);
-    EXPECT_EQ(progress.handle({MessageKind::FileDone, FileFinished{1}}, t0),
-              u"完成 [1/2] clip1.mp4\n"_s);
+    EXPECT_EQ(progress.handle(FileDone{1}, t0), u"完成 [1/2] clip1.mp4\n"_s);
     EXPECT_EQ(progress.tally().total_percent(), 50);
     EXPECT_EQ(progress.block(t0).count(u'\n'), 1); // the finished file's bar is gone
 }
@@ -40,10 +39,10 @@ TEST(RunProgress, BarsFollowTheFilesAndEstimateTheTimeLeft) {
 TEST(RunProgress, TheEstimateWeighsTheFilesByTheirLengths) {
     RunProgress progress(true);
     progress.handle(announce(2), t0);
-    progress.handle({MessageKind::FileLength, FileDuration{1, 60}}, t0);
-    progress.handle({MessageKind::FileLength, FileDuration{2, 2}}, t0);
+    progress.handle(FileDuration{1, 60}, t0);
+    progress.handle(FileDuration{2, 2}, t0);
     progress.handle(file(2, 100), t0);
-    progress.handle({MessageKind::FileDone, FileFinished{2}}, t0);
+    progress.handle(FileDone{2}, t0);
     EXPECT_EQ(progress.block(t0 + std::chrono::seconds(4)),
               u"总进度 [..............................]   3%  已用 00:04  剩余约 02:00\n"_s);
 }
@@ -55,9 +54,8 @@ TEST(RunProgress, AFailedFileLosesItsBarAndTheRunItsEstimate) {
     progress.handle(announce(2), t0);
     progress.handle(file(1, 50), t0);
     progress.handle(file(2, 50), t0);
-    EXPECT_EQ(progress.handle({MessageKind::FileFailed, FileFinished{2, u"x"_s}}, t0),
-              u"失败 [2/2] clip2.mp4\n"_s);
-    progress.handle({MessageKind::Failed, {}}, t0);
+    EXPECT_EQ(progress.handle(FileFailed{2, u"x"_s}, t0), u"失败 [2/2] clip2.mp4\n"_s);
+    progress.handle(RunFailed{}, t0);
     EXPECT_EQ(progress.block(t0 + std::chrono::seconds(30)),
               u"总进度 [###############...............]  50%  已用 00:30\n"
               "  [##########..........]  50% [1/2] clip1.mp4\n"_s);
@@ -68,8 +66,7 @@ TEST(RunProgress, WithoutATerminalOnlyFinishedFilesArePrinted) {
     progress.handle(announce(3), t0);
     progress.handle(file(2, 40), t0);
     EXPECT_EQ(progress.block(t0), QString());
-    EXPECT_EQ(progress.handle({MessageKind::FileDone, FileFinished{2}}, t0),
-              u"完成 [2/3] clip2.mp4\n"_s);
+    EXPECT_EQ(progress.handle(FileDone{2}, t0), u"完成 [2/3] clip2.mp4\n"_s);
 }
 
 TEST(RunProgress, ClockAndBarTexts) {

@@ -3,16 +3,32 @@
 #include "batch/pipeline.h"
 #include "gui/interface_thread.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
+
+#include <atomic>
+#include <functional>
 
 namespace korvel {
 
-class Dialogs;
+// A run's messages on their way to the interface thread: posted from any thread, they are handed
+// to `take` there in the order they were posted, by a call queued in the event loop of `context`.
+// The poster never waits, and nothing runs while the run says nothing. A message that comes while
+// `take` is still at work (showing a box) waits until it returns.
+class InterfaceMessages : public MessageSink {
+public:
+    InterfaceMessages(QObject* context, std::function<void(const ProgressMessage&)> take);
 
-// A run's warning, shown as a box over `parent` on the interface thread while the worker that
-// gives it waits; a stopped run waits no longer, and a box not yet shown is then dropped.
-WarnFn warn_on_interface_thread(InterfaceThread& interface_thread, Dialogs& dialogs,
-                                QWidget* parent, const Flag* stop);
+    void post(ProgressMessage message) override;
+
+private:
+    void deliver();
+
+    QPointer<QObject> context_;
+    std::function<void(const ProgressMessage&)> take_;
+    MessageQueue waiting_;
+    std::atomic<bool> scheduled_{false};
+    bool delivering_ = false; // on the interface thread only
+};
 
 } // namespace korvel

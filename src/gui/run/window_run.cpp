@@ -28,7 +28,7 @@ namespace {
 constexpr int NAMED_AT_MOST = 10;
 
 BatchServices batch_services(const WindowRunServices& services, SettingsSource& settings,
-                             MessageQueue& queue, Flag& stop, WarnFn warn,
+                             MessageSink& queue, Flag& stop,
                              std::function<QString(const FileTask&)> refuse) {
     BatchServices batch;
     batch.tools = services.tools;
@@ -37,7 +37,6 @@ BatchServices batch_services(const WindowRunServices& services, SettingsSource& 
     batch.queue = &queue;
     batch.stop = &stop;
     batch.family_name = services.family_name;
-    batch.warn = std::move(warn);
     batch.probe = services.probe;
     batch.refuse_file = std::move(refuse);
     return batch;
@@ -83,6 +82,18 @@ LivePlan::Snapshot snapshot_of(const RunPlan& plan, JobSettings settings, FontCh
     return snapshot;
 }
 
+// The file a message is about; nothing for a message about the whole run.
+std::optional<int> file_of(const ProgressMessage& message) {
+    return std::visit(
+        [](const auto& event) -> std::optional<int> {
+            if constexpr (requires { event.index; })
+                return event.index;
+            else
+                return std::nullopt;
+        },
+        message);
+}
+
 } // namespace
 
 QString unplannable_reason(const PlannedFile& planned, const InputEntry& entry) {
@@ -98,12 +109,11 @@ QString unplannable_reason(const PlannedFile& planned, const InputEntry& entry) 
 }
 
 WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunServices services)
-    : parts_(parts), dialogs_(dialogs), services_(std::move(services)), interface_thread_(this),
-      plan_source_(LivePlan::Snapshot{}),
-      controller_(batch_services(
-          services_, plan_source_, queue_, stop_,
-          warn_on_interface_thread(interface_thread_, dialogs_, parts_.window, &stop_),
-          [this](const FileTask& task) { return refusal(task); })) {
+    : parts_(parts), dialogs_(dialogs), services_(std::move(services)),
+      messages_(this, [this](const ProgressMessage& message) { take(message); }),
+      interface_thread_(this), plan_source_(LivePlan::Snapshot{}),
+      controller_(batch_services(services_, plan_source_, messages_, stop_,
+                                 [this](const FileTask& task) { return refusal(task); })) {
     lbl_time_left_ = parts_.progress->lbl_time_left;
     connect(parts_.run->btn_run, &QPushButton::clicked, this, [this] { on_run(); });
     connect(parts_.run->btn_retry, &QPushButton::clicked, this, [this] { on_retry(); });
@@ -134,11 +144,9 @@ WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunSer
         if (busy())
             replan_.start();
     });
-    // The poll runs for the program's whole life; each poll schedules the next one.
-    poll_.setSingleShot(true);
-    poll_.setInterval(POLL_MS);
-    connect(&poll_, &QTimer::timeout, this, [this] { drain_msg_q(); });
-    poll_.start();
+    // The time left changes between the run's messages too.
+    time_left_timer_.setInterval(TIME_LEFT_MS);
+    connect(&time_left_timer_, &QTimer::timeout, this, [this] { show_time_left(); });
 }
 
 WindowRun::~WindowRun() {
@@ -275,16 +283,17 @@ bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answe
     std::vector<EntryId> ids;
     for (const int position : std::as_const(runnable))
         ids.push_back(list[static_cast<std::size_t>(position)].id);
+    // The workers read the run's plan and list as they start: both are in place before.
+    plan_source_.replace(snapshot_of(plan, settings, parts_.fonts->catalogue().all));
+    run_list_ = std::move(list);
+    run_inputs_ = std::move(checked);
+    run_plan_ = std::move(plan);
     try {
-        plan_source_.replace(snapshot_of(plan, settings, parts_.fonts->catalogue().all));
         controller_.start(std::move(run));
     } catch (const RunRefused& e) {
         dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
         return false;
     }
-    run_list_ = std::move(list);
-    run_inputs_ = std::move(checked);
-    run_plan_ = std::move(plan);
     run_ids_ = std::move(ids);
     // Only the files of this run lose their state of the last run; those left out say so.
     for (const EntryId id : run_ids_)
@@ -295,6 +304,7 @@ bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answe
     parts_.run->btn_retry->setEnabled(false);
     parts_.run->btn_cancel->setEnabled(true);
     parts_.progress->lbl_summary->clear();
+    time_left_timer_.start();
     return true;
 }
 
@@ -415,20 +425,20 @@ bool WindowRun::may_close() {
     return true;
 }
 
-void WindowRun::drain_msg_q() {
-    // A box shown here holds the poll: the next one is scheduled only at the end.
-    while (std::optional<ProgressMessage> message = queue_.try_take()) {
-        try {
-            show(display_.handle(*message, RunDisplay::Clock::now()));
-        } catch (const std::exception&) {
-            // A message of an unexpected form is dropped; the rest wait for the next poll.
-            break;
-        }
-    }
-    show_file_states();
+void WindowRun::take(const ProgressMessage& message) {
+    // A box shown here holds the messages after it until it is closed.
+    const RunDisplayStep step = display_.handle(message, RunDisplay::Clock::now());
+    if (const std::optional<int> index = file_of(message))
+        show_file_state(*index);
+    else
+        show_file_states();
+    show_time_left();
+    show(step);
+}
+
+void WindowRun::show_time_left() {
     if (lbl_time_left_)
         lbl_time_left_->setText(display_.time_left(RunDisplay::Clock::now()));
-    poll_.start();
 }
 
 void WindowRun::show(const RunDisplayStep& step) {
@@ -439,11 +449,17 @@ void WindowRun::show(const RunDisplayStep& step) {
     if (step.run_ended)
         run_ended();
     if (step.box) {
-        show_file_states(); // the table is up to date while the box is up
-        if (step.box->kind == RunBox::Kind::Error)
+        switch (step.box->kind) {
+        case RunBox::Kind::Error:
             dialogs_.error(parts_.window, step.box->title, step.box->text);
-        else
+            break;
+        case RunBox::Kind::Warning:
+            dialogs_.warning(parts_.window, step.box->title, step.box->text);
+            break;
+        case RunBox::Kind::Information:
             dialogs_.info(parts_.window, step.box->title, step.box->text);
+            break;
+        }
     }
     // The folder the entry names now, not at the start of the run.
     if (step.open_output_folder)
@@ -453,15 +469,24 @@ void WindowRun::show(const RunDisplayStep& step) {
 void WindowRun::show_file_states() {
     const auto count =
         std::min(static_cast<std::size_t>(std::max(display_.file_count(), 0)), run_ids_.size());
-    for (std::size_t at = 0; at < count; ++at) {
-        // An entry taken out of the list keeps no state; one added again is another entry.
-        const QString path = parts_.inputs->path_of(run_ids_[at]);
-        if (!path.isEmpty())
-            parts_.table->set_state(path, display_.file_state_text(static_cast<int>(at) + 1));
-    }
+    for (std::size_t at = 0; at < count; ++at)
+        show_file_state(static_cast<int>(at) + 1);
+}
+
+void WindowRun::show_file_state(int index) {
+    const auto at = static_cast<std::size_t>(index - 1);
+    if (index < 1 || index > display_.file_count() || at >= run_ids_.size())
+        return;
+    // An entry taken out of the list keeps no state; one added again is another entry.
+    const QString path = parts_.inputs->path_of(run_ids_[at]);
+    if (path.isEmpty())
+        return;
+    parts_.table->set_state(path, display_.file_state_text(index));
+    parts_.table->set_warnings(path, display_.file_warning_texts(index));
 }
 
 void WindowRun::run_ended() {
+    time_left_timer_.stop();
     parts_.run->btn_run->setEnabled(true);
     parts_.run->btn_cancel->setEnabled(false);
     update_retry();
@@ -471,7 +496,7 @@ void WindowRun::run_ended() {
 }
 
 void WindowRun::update_retry() {
-    parts_.run->btn_retry->setEnabled(!busy() && !display_.running() && !retry_entries().empty());
+    parts_.run->btn_retry->setEnabled(!display_.running() && !retry_entries().empty());
 }
 
 } // namespace korvel

@@ -52,9 +52,10 @@ struct WindowRunServices {
 QString unplannable_reason(const PlannedFile& planned, const InputEntry& entry);
 
 // Running a batch from the main window: the run plans the list's entries as the table shows them
-// and runs that plan; the run and cancel commands, the poll that turns the run's messages into
-// the bars, labels, the table's states and closing boxes, and the question before the window
-// closes during a run.
+// and runs that plan; the run and cancel commands, the run's messages turned into the bars,
+// labels, the table's states and warnings and the closing box as they come (on the interface
+// thread, queued there by the workers, who never wait for the window), and the question before
+// the window closes during a run.
 class WindowRun : public QObject {
     Q_OBJECT
 public:
@@ -76,7 +77,8 @@ public:
     // The entries of the last run that 重试失败项 would run again (still listed).
     std::vector<EntryId> retry_entries() const;
 
-    static constexpr int POLL_MS = 100;
+    // How often the time left is worded afresh while a run is under way.
+    static constexpr int TIME_LEFT_MS = 1000;
 
 private:
     // What the user said before a run that had to wait for the files' readings.
@@ -107,9 +109,11 @@ private:
     void replan_during_run();
     // Why a file the run is about to start must not start ("" to go on).
     QString refusal(const FileTask& task) const;
-    void drain_msg_q();
+    void take(const ProgressMessage& message);
     void show(const RunDisplayStep& step);
+    void show_time_left();
     void show_file_states();
+    void show_file_state(int index);
     void run_ended();
     void update_retry();
     // Starts the run asked for while files were being read, once every reading has answered.
@@ -118,7 +122,7 @@ private:
     WindowRunParts parts_;
     Dialogs& dialogs_;
     WindowRunServices services_;
-    MessageQueue queue_;
+    InterfaceMessages messages_;
     Flag stop_;
     InterfaceThread interface_thread_;
     LivePlan plan_source_;
@@ -133,7 +137,7 @@ private:
     // A run asked for while files were still being read.
     std::optional<WaitingRun> waiting_;
     QTimer replan_;
-    QTimer poll_;
+    QTimer time_left_timer_; // runs while a run does
     QPointer<QLabel> lbl_time_left_;
 };
 
