@@ -68,8 +68,8 @@ App::App(QMainWindow* root_window, Dialogs& dialogs, const AppStartup& startup)
       fonts_(std::make_unique<FontPanel>(root_, settings_, scan_fonts_dir(startup.font_folders),
                                          dialogs)),
       presets_(std::make_unique<PresetPanel>(root_, settings_, startup.state, dialogs)),
-      inputs_(std::make_unique<InputListModel>(settings_.var_outdir,
-                                               video_reading(tools_.ffprobe, startup.probe))),
+      inputs_(std::make_unique<InputListModel>(
+          settings_.var_outdir, video_reading(tools_.ffprobe, startup.probe, probes_))),
       table_(std::make_unique<FileTableModel>(*inputs_, [this] { return settings_.snapshot(); })) {
     preview_ =
         std::make_unique<PreviewSession>(root_, settings_, *inputs_, preview_services(startup));
@@ -241,6 +241,8 @@ PreviewServices App::preview_services(const AppStartup& startup) {
     PreviewServices preview;
     preview.tools = tools_;
     preview.read_frame = startup.frame_reader;
+    preview.probe = startup.probe;
+    preview.probes = probes_;
     preview.fonts = [this] { return fonts_->catalogue().all; };
     // The plan's rows are the list's entries, in its order.
     preview.start_of = [this](const QString& video) {

@@ -5,6 +5,7 @@
 #include "fonts/font_catalogue.h"
 #include "gui/input_list_model.h"
 #include "gui/open_folder.h"
+#include "gui/probe_memo.h"
 #include "media/tools.h"
 #include "presets/last_settings.h"
 #include "preview/first_frame.h"
@@ -107,6 +108,8 @@ private:
     Dialogs& dialogs_;
     std::unique_ptr<ComplianceNotice> notice_;
     ToolPair tools_;
+    // What the list and the preview probed of each file: each is probed once.
+    std::shared_ptr<ProbeMemo> probes_ = std::make_shared<ProbeMemo>();
     Settings settings_;
     std::unique_ptr<FontPanel> fonts_;
     std::unique_ptr<PresetPanel> presets_;

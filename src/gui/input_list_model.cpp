@@ -1,4 +1,5 @@
 #include "gui/input_list_model.h"
+#include "gui/probe_memo.h"
 
 #include "base/file_system.h"
 #include "base/settings.h"
@@ -17,10 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace korvel {
 
-ReadFn video_reading(const QString& ffprobe, ProbeFn probe) {
+ReadFn video_reading(const QString& ffprobe, ProbeFn probe, std::shared_ptr<ProbeMemo> memo) {
     if (!probe)
         probe = probe_media;
-    return [ffprobe, probe = std::move(probe)](const QString& path) {
+    return [ffprobe, probe = std::move(probe), memo = std::move(memo)](const QString& path) {
         FileReading reading;
         reading.facts.path = path;
         // A name that is not UTF-8 is probed through a link in a private folder, as a run
@@ -36,7 +37,9 @@ ReadFn video_reading(const QString& ffprobe, ProbeFn probe) {
         if (!QFileInfo(openable).isFile())
             return reading;
         reading.stamp = source_stamp(path);
-        auto info = std::make_shared<const ProbeInfo>(probe(ffprobe, openable));
+        const auto probe_now = [&] { return probe(ffprobe, openable); };
+        std::shared_ptr<const ProbeInfo> info =
+            memo ? memo->get(path, probe_now) : std::make_shared<const ProbeInfo>(probe_now());
         reading.readable = info->width.has_value() || !info->codec.isEmpty();
         reading.facts = file_facts(openable, *info);
         reading.probed = std::move(info);

@@ -19,6 +19,7 @@
 
 namespace korvel {
 
+class ProbeMemo;
 class SettingVar;
 
 // What one probe of a file told: whether it is a video that can be read, the facts its clock is
@@ -46,9 +47,11 @@ struct InputEntry {
 // Reads one file; asked off the interface thread.
 using ReadFn = std::function<FileReading(const QString& path)>;
 
-// One probe of the file (probe_media unless `probe` is given): it is readable when it is a
-// regular file in which ffprobe (or the libraries built in) finds a video stream.
-ReadFn video_reading(const QString& ffprobe, ProbeFn probe = {});
+// One probe of the file (probe_media unless `probe` is given, through `memo` when given): it is
+// readable when it is a regular file in which ffprobe (or the libraries built in) finds a video
+// stream.
+ReadFn video_reading(const QString& ffprobe, ProbeFn probe = {},
+                     std::shared_ptr<ProbeMemo> memo = {});
 
 // The mark of an entry that is no readable video.
 QString unreadable_text(const QString& path);

@@ -6,6 +6,7 @@
 #include "fonts/font_family.h"
 #include "gui/input_list_model.h"
 #include "gui/preview/preview_window.h"
+#include "gui/probe_memo.h"
 #include "input/file_names.h"
 #include "media/probe.h"
 #include "preview/drag.h"
@@ -51,11 +52,15 @@ bool set_if_changed(SettingVar& var, long long value) {
 
 // A name that is not UTF-8 is probed and read through a link in a private folder, as a run
 // opens it.
-std::optional<QSize> probed_size(const QString& ffprobe, const QString& video) {
+std::optional<QSize> probed_size(const QString& ffprobe, const QString& video, const ProbeFn& probe,
+                                 ProbeMemo* memo) {
     ProbeInfo info;
     try {
         const OpenablePath openable(video);
-        info = probe_media(ffprobe, openable.path());
+        const auto probe_now = [&] {
+            return probe ? probe(ffprobe, openable.path()) : probe_media(ffprobe, openable.path());
+        };
+        info = memo ? *memo->get(video, probe_now) : probe_now();
     } catch (const FileError&) {
         return std::nullopt;
     }
@@ -219,9 +224,8 @@ void PreviewSession::request_frame(const QString& source) {
                     this, [this, result = std::move(result)] { take_first_frame(result); },
                     Qt::QueuedConnection);
             },
-            [ffprobe = services_.tools.ffprobe](const QString& video) {
-                return probed_size(ffprobe, video);
-            });
+            [ffprobe = services_.tools.ffprobe, probe = services_.probe, memo = services_.probes](
+                const QString& video) { return probed_size(ffprobe, video, probe, memo.get()); });
     frame_reading_ = FrameWork{source, preview_ticket_, {}};
     ++frame_reads_;
     frame_reader_->request(services_.tools.ffmpeg, source, preview_ticket_);

@@ -4,6 +4,7 @@
 #include "fonts/font_choice.h"
 #include "gui/preview/frame_cache.h"
 #include "gui/preview/preview_window.h"
+#include "media/probe.h"
 #include "media/tools.h"
 #include "preview/display_mapping.h"
 #include "preview/first_frame.h"
@@ -27,6 +28,8 @@ class QWidget;
 
 namespace korvel {
 
+class ProbeMemo;
+
 class InputListModel;
 class Settings;
 
@@ -35,6 +38,10 @@ struct PreviewServices {
     ToolPair tools; // ffmpeg reads the first frame, ffprobe tells the video's size
     // How the first frame is read (on the reader's thread).
     FrameReadFn read_frame = read_first_frame;
+    // How a video's size is probed (probe_media when empty), through what the list probed of it
+    // already when there is a memo.
+    ProbeFn probe;
+    std::shared_ptr<ProbeMemo> probes;
     // The full font list, which the output's font is resolved from.
     std::function<FontChoices()> fonts = [] { return FontChoices{}; };
     // A file's start as the run will give it (a typed start, the file's own time, ...); nothing
