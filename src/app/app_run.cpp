@@ -46,9 +46,9 @@ void App::start_window_run(const AppStartup& startup) {
     parts.settings = &settings_;
     parts.fonts = fonts_.get();
     WindowRunServices services;
-    services.tools = tools_;
-    services.family_name = font_family_name;
-    services.probe = startup.probe;
+    services.environment.tools = tools_;
+    services.environment.family_name = font_family_name;
+    services.environment.probe = startup.probe;
     services.folder_opener = startup.folder_opener;
     bind_check_box(view_->run->chk_continue, settings_.var_continue_on_error);
     run_ = std::make_unique<WindowRun>(parts, dialogs_, std::move(services));

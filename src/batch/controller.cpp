@@ -115,7 +115,7 @@ void BatchController::run(const RunInputs& given) {
         renew_font_scan_guard();
         // The run's subtitle files and font copies live in a folder of its own, so that two runs
         // at once never read each other's files; it goes when the run ends, however it ends.
-        const PrivateTempFolder temp(services_.temp_dir);
+        const PrivateTempFolder temp(services_.environment.temp_dir);
         RunInputs inputs = given;
         inputs.files = openable_paths(given.files, temp.path());
         TaskSource source(inputs, read_chain_mode(settings));
@@ -127,24 +127,24 @@ void BatchController::run(const RunInputs& given) {
         const int parallel = worker_count(settings.var_parallel, file_count);
         announce(queue, inputs, source.files());
 
+        const RunEnvironment& environment = services_.environment;
         RunContext context{
-            services_.tools,    temp.path(),     inputs.outdir,  run_source_folders(inputs.files),
-            services_.settings, services_.queue, services_.stop, services_.family_name};
+            environment,        temp.path(),     inputs.outdir, run_source_folders(inputs.files),
+            services_.settings, services_.queue, services_.stop};
         context.overwrite = inputs.overwrite;
         context.accept_shared_outdir = inputs.accept_shared_outdir;
         context.out_folder = HeldFolder::open(inputs.outdir, inputs.accept_shared_outdir);
-        context.refuse_file = services_.refuse_file;
-        context.probe = services_.probe;
         // The files under way share the machine's memory, however many `parallel` lets run.
-        context.machine = services_.machine;
         context.memory_share_percent = memory_share_percent(settings);
-        MemoryBudget memory(memory_together_bytes(context.machine, context.memory_share_percent));
+        MemoryBudget memory(
+            memory_together_bytes(environment.machine, context.memory_share_percent));
         context.memory = &memory;
         TaskQueue tasks;
         Flag halt;
         WorkerPool pool(std::min(parallel, file_count), file_count, tasks, context, halt,
                         keeps_going(settings));
-        source.fill(tasks, services_.tools, services_.probe, *services_.stop, halt, queue);
+        source.fill(tasks, services_.environment.tools, services_.environment.probe,
+                    *services_.stop, halt, queue);
         pool.join();
         // The files as the user gave them, not as the run opened them.
         QStringList untouched = source.untouched(tasks);

@@ -12,18 +12,10 @@ namespace korvel {
 
 // What a run needs besides its inputs; it outlives every run.
 struct BatchServices {
-    ToolPair tools;
-    QString temp_dir; // where each run makes its private folder; "" for the system's
-    SettingsSource* settings = nullptr;
+    RunEnvironment environment;
+    SettingsSource* settings = nullptr; // each file's settings and start, and its refusal
     MessageSink* queue = nullptr;
     Flag* stop = nullptr; // the user's stop request
-    FontFamilyFn family_name;
-    // How a run reads a file it has not been handed a reading of; probe_media when empty.
-    ProbeFn probe;
-    // Why a file must not start ("" to go on); see RunContext.
-    std::function<QString(const FileTask& task)> refuse_file = {};
-    // The machine the files share (tests hand in a smaller one).
-    MachineResources machine = system_machine_resources();
 };
 
 // Runs batches one at a time: a controller thread assigns the start instants, announces the run

@@ -33,6 +33,16 @@ FileStart LivePlan::file_start(const FileTask& task) {
     const auto at = static_cast<std::size_t>(task.position);
     if (task.position >= 0 && at < plan->starts.size())
         begun.start = plan->starts[at];
+    if (begun.start && at < plan->stamps.size() &&
+        at < static_cast<std::size_t>(plan->sources.size())) {
+        const QString& source = plan->sources[static_cast<qsizetype>(at)];
+        const std::optional<SourceStamp> now = source_stamp(source);
+        if (!now)
+            begun.refusal = u"源文件已不存在或无法读取，未处理：%1"_s.arg(display_path(source));
+        else if (*now != plan->stamps[at])
+            begun.refusal = u"源文件在读取之后已改变（大小或修改时间不同），未处理：%1"_s.arg(
+                display_path(source));
+    }
     if (!begun.start)
         begun.refusal =
             plan->problem.isEmpty()

@@ -154,7 +154,7 @@ private:
             return {false, result.tail, false, {}};
         const ExpectedTracks tracks{audio_streams_,
                                     soft ? static_cast<int>(subtitles_.size()) + 1 : 0};
-        if (QString problem = output_problem(run_.tools.ffprobe, temp.path(), tracks);
+        if (QString problem = output_problem(run_.environment.tools.ffprobe, temp.path(), tracks);
             !problem.isEmpty())
             return {false, result.tail, false, std::move(problem)};
         if (check && !check(temp.path()))
@@ -206,8 +206,8 @@ private:
     }
 
     QStringList burn_in_to(const QString& out, const QString& write_path) {
-        return burn_in_command(run_.tools.ffmpeg, task_.source, filter_, video(), creation_time_,
-                               out, write_path);
+        return burn_in_command(run_.environment.tools.ffmpeg, task_.source, filter_, video(),
+                               creation_time_, out, write_path);
     }
 
     void choose_creation_time(const QString& out);
@@ -287,7 +287,7 @@ FontChoices FileJob::font_list(const StampStyle& stamp) const {
 void FileJob::place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& place,
                           const FontChoices& fonts) {
     const StampPlacement placed =
-        place_video_stamp(subtitle, place, fonts, run_.family_name, run_.temp_dir);
+        place_video_stamp(subtitle, place, fonts, run_.environment.family_name, run_.temp_dir);
     subtitle.stamp.x_px = placed.x_px;
     subtitle.stamp.y_px = placed.y_px;
     const QString warning = placement_warning(placed, name_, subtitle.width, subtitle.height);
@@ -297,7 +297,7 @@ void FileJob::place_stamp(VideoSubtitleRequest& subtitle, const StampPlace& plac
 
 FileResult FileJob::run() {
     FileStart begun = run_.settings->file_start(task_);
-    if (!begun.start)
+    if (!begun.refusal.isEmpty() || !begun.start)
         return {FileOutcome::Refused, begun.refusal};
     const JobSettings& settings = begun.settings;
     start_ = *begun.start;
@@ -317,9 +317,11 @@ FileResult FileJob::run() {
 
     const bool burning = output.mode == OutputMode::BurnIn;
     // One probe tells everything; the chain mode has probed already.
-    const ProbeInfo info = task_.probed ? *task_.probed
-                           : run_.probe ? run_.probe(run_.tools.ffprobe, task_.source)
-                                        : probe_media(run_.tools.ffprobe, task_.source);
+    const ProbeInfo info =
+        task_.probed ? *task_.probed
+        : run_.environment.probe
+            ? run_.environment.probe(run_.environment.tools.ffprobe, task_.source)
+            : probe_media(run_.environment.tools.ffprobe, task_.source);
     // The task source tells the length of what it probed itself.
     if (!task_.probed && info.duration)
         run_.queue->post(FileDuration{task_.index, *info.duration});
@@ -350,7 +352,7 @@ FileResult FileJob::run() {
     place_stamp(subtitle, place, fonts);
     ass_path_ = ascii_ass_path(task_.index, run_.temp_dir);
     const WrittenSubtitle written =
-        write_video_subtitle(ass_path_, subtitle, fonts, run_.family_name);
+        write_video_subtitle(ass_path_, subtitle, fonts, run_.environment.family_name);
     duration_ms_ = written.duration_ms;
     embed_font_ = output.embed_font;
     font_file_ = written.font.file;
@@ -399,21 +401,22 @@ FileResult FileJob::burn_in(const QString& out) {
 
 // Who writes this run's MKVs, for what is known of its Matroska writer.
 QString FileJob::rotation_key() const {
-    return run_.mux_in_process ? u"(in-process)"_s : run_.tools.ffmpeg;
+    return run_.environment.mux_in_process ? u"(in-process)"_s : run_.environment.tools.ffmpeg;
 }
 
 FileResult FileJob::soft_subtitle(const QString& out, const QString& fallback) {
     choose_creation_time(out);
-    const QString ffmpeg = run_.tools.ffmpeg;
+    const QString ffmpeg = run_.environment.tools.ffmpeg;
     const std::optional<FileAttachment> font = font_attachment();
     const FileAttachment* const attached = font ? &*font : nullptr;
     // A turned picture stays in the MKV only if the muxer writes its rotation: look.
     OutputCheck keeps_rotation;
     if (rotation_deg_ != 0)
         keeps_rotation = [this](const QString& written) {
-            return probe_tracks(run_.tools.ffprobe, written).rotation_deg == rotation_deg_;
+            return probe_tracks(run_.environment.tools.ffprobe, written).rotation_deg ==
+                   rotation_deg_;
         };
-    if (run_.mux_in_process)
+    if (run_.environment.mux_in_process)
         if (std::optional<FileResult> result =
                 soft_subtitle_in_process(out, fallback, attached, keeps_rotation))
             return *result;
@@ -491,7 +494,8 @@ EncoderRunResult FileJob::remux_into(const QString& out, const FileAttachment* f
             run_.queue->post(FileProgress{task_.index, percent, name_});
         }
     };
-    const RemuxResult result = run_.mux_in_process(job, progress, &run_.stop->watched());
+    const RemuxResult result =
+        run_.environment.mux_in_process(job, progress, &run_.stop->watched());
     outcome = result.outcome;
     const bool done = result.outcome == RemuxOutcome::done;
     if (result.outcome != RemuxOutcome::stopped)
@@ -538,7 +542,7 @@ std::optional<FileAttachment> FileJob::font_attachment() {
     // The system default names Microsoft YaHei: where this system has it, it travels too.
     const QString font_file =
         font_file_.isEmpty() && font_name_ == QString::fromUtf16(DEFAULT_ASS_FONT)
-            ? system_default_font_file(run_.find_font_file)
+            ? system_default_font_file(run_.environment.find_font_file)
             : font_file_;
     if (font_file.isEmpty())
         return std::nullopt;
@@ -558,12 +562,13 @@ std::optional<FileAttachment> FileJob::font_attachment() {
 std::optional<FileResult> FileJob::hold_memory(bool burning) {
     if (run_.memory == nullptr)
         return std::nullopt;
-    const qint64 needed = file_memory_bytes(probed_, burning, run_.machine.cores);
+    const qint64 needed = file_memory_bytes(probed_, burning, run_.environment.machine.cores);
     if (needed <= memory_.bytes())
         return std::nullopt;
-    if (needed > memory_share_bytes(run_.machine, run_.memory_share_percent))
-        return FileResult{FileOutcome::Refused, memory_refusal(name_, probed_, needed, run_.machine,
-                                                               run_.memory_share_percent)};
+    if (needed > memory_share_bytes(run_.environment.machine, run_.memory_share_percent))
+        return FileResult{FileOutcome::Refused,
+                          memory_refusal(name_, probed_, needed, run_.environment.machine,
+                                         run_.memory_share_percent)};
     if (!memory_.take(*run_.memory, needed, *run_.stop))
         return stopped_file;
     return std::nullopt;
@@ -594,9 +599,6 @@ FileStart SettingsSource::file_start(const FileTask& task) {
 
 FileResult process_file(const FileTask& task, const RunContext& run) {
     try {
-        if (run.refuse_file)
-            if (QString reason = run.refuse_file(task); !reason.isEmpty())
-                return {FileOutcome::Refused, std::move(reason)};
         return FileJob(task, run).run();
     } catch (const std::exception& e) {
         return failed(QString::fromUtf8(e.what()));

@@ -27,7 +27,7 @@ struct FileTask;
 struct FileStart {
     JobSettings settings;
     std::optional<Instant> start;
-    QString refusal; // why the file has no start now (when it has none)
+    QString refusal; // why the file must not start now: it has no start, or its source changed
 };
 
 // Where a run reads its settings. A file reads them when it starts, so that a later file of the
@@ -38,7 +38,8 @@ public:
     virtual ~SettingsSource() = default;
     virtual JobSettings job_settings() = 0;
     virtual FontChoices font_choices_all() = 0;
-    // The settings and start of a file that starts now; by default the task's own start.
+    // The settings and start of a file that starts now, or why it must not start; by default
+    // the task's own start.
     virtual FileStart file_start(const FileTask& task);
 };
 
@@ -51,25 +52,33 @@ InProcessMuxFn default_in_process_mux();
 
 class MemoryBudget;
 
-// What every file of a run shares.
-struct RunContext {
+// What a front end gives every run it starts, made once: the tools, how a font's family is named
+// and a file is probed, the machine the files share, and how the soft mode writes its MKV and a
+// font file is found (tests hand in others).
+struct RunEnvironment {
     ToolPair tools;
-    QString temp_dir; // where the per-index ASS files and the font cache live
-    QString outdir;
-    SourceFolders folders; // of every file handed to the run (for mirrored folders)
-    SettingsSource* settings = nullptr;
-    MessageSink* queue = nullptr; // its progress, its warnings
-    const Flag* stop = nullptr;
+    QString temp_dir; // where each run makes its private folder; "" for the system's
     FontFamilyFn family_name;
-    bool overwrite = false; // an output may replace a file of its name
+    // How a file the run was handed no reading of is probed; probe_media when empty.
+    ProbeFn probe;
+    MachineResources machine = system_machine_resources();
     // The soft mode's first way to write its MKV; the ffmpeg program is the second, for a
     // source this one cannot read. Empty: the ffmpeg program alone.
     InProcessMuxFn mux_in_process = default_in_process_mux();
     // Finds a font file in the system's font folders by its name (the system default's font).
     std::function<QString(const QString& file_name)> find_font_file = find_font_by_file_name;
-    // Asked before a file starts: why it must not run ("" to go on). A run of a plan refuses a
-    // source changed since the plan was made.
-    std::function<QString(const FileTask& task)> refuse_file = {};
+};
+
+// What every file of a run shares.
+struct RunContext {
+    RunEnvironment environment;
+    QString temp_dir; // the run's own: the per-index ASS files and the font cache live there
+    QString outdir;
+    SourceFolders folders;              // of every file handed to the run (for mirrored folders)
+    SettingsSource* settings = nullptr; // each file's settings and start as it starts
+    MessageSink* queue = nullptr;       // its progress, its warnings
+    const Flag* stop = nullptr;
+    bool overwrite = false; // an output may replace a file of its name
     // The output folder as the run opened it, once checked: every output is written relative to
     // it. Without it each file opens `outdir` itself.
     std::shared_ptr<const HeldFolder> out_folder = {};
@@ -78,9 +87,6 @@ struct RunContext {
     // The memory the files under way may take together (none: no bound), of this machine; a
     // file that alone would need more than its share of the machine's memory is refused.
     MemoryBudget* memory = nullptr;
-    // How a file is probed when its task brings no reading; probe_media when empty.
-    ProbeFn probe = {};
-    MachineResources machine = {};
     int memory_share_percent = 25;
 };
 

@@ -249,12 +249,7 @@ int run_plan(Context& context, const QStringList& arguments, const QString& plan
     RunEnd end;
     if (!shard.picked().isEmpty())
         end = run_to_end(
-            context, job, inputs,
-            [&shard](BatchServices& services) {
-                services.refuse_file = [&shard](const FileTask& task) {
-                    return shard.refusal(task);
-                };
-            },
+            context, job, inputs, [&shard](const FileTask& task) { return shard.refusal(task); },
             [&shard](const ProgressMessage& message) { shard.on_message(message); });
     else
         context.out << u"本分片没有需要处理的文件。"_s << u'\n';

@@ -31,9 +31,13 @@ namespace {
 // The command line's settings do not change during a run. The fonts are listed on first need.
 class FixedSettings : public SettingsSource {
 public:
-    FixedSettings(JobSettings settings, ProgramLocation location)
-        : settings_(std::move(settings)), location_(std::move(location)) {}
+    FixedSettings(JobSettings settings, ProgramLocation location, RefuseFn refuse)
+        : settings_(std::move(settings)), location_(std::move(location)),
+          refuse_(std::move(refuse)) {}
     JobSettings job_settings() override { return settings_; }
+    FileStart file_start(const FileTask& task) override {
+        return {settings_, task.start, refuse_ ? refuse_(task) : QString()};
+    }
     FontChoices font_choices_all() override {
         std::call_once(scanned_,
                        [this] { fonts_ = scan_fonts_dir(system_font_folders(location_)).all; });
@@ -43,6 +47,7 @@ public:
 private:
     JobSettings settings_;
     ProgramLocation location_;
+    RefuseFn refuse_;
     std::once_flag scanned_;
     FontChoices fonts_;
 };
@@ -170,9 +175,9 @@ constexpr std::chrono::seconds STOP_WAIT{3};
 // Everything the workers of a run use, kept together so that it can outlive workers that do not
 // end.
 struct RunState {
-    RunState(Context& context, const JobSettings& job,
+    RunState(Context& context, const JobSettings& job, RefuseFn refuse,
              std::function<void(const ProgressMessage&)> on_message)
-        : source(job, context.location),
+        : source(job, context.location, std::move(refuse)),
           monitor(context, isatty(fileno(stdout)) != 0, std::move(on_message)) {}
     FixedSettings source;
     MessageQueue queue;
@@ -184,28 +189,25 @@ struct RunState {
 BatchServices run_services(const ToolPair& tools, SettingsSource& settings, MessageQueue& queue,
                            Flag& stop) {
     BatchServices services;
-    services.tools = tools;
-    services.temp_dir = QDir::tempPath();
+    services.environment.tools = tools;
+    services.environment.temp_dir = QDir::tempPath();
+    services.environment.family_name = font_family_name;
     services.settings = &settings;
     services.queue = &queue;
     services.stop = &stop;
-    services.family_name = font_family_name;
     return services;
 }
 
 } // namespace
 
 RunEnd run_to_end(Context& context, const JobSettings& job, const RunInputs& inputs,
-                  const std::function<void(BatchServices&)>& adjust,
-                  const std::function<void(const ProgressMessage&)>& on_message) {
+                  RefuseFn refuse, const std::function<void(const ProgressMessage&)>& on_message) {
     const ToolPair tools = find_ffmpeg(system_tool_search(context.location));
-    auto state = std::make_unique<RunState>(context, job, on_message);
+    auto state = std::make_unique<RunState>(context, job, std::move(refuse), on_message);
     bool left_behind = false;
     {
         const StopOnSignals stop_on_signals(state->stop);
         BatchServices services = run_services(tools, state->source, state->queue, state->stop);
-        if (adjust)
-            adjust(services);
         state->controller = std::make_unique<BatchController>(std::move(services));
         BatchController& controller = *state->controller;
         controller.start(inputs);

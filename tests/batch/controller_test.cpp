@@ -57,15 +57,11 @@ protected:
     }
 
     BatchServices services() {
-        return {{u"ffmpeg"_s, u"ffprobe"_s},
-                at(u"tmp"_s),
-                &source,
-                &queue,
-                &stop,
-                font_family_name,
-                nullptr,
-                {},
-                {}};
+        BatchServices made{{}, &source, &queue, &stop};
+        made.environment.tools = {u"ffmpeg"_s, u"ffprobe"_s};
+        made.environment.temp_dir = at(u"tmp"_s);
+        made.environment.family_name = font_family_name;
+        return made;
     }
 
     RunInputs inputs(const QStringList& files) {
@@ -195,7 +191,7 @@ TEST_F(Controller, ChainStartsTheFirstFileBeforeTheLastIsProbed) {
     std::future<void> first_done_seen = first_done.get_future();
     bool waited_in_vain = false;
     BatchServices with_slow_probe = services();
-    with_slow_probe.probe = [&](const QString& ffprobe, const QString& video) {
+    with_slow_probe.environment.probe = [&](const QString& ffprobe, const QString& video) {
         if (video == files.last())
             waited_in_vain =
                 first_done_seen.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
@@ -447,7 +443,7 @@ protected:
     }
     BatchServices small_services() {
         BatchServices small = services();
-        small.machine = {1200LL * 1024 * 1024, 4};
+        small.environment.machine = {1200LL * 1024 * 1024, 4};
         return small;
     }
     std::vector<ProgressMessage> run_small(const QStringList& files) {
@@ -502,8 +498,8 @@ TEST_F(SmallMachine, NoMoreFilesRunAtOnceThanTheirMemoryAllows) {
     for (const QString& name : {u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s, u"d.mp4"_s})
         files << clip(name);
     BatchServices small = small_services();
-    small.machine = {346LL * 1024 * 1024, 4};
-    small.tools.ffmpeg = ffmpeg;
+    small.environment.machine = {346LL * 1024 * 1024, 4};
+    small.environment.tools.ffmpeg = ffmpeg;
     BatchController controller(small);
     controller.start(inputs(files));
     controller.wait();

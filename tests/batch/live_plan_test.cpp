@@ -2,6 +2,10 @@
 
 #include "timetext/dtparse.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -74,6 +78,31 @@ TEST(LivePlan, ReadsAndReplacementsMayCross) {
     done = true;
     reader.join();
     EXPECT_EQ(torn.load(), 0);
+}
+
+// A source changed or gone since it was planned is refused when its turn comes.
+TEST(LivePlan, ASourceChangedSincePlanningIsRefused) {
+    QTemporaryDir folder;
+    const QString video = folder.filePath(u"clip.mp4"_s);
+    const auto write = [&](const QByteArray& bytes) {
+        QFile file(video);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("planned");
+    const Instant start = dtparse(u"2024-05-13 08:00:00"_s);
+    LivePlan::Snapshot snapshot = plan_of(u"x"_s, {start});
+    snapshot.sources = {video};
+    snapshot.stamps = {*source_stamp(video)};
+    LivePlan plan(std::move(snapshot));
+    EXPECT_EQ(plan.file_start(task_at(0)).refusal, QString());
+    write("changed since");
+    EXPECT_EQ(plan.file_start(task_at(0)).refusal,
+              u"源文件在读取之后已改变（大小或修改时间不同），未处理：%1"_s.arg(
+                  QDir::toNativeSeparators(video)));
+    ASSERT_TRUE(QFile::remove(video));
+    EXPECT_EQ(plan.file_start(task_at(0)).refusal,
+              u"源文件已不存在或无法读取，未处理：%1"_s.arg(QDir::toNativeSeparators(video)));
 }
 
 } // namespace

@@ -105,7 +105,7 @@ protected:
 
     RunContext context(const QStringList& files) {
         RunContext run;
-        run.tools = {u"ffmpeg"_s, u"ffprobe"_s};
+        run.environment.tools = {u"ffmpeg"_s, u"ffprobe"_s};
         run.temp_dir = at(u"tmp"_s);
         QDir().mkpath(run.temp_dir);
         run.outdir = at(u"out"_s);
@@ -113,8 +113,8 @@ protected:
         run.settings = &source;
         run.queue = &messages;
         run.stop = &stop;
-        run.family_name = font_family_name;
-        run.find_font_file = find_font;
+        run.environment.family_name = font_family_name;
+        run.environment.find_font_file = find_font;
         return run;
     }
 
@@ -138,8 +138,8 @@ protected:
     // With this ffmpeg program doing every mux, not the in-process one.
     FileResult process_with(const QString& ffmpeg, const QString& file, const QString& outdir) {
         RunContext run = context({file});
-        run.tools.ffmpeg = ffmpeg;
-        run.mux_in_process = {};
+        run.environment.tools.ffmpeg = ffmpeg;
+        run.environment.mux_in_process = {};
         run.outdir = outdir;
         return process_file({1, file, dtparse(source.settings.var_start), nullptr}, run);
     }
@@ -175,7 +175,7 @@ TEST_P(SoftSubtitle, MuxesADefaultChineseSubtitleWithoutReencoding) {
         RunContext run = context({src});
         run.overwrite = true;
         if (!in_process)
-            run.mux_in_process = {};
+            run.environment.mux_in_process = {};
         const FileResult result =
             process_file({1, src, dtparse(source.settings.var_start), nullptr}, run);
         ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
@@ -413,11 +413,12 @@ TEST_P(InProcessMux, EachOutcomeLeadsOnAsItShould) {
     const QString src = make(mp4_h264);
     const QString log = at(u"runs.log"_s);
     RunContext run = context({src});
-    run.tools.ffmpeg = at(u"bin/ffmpeg"_s);
-    write_fake_ffmpeg(run.tools.ffmpeg,
+    run.environment.tools.ffmpeg = at(u"bin/ffmpeg"_s);
+    write_fake_ffmpeg(run.environment.tools.ffmpeg,
                       "case \"$muxer\" in matroska) echo mux;; *) echo burn;; esac >> '" +
                           log.toUtf8() + "'\nexec ffmpeg \"$@\"");
-    run.mux_in_process = [&](const RemuxJob& job, const RemuxProgressFn&, const std::atomic_bool*) {
+    run.environment.mux_in_process = [&](const RemuxJob& job, const RemuxProgressFn&,
+                                         const std::atomic_bool*) {
         EXPECT_EQ(job.source, src);
         if (c.writes)
             test::write_file(job.out_path, {});
@@ -460,8 +461,8 @@ TEST_F(Pipeline, TheInProcessMuxReportsTheFilesProgress) {
     const QString src = make(mp4_h264, u"src"_s, 4);
     RunContext run = context({src});
     std::vector<double> reported;
-    run.mux_in_process = [&](const RemuxJob& job, const RemuxProgressFn& progress,
-                             const std::atomic_bool* stop_flag) {
+    run.environment.mux_in_process = [&](const RemuxJob& job, const RemuxProgressFn& progress,
+                                         const std::atomic_bool* stop_flag) {
         return remux_soft_subtitles(
             job,
             [&](double seconds) {
@@ -808,13 +809,14 @@ TEST_P(StampTime, TheOutputsCreationTimeIsTheStampsStart) {
     ASSERT_EQ(test::make_blue_clip(src, 1, c.source.audio, c.source.options + c.tags), QString());
     RunContext run = context({src});
     if (c.writer != Writer::Ffmpeg)
-        run.mux_in_process = {};
+        run.environment.mux_in_process = {};
     if (c.writer == Writer::WithoutMatroska) {
-        run.tools.ffmpeg = ffmpeg_without_matroska({});
+        run.environment.tools.ffmpeg = ffmpeg_without_matroska({});
     } else if (c.writer == Writer::WithoutCopy) {
-        run.tools.ffmpeg = at(u"bin/ffmpeg"_s);
-        write_fake_ffmpeg(run.tools.ffmpeg, "case \" $* \" in *' -c:v copy '*) exit 1;; esac\n"
-                                            "exec ffmpeg \"$@\"");
+        run.environment.tools.ffmpeg = at(u"bin/ffmpeg"_s);
+        write_fake_ffmpeg(run.environment.tools.ffmpeg,
+                          "case \" $* \" in *' -c:v copy '*) exit 1;; esac\n"
+                          "exec ffmpeg \"$@\"");
     }
     const FileResult result = process_file({1, src, c.start, nullptr}, run);
     ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();

@@ -110,13 +110,11 @@ TEST(RunStop, DoesNotWaitForAFileHeldInARead) {
 
     std::atomic<bool> held{false};
     auto gate = std::make_shared<korvel::test::Gate>();
-    const auto hold = [&held, gate](korvel::BatchServices& services) {
-        // Asked on the worker's thread as the file starts.
-        services.refuse_file = [&held, gate](const korvel::FileTask&) {
-            held = true;
-            gate->wait();
-            return QString();
-        };
+    // Asked on the worker's thread as the file starts.
+    const auto hold = [&held, gate](const korvel::FileTask&) {
+        held = true;
+        gate->wait();
+        return QString();
     };
     auto ended = std::async(std::launch::async, [&] {
         return korvel::cli::run_to_end(context, korvel::JobSettings{}, inputs, hold).exit_code;

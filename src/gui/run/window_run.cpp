@@ -28,18 +28,8 @@ namespace {
 constexpr int NAMED_AT_MOST = 10;
 
 BatchServices batch_services(const WindowRunServices& services, SettingsSource& settings,
-                             MessageSink& queue, Flag& stop,
-                             std::function<QString(const FileTask&)> refuse) {
-    BatchServices batch;
-    batch.tools = services.tools;
-    batch.temp_dir = services.temp_dir;
-    batch.settings = &settings;
-    batch.queue = &queue;
-    batch.stop = &stop;
-    batch.family_name = services.family_name;
-    batch.probe = services.probe;
-    batch.refuse_file = std::move(refuse);
-    return batch;
+                             MessageSink& queue, Flag& stop) {
+    return {services.environment, &settings, &queue, &stop};
 }
 
 // The list's readings as a plan takes them: an entry not read, or no video, has an empty probe.
@@ -75,10 +65,15 @@ QString named_lines(const QStringList& lines) {
 // The settings and starts a plan gives the files of its run.
 LivePlan::Snapshot snapshot_of(const RunPlan& plan, JobSettings settings, FontChoices fonts) {
     apply_plan_run_settings(plan, settings);
-    LivePlan::Snapshot snapshot{std::move(settings), std::move(fonts), {}, {}};
+    LivePlan::Snapshot snapshot;
+    snapshot.settings = std::move(settings);
+    snapshot.fonts = std::move(fonts);
     snapshot.starts.reserve(plan.files.size());
-    for (const PlannedFile& file : plan.files)
+    for (const PlannedFile& file : plan.files) {
         snapshot.starts.push_back(file.start);
+        snapshot.sources << file.source;
+        snapshot.stamps.push_back(file.stamp);
+    }
     return snapshot;
 }
 
@@ -112,8 +107,7 @@ WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunSer
     : parts_(parts), dialogs_(dialogs), services_(std::move(services)),
       messages_(this, [this](const ProgressMessage& message) { take(message); }),
       interface_thread_(this), plan_source_(LivePlan::Snapshot{}),
-      controller_(batch_services(services_, plan_source_, messages_, stop_,
-                                 [this](const FileTask& task) { return refusal(task); })) {
+      controller_(batch_services(services_, plan_source_, messages_, stop_)) {
     lbl_time_left_ = parts_.progress->lbl_time_left;
     connect(parts_.run->btn_run, &QPushButton::clicked, this, [this] { on_run(); });
     connect(parts_.run->btn_retry, &QPushButton::clicked, this, [this] { on_retry(); });
@@ -376,20 +370,6 @@ LivePlan::Snapshot WindowRun::snapshot_now() const {
 void WindowRun::replan_during_run() {
     if (busy())
         plan_source_.replace(snapshot_now());
-}
-
-QString WindowRun::refusal(const FileTask& task) const {
-    const auto at = static_cast<std::size_t>(task.position);
-    if (task.position < 0 || at >= run_plan_.files.size() || at >= run_list_.size())
-        return {};
-    const QString& source = run_list_[at].path;
-    const std::optional<SourceStamp> now = source_stamp(source);
-    if (!now)
-        return u"源文件已不存在或无法读取，未处理：%1"_s.arg(display_path(source));
-    if (*now != run_plan_.files[at].stamp)
-        return u"源文件在读取之后已改变（大小或修改时间不同），未处理：%1"_s.arg(
-            display_path(source));
-    return {};
 }
 
 void WindowRun::start_waiting() {

@@ -39,12 +39,7 @@ struct WindowRunParts {
 
 // What a run from the window needs of the program besides its parts.
 struct WindowRunServices {
-    ToolPair tools;
-    QString temp_dir; // "" for the system's
-    FontFamilyFn family_name;
-    // How a file the list has no reading of is probed (tests count the probes); probe_media
-    // when empty.
-    ProbeFn probe;
+    RunEnvironment environment; // of every run the window starts
     QStringList folder_opener = korvel::folder_opener();
 };
 
@@ -107,8 +102,6 @@ private:
     // and typed starts as they are now.
     LivePlan::Snapshot snapshot_now() const;
     void replan_during_run();
-    // Why a file the run is about to start must not start ("" to go on).
-    QString refusal(const FileTask& task) const;
     void take(const ProgressMessage& message);
     void show(const RunDisplayStep& step);
     void show_time_left();
