@@ -127,6 +127,28 @@ TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
     }
 }
 
+TEST(SettingsOptions, APresetWithABadValueIsNamedAndChangesNothing) {
+    QTemporaryDir dir;
+    StateLocation location = system_state_location();
+    location.getenv = [state = dir.filePath(u"state"_s)](const char* name) {
+        return qstrcmp(name, STATE_DIR_VARIABLE) == 0 ? state : QString();
+    };
+    const PresetStore store(location);
+    const QString file = dir.filePath(u"bad.json"_s);
+    test::write_file(file, R"({"time": {"fmt": "%M"}, "time_style": {"pos_mode": "中间"}})");
+    Settings settings;
+    QStringList args{u"--preset"_s, file};
+    try {
+        cli::take_settings_options(args, settings, store);
+        FAIL() << "a bad preset was taken";
+    } catch (const cli::UsageError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  u"加载方案失败：time_style.pos_mode 无效的选项 \"中间\"，可选：左上、右上、左下、"
+                  u"右下、居中、自定义"_s);
+    }
+    EXPECT_EQ(settings.var_fmt.text(), u"%Y-%m-%d %H:%M:%S"_s);
+}
+
 // Numbers outside their range and colours of another form are refused with the allowed values
 // and exit code 2, before anything is written.
 TEST(SettingsOptions, NumbersAndColoursOutsideTheirRangeExitWithTwo) {

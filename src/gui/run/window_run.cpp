@@ -126,7 +126,7 @@ void WindowRun::on_retry() {
 bool WindowRun::start(RunInputs inputs, const JobSettings& settings) {
     try {
         check_output_paths(inputs, settings);
-        inputs.overwrite = inputs.overwrite || read_bool(settings.var_overwrite);
+        inputs.overwrite = inputs.overwrite || settings.var_overwrite;
         if (!inputs.overwrite) {
             const std::vector<ExistingOutput> existing = existing_outputs(inputs, settings);
             if (!existing.empty()) {
