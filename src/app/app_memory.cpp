@@ -62,7 +62,7 @@ void App::restore_default_settings() {
                              u"将所有设置恢复为默认值，已添加的文件保持不变。确定吗？"_s))
         return;
     for (const SettingRow& row : setting_rows())
-        (settings_.*row.var).set(row.default_text());
+        (settings_.*row.var).set_value(row.default_value());
     // The output folder follows the inputs again.
     inputs_->type_outdir(QString());
     if (!inputs_->entries().isEmpty())

@@ -98,13 +98,18 @@ TEST(SettingsOptions, ChoiceSettingsTakeTheirLabelsOrShortNamesOnly) {
     }
 }
 
-TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
-    QTemporaryDir dir;
+// A preset store whose state folder lies in `dir`.
+PresetStore store_in(const QTemporaryDir& dir) {
     StateLocation location = system_state_location();
     location.getenv = [state = dir.filePath(u"state"_s)](const char* name) {
         return qstrcmp(name, STATE_DIR_VARIABLE) == 0 ? state : QString();
     };
-    const PresetStore store(location);
+    return PresetStore(location);
+}
+
+TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
+    QTemporaryDir dir;
+    const PresetStore store = store_in(dir);
     Settings stored;
     stored.var_fmt.set(u"%H"_s);
     stored.var_custom_text.set(u"店"_s);
@@ -129,11 +134,7 @@ TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
 
 TEST(SettingsOptions, APresetWithABadValueIsNamedAndChangesNothing) {
     QTemporaryDir dir;
-    StateLocation location = system_state_location();
-    location.getenv = [state = dir.filePath(u"state"_s)](const char* name) {
-        return qstrcmp(name, STATE_DIR_VARIABLE) == 0 ? state : QString();
-    };
-    const PresetStore store(location);
+    const PresetStore store = store_in(dir);
     const QString file = dir.filePath(u"bad.json"_s);
     test::write_file(file, R"({"time": {"fmt": "%M"}, "time_style": {"pos_mode": "中间"}})");
     Settings settings;
