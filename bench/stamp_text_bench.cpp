@@ -34,7 +34,7 @@ void BM_ComposerWithCustomText(benchmark::State& state) {
     korvel::JobSettings settings;
     settings.var_fmt = QStringLiteral(u"%Y年%m月%d日 %H:%M:%S.%f");
     settings.var_custom_text = QStringLiteral(u"机位 CAM-01");
-    settings.var_custom_density = QStringLiteral(u"3");
+    settings.var_custom_density = 3;
     compose_day(state, settings);
 }
 

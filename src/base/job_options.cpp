@@ -4,35 +4,15 @@
 
 namespace korvel {
 
-namespace {
-
-long long int_or_zero(const QString& text) {
-    try {
-        return read_int(text);
-    } catch (const SettingReadError&) {
-        return 0;
-    }
-}
-
-bool bool_or_false(const QString& text) {
-    try {
-        return read_bool(text);
-    } catch (const SettingReadError&) {
-        return false;
-    }
-}
-
-} // namespace
-
 TextOptions read_text_options(const JobSettings& settings) {
     TextOptions text;
     text.format = settings.var_fmt;
-    text.show_weekday = read_bool(settings.var_weekday);
-    text.weekday_pos = parse_choice<WeekdayPos>(settings.var_weekday_pos);
+    text.show_weekday = settings.var_weekday;
+    text.weekday_pos = settings.var_weekday_pos;
     text.custom_text = settings.var_custom_text;
     text.custom_separator = settings.var_custom_sep;
-    text.custom_density = int_or_zero(settings.var_custom_density);
-    text.custom_after = bool_or_false(settings.var_custom_enable);
+    text.custom_density = settings.var_custom_density;
+    text.custom_after = settings.var_custom_enable;
     return text;
 }
 
@@ -46,13 +26,12 @@ StampStyle read_stamp_style(const JobSettings& settings) {
     style.outline = read_checked_colour(&Settings::var_time_outline, settings.var_time_outline);
     style.outline_width_px =
         read_checked_int(&Settings::var_time_outline_w, settings.var_time_outline_w);
-    style.spacing_px =
-        read_bool(settings.var_time_spacing_en)
-            ? read_checked_int(&Settings::var_time_spacing, settings.var_time_spacing)
-            : 0;
+    style.spacing_px = settings.var_time_spacing_en ? read_checked_int(&Settings::var_time_spacing,
+                                                                       settings.var_time_spacing)
+                                                    : 0;
     style.scale = read_checked_real(&Settings::var_time_scale, settings.var_time_scale);
     style.opacity = read_checked_real(&Settings::var_time_opacity, settings.var_time_opacity);
-    style.jagged = read_bool(settings.var_jagged);
+    style.jagged = settings.var_jagged;
     if (style.jagged)
         style.jagged_strength =
             read_checked_int(&Settings::var_jagged_strength, settings.var_jagged_strength);
@@ -63,19 +42,19 @@ StampStyle read_stamp_style(const JobSettings& settings) {
 
 OutputOptions read_output_options(const JobSettings& settings) {
     OutputOptions output;
-    output.mode = parse_choice<OutputMode>(settings.var_output_mode);
-    output.keep_ext = read_bool(settings.var_keep_ext);
-    output.keep_structure = read_bool(settings.var_keep_structure);
-    output.embed_font = read_bool(settings.var_embed_font);
+    output.mode = settings.var_output_mode;
+    output.keep_ext = settings.var_keep_ext;
+    output.keep_structure = settings.var_keep_structure;
+    output.embed_font = settings.var_embed_font;
     return output;
 }
 
 ChainMode read_chain_mode(const JobSettings& settings) {
-    return parse_choice<ChainMode>(settings.var_mode);
+    return settings.var_mode;
 }
 
 TimeKind read_time_kind(const JobSettings& settings) {
-    return parse_choice<TimeKind>(settings.var_time_kind);
+    return settings.var_time_kind;
 }
 
 PreviewStamp read_preview_stamp(const JobSettings& settings) {
@@ -84,7 +63,7 @@ PreviewStamp read_preview_stamp(const JobSettings& settings) {
 
 StampPlace read_stamp_place(const JobSettings& settings) {
     StampPlace place;
-    place.preset = parse_choice<PositionPreset>(settings.pos_time);
+    place.preset = settings.pos_time;
     place.reference_width = read_checked_int(&Settings::var_pos_ref_w, settings.var_pos_ref_w);
     place.reference_height = read_checked_int(&Settings::var_pos_ref_h, settings.var_pos_ref_h);
     return place;

@@ -7,10 +7,9 @@
 
 namespace korvel {
 
-// A file's settings read once, when its processing starts, into the typed values the lower layers
-// take. Each reader throws SettingReadError for a text that does not read as its kind, a number
-// outside its range, a colour that is no "#RRGGBB", a font name that the subtitle file's style
-// cannot hold or a label that is none of its choices, unless a field says otherwise.
+// A file's settings read once, when its processing starts, into the values the lower layers take.
+// The style's readers throw SettingReadError for a number outside its range, a colour that is no
+// "#RRGGBB" or a font name that the subtitle file's style cannot hold.
 
 // The defaults are the settings' defaults.
 
@@ -21,8 +20,8 @@ struct TextOptions {
     WeekdayPos weekday_pos = setting_default::var_weekday_pos;
     QString custom_text; // "" for none
     QString custom_separator = QString::fromUtf16(setting_default::var_custom_sep);
-    long long custom_density = setting_default::var_custom_density; // no number counts as 0
-    // After the date-time; a text that is no boolean counts as false.
+    long long custom_density = setting_default::var_custom_density;
+    // After the date-time.
     bool custom_after = setting_default::var_custom_enable;
 };
 

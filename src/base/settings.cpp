@@ -1,6 +1,7 @@
 #include "base/settings.h"
 
 #include "base/echoed_text.h"
+#include "base/setting_values.h"
 
 #include <QDateTime>
 
@@ -144,10 +145,20 @@ QString real_text(double value) {
     return text;
 }
 
-SettingVar::SettingVar(QString name, SettingKind kind, QString value)
-    : name_(std::move(name)), kind_(kind), value_(std::move(value)) {}
+SettingVar::SettingVar(QString name, const SettingType& type, SettingValue value)
+    : name_(std::move(name)), type_(type), value_(std::move(value)) {}
 
-void SettingVar::set(const QString& value) {
+QString SettingVar::text() const {
+    return value_text(type_, value_);
+}
+
+void SettingVar::set(const QString& text) {
+    set_value(read_value(type_, text));
+}
+
+void SettingVar::set_value(const SettingValue& value) {
+    if (const std::optional<QString> problem = value_problem(type_, value))
+        throw SettingReadError(problem->toStdString());
     value_ = value;
     // A listener may add listeners; call those present at the write.
     const auto count = listeners_.size();
@@ -164,7 +175,8 @@ QString local_time_now_text() {
 }
 
 Settings::Settings() {
-#define KORVEL_SETTING_ADDRESS(member, key, value, place, path, preview) all_.push_back(&(member));
+#define KORVEL_SETTING_ADDRESS(member, key, type, value, place, path, preview)                     \
+    all_.push_back(&(member));
     KORVEL_SETTINGS(KORVEL_SETTING_ADDRESS)
 #undef KORVEL_SETTING_ADDRESS
 }
@@ -178,28 +190,43 @@ SettingVar* Settings::find(const QString& member_name) const {
 
 JobSettings Settings::snapshot() const {
     JobSettings job;
-#define KORVEL_SETTING_COPY(member, key, value, place, path, preview) job.member = (member).text();
+#define KORVEL_SETTING_COPY(member, key, type, value, place, path, preview)                        \
+    job.member = (member).get<decltype(initial_value(value))>();
     KORVEL_SETTINGS(KORVEL_SETTING_COPY)
 #undef KORVEL_SETTING_COPY
     return job;
 }
 
+void Settings::assign(const JobSettings& job) {
+#define KORVEL_SETTING_ASSIGN(member, key, type, value, place, path, preview)                      \
+    (member).set_value(held_value(job.member));
+    KORVEL_SETTINGS(KORVEL_SETTING_ASSIGN)
+#undef KORVEL_SETTING_ASSIGN
+}
+
 std::span<const SettingRow> setting_rows() {
     using std::remove_cvref_t;
-#define KORVEL_SETTING_ROW(member, key, value, place, path, preview)                               \
+#define KORVEL_SETTING_ROW(member, key, type, value, place, path, preview)                         \
     SettingRow{&Settings::member,                                                                  \
-               &JobSettings::member,                                                               \
                #member,                                                                            \
                key,                                                                                \
-               kind_of(value),                                                                     \
-               choice_table<remove_cvref_t<decltype(value)>>(),                                    \
+               row_type<std::decay_t<decltype(value)>>(type),                                      \
                std::is_same_v<remove_cvref_t<decltype(value)>, StartTimeNow>,                      \
-               +[] { return default_text(value); },                                                \
+               +[] { return held_value(value); },                                                  \
+               +[] {                                                                               \
+                   return value_text(row_type<std::decay_t<decltype(value)>>(type),                \
+                                     held_value(value));                                           \
+               },                                                                                  \
                place,                                                                              \
                path,                                                                               \
                preview},
     static const SettingRow rows[] = {KORVEL_SETTINGS(KORVEL_SETTING_ROW)};
 #undef KORVEL_SETTING_ROW
+#define KORVEL_SETTING_FITS(member, key, type, value, place, path, preview)                        \
+    static_assert(default_fits<decltype(value)>((type).kind), #member "'s default is of its "      \
+                                                                      "type");
+    KORVEL_SETTINGS(KORVEL_SETTING_FITS)
+#undef KORVEL_SETTING_FITS
     return rows;
 }
 

@@ -13,14 +13,8 @@
 
 namespace korvel {
 
-int worker_count(const QString& parallel_text, int file_count) {
-    long long parallel = 1;
-    try {
-        parallel = read_int(parallel_text);
-    } catch (const SettingReadError&) {
-        parallel = 1;
-    }
-    parallel = std::clamp(parallel == 0 ? 1LL : parallel, 1LL, 8LL);
+int worker_count(long long parallel, int file_count) {
+    parallel = std::clamp(parallel, 1LL, 8LL);
     return static_cast<int>(std::min<long long>(parallel, std::max(file_count, 1)));
 }
 
@@ -61,20 +55,11 @@ void report_outcome(MessageSink& queue, const Flag& stop, bool failed,
 }
 
 int memory_share_percent(const JobSettings& settings) {
-    try {
-        return static_cast<int>(
-            std::clamp(read_int(settings.var_memory_share_percent), 25LL, 90LL));
-    } catch (const SettingReadError&) {
-        return static_cast<int>(setting_default::var_memory_share_percent);
-    }
+    return static_cast<int>(std::clamp(settings.var_memory_share_percent, 25LL, 90LL));
 }
 
 bool keeps_going(const JobSettings& settings) {
-    try {
-        return read_bool(settings.var_continue_on_error);
-    } catch (const SettingReadError&) {
-        return false;
-    }
+    return settings.var_continue_on_error;
 }
 
 } // namespace

@@ -45,8 +45,7 @@ private:
     std::atomic<bool> busy_{false};
 };
 
-// The number of workers: the setting as an integer (unreadable or 0 counts as 1), kept within
-// 1..8 and no more than there are files.
-int worker_count(const QString& parallel_text, int file_count);
+// The number of workers: the setting kept within 1..8 and no more than there are files.
+int worker_count(long long parallel, int file_count);
 
 } // namespace korvel

@@ -92,7 +92,7 @@ RunInputs plan_inputs(const RunPlan& plan) {
 
 void apply_plan_run_settings(const RunPlan& plan, JobSettings& settings) {
     settings.var_outdir = plan.outdir;
-    settings.var_overwrite = bool_text(plan.overwrite);
+    settings.var_overwrite = plan.overwrite;
     settings.var_time_zone = plan.time_zone;
 }
 

@@ -60,12 +60,8 @@ QList<int> picked_positions(const RunInputs& inputs) {
 }
 
 void check_txt_count(const RunInputs& inputs, const JobSettings& settings) {
-    try {
-        if (read_chain_mode(settings) != ChainMode::TxtList)
-            return;
-    } catch (const SettingReadError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
+    if (read_chain_mode(settings) != ChainMode::TxtList)
+        return;
     const int times = static_cast<int>(inputs.txt_instants.size());
     const QList<int> timed = txt_timed_positions(inputs);
     if (!timed.isEmpty() && timed.back() >= times)
@@ -73,12 +69,7 @@ void check_txt_count(const RunInputs& inputs, const JobSettings& settings) {
 }
 
 std::vector<ExistingOutput> existing_outputs(const RunInputs& inputs, const JobSettings& settings) {
-    OutputOptions output;
-    try {
-        output = read_output_options(settings);
-    } catch (const SettingReadError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
+    const OutputOptions output = read_output_options(settings);
     std::vector<ExistingOutput> existing;
     const SourceFolders folders = run_source_folders(inputs.files);
     for (const int position : picked_positions(inputs)) {
@@ -103,11 +94,7 @@ QString existing_outputs_text(const std::vector<ExistingOutput>& existing) {
 
 StartPlanInputs read_start_plan(const JobSettings& settings) {
     StartPlanInputs plan;
-    try {
-        plan.mode = read_chain_mode(settings);
-    } catch (const SettingReadError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
+    plan.mode = read_chain_mode(settings);
     // The start and the gap are read only where they set the clocks: the window leaves them
     // unchangeable in the other modes, so they must not stop a run there.
     if (plan.mode == ChainMode::Chain || plan.mode == ChainMode::FixedStart) {
@@ -150,11 +137,7 @@ bool check_output_folder(const QString& outdir, const JobSettings& settings, boo
     if (has_raw_bytes(outdir))
         refuse(u"输出文件夹的名称不是 UTF-8 编码，请选择其他输出文件夹：%1"_s.arg(
             display_path(outdir)));
-    try {
-        accept_shared = accept_shared || read_bool(settings.var_output_folder_shared);
-    } catch (const SettingReadError& e) {
-        refuse(QString::fromUtf8(e.what()));
-    }
+    accept_shared = accept_shared || settings.var_output_folder_shared;
     // A folder made here is the user's own; one that exists may have been put there for the run.
     if (!accept_shared)
         if (const QString hazard = shared_folder_hazard(outdir); !hazard.isEmpty())

@@ -24,8 +24,7 @@ constexpr int MAX_READERS = 8;
 // plan.
 nlohmann::ordered_json settings_record(const JobSettings& job) {
     Settings settings;
-    for (const SettingRow& row : setting_rows())
-        (settings.*row.var).set(job.*row.job);
+    settings.assign(job);
     nlohmann::ordered_json record = collect_param_config(settings, QString());
     record.erase("saved_at");
     return record;

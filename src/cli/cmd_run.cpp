@@ -79,7 +79,7 @@ std::optional<RunRequest> read_run_request(Context& context, const QStringList& 
     request.job = settings.snapshot();
     try {
         request.inputs = check_run_inputs(collected.files, request.job);
-        request.inputs.overwrite = read_bool(request.job.var_overwrite);
+        request.inputs.overwrite = request.job.var_overwrite;
         check_txt_count(request.inputs, request.job);
         check_output_paths(request.inputs, request.job);
         if (!settle_existing_outputs(context, request, retry, retry_allowed)) {

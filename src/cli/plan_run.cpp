@@ -71,10 +71,10 @@ ShardOptions take_shard_options(QStringList& options) {
 JobSettings plan_settings(const RunPlan& plan, const Settings& local) {
     Settings settings;
     apply_param_config(plan.settings, settings);
-    settings.var_parallel.set(local.var_parallel.text());
-    settings.var_continue_on_error.set(local.var_continue_on_error.text());
-    settings.var_output_folder_shared.set(local.var_output_folder_shared.text());
-    settings.var_memory_share_percent.set(local.var_memory_share_percent.text());
+    settings.var_parallel.set_value(local.var_parallel.value());
+    settings.var_continue_on_error.set_value(local.var_continue_on_error.value());
+    settings.var_output_folder_shared.set_value(local.var_output_folder_shared.value());
+    settings.var_memory_share_percent.set_value(local.var_memory_share_percent.value());
     JobSettings job = settings.snapshot();
     apply_plan_run_settings(plan, job);
     try {

@@ -33,28 +33,23 @@ SettingVar& setting_named(Settings& settings, const QString& name) {
 }
 
 const ChoiceTable* choice_setting(const SettingVar& var) {
-    const SettingRow* row = setting_row(var);
-    return row ? row->choice : nullptr;
+    return var.type().choice;
 }
 
-// A choice setting's value as its label, a number or colour setting's value when it is within
-// its range or form; throws UsageError with the allowed values for any other text. Other settings
-// take their value as it is.
-QString checked_value(const SettingVar& var, const QString& value) {
-    const ChoiceTable* choice = choice_setting(var);
-    if (!choice) {
-        const SettingRow* row = setting_row(var);
-        if (row && value_problem(*row, value))
-            throw UsageError(
-                u"setting '%1' takes %2, got '%3'"_s
-                    .arg(option_name(var), allowed_values_english(*row), echoed_text(value))
-                    .toStdString());
-        return value;
+// Writes a value given on the command line: a choice's label or alias, a number or a colour
+// within its range or form, a font name that a subtitle file's style can hold, any other text as
+// it is; throws UsageError with the allowed values for any other value.
+void write_value(SettingVar& var, const QString& value) {
+    const SettingRow* row = setting_row(var);
+    if (row == nullptr || !value_problem(*row, value)) {
+        var.set(value);
+        return;
     }
-    if (const auto label = choice->label_or_alias(value))
-        return *label;
+    const ChoiceTable* choice = choice_setting(var);
     throw UsageError(u"setting '%1' takes %2, got '%3'"_s
-                         .arg(option_name(var), choice->labels_with_aliases(), echoed_text(value))
+                         .arg(option_name(var),
+                              choice ? choice->labels_with_aliases() : allowed_values_english(*row),
+                              echoed_text(value))
                          .toStdString());
 }
 
@@ -128,16 +123,8 @@ QString values_of(const SettingVar& var) {
         if (QString allowed = allowed_values_english(*row); !allowed.isEmpty())
             return allowed;
     }
-    switch (var.kind()) {
-    case SettingKind::Boolean:
+    if (var.kind() == SettingKind::Boolean)
         return u"true or false"_s;
-    case SettingKind::Integer:
-        return u"a whole number"_s;
-    case SettingKind::Real:
-        return u"a number"_s;
-    case SettingKind::Text:
-        break;
-    }
     return u"text"_s;
 }
 
@@ -199,7 +186,7 @@ void take_settings_options(QStringList& args, Settings& settings, const PresetSt
                                      .toStdString());
             var.set_bool(v == u"true"_s || v == u"1"_s);
         } else {
-            var.set(checked_value(var, value));
+            write_value(var, value);
         }
     }
 }

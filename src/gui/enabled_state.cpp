@@ -8,11 +8,7 @@
 namespace korvel {
 
 bool setting_is_on(const SettingVar& var) {
-    try {
-        return var.get_bool();
-    } catch (const SettingReadError&) {
-        return false;
-    }
+    return var.get_bool();
 }
 
 void enable_while(const QList<QWidget*>& controls, const QList<SettingVar*>& vars,

@@ -10,7 +10,7 @@ namespace korvel {
 
 class SettingVar;
 
-// Whether a check-box setting is on; a text that is no boolean counts as off.
+// Whether a check-box setting is on.
 bool setting_is_on(const SettingVar& var);
 
 // Keeps `controls` enabled exactly while `counts` says they do something, asked again after

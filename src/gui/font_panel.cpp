@@ -14,11 +14,7 @@ namespace korvel {
 namespace {
 
 bool cn_only(const Settings& settings) {
-    try {
-        return settings.var_font_cn_only.get_bool();
-    } catch (const SettingReadError&) {
-        return true;
-    }
+    return settings.var_font_cn_only.get_bool();
 }
 
 } // namespace

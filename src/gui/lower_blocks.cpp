@@ -68,14 +68,15 @@ CustomTextBlock::CustomTextBlock(Settings& settings, const std::function<void()>
         u"默认是一个空格，框中以“␣”标出；留空也按一个空格处理。"_s);
     grid->addWidget(sep, 1, 3, LEFT);
     QLabel* density_label = add_label(grid, u"密结强度(0-10)："_s, 1, 4, RIGHT);
-    auto* density = new TextSpinBox(*number_range(*setting_row(settings.var_custom_density)));
+    const SettingRow& density_row = *setting_row(settings.var_custom_density);
+    auto* density = new TextSpinBox(*number_range(density_row));
     set_width_chars(density, 5);
     bind_spin(density, settings.var_custom_density);
     connect(density, &TextSpinBox::stepped, this, on_change);
     density_label->setBuddy(density);
     tip(density_label, density,
-        u"自定义文字重复的份数（0–10）：0 和 1 都只显示一份，3 显示三份，"
-        u"各份之间用分隔符隔开。"_s);
+        u"自定义文字重复的份数（%1）：0 和 1 都只显示一份，3 显示三份，"
+        u"各份之间用分隔符隔开。"_s.arg(range_text(density_row)));
     grid->addWidget(density, 1, 5, LEFT);
     grid->setColumnStretch(1, 1);
 

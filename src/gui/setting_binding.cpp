@@ -38,9 +38,9 @@ template <typename Widget, typename Show> void follow(Widget* widget, SettingVar
     show(widget, var);
 }
 
-bool checked_by(const SettingVar& var) {
+bool means_value(const SettingVar& var, const QString& text) {
     try {
-        return var.get_bool();
+        return read_value(var.type(), text) == var.value();
     } catch (const SettingReadError&) {
         return false;
     }
@@ -99,7 +99,7 @@ void bind_colour_edit(QLineEdit* edit, SettingVar& var) {
 
 void bind_check_box(QCheckBox* box, SettingVar& var) {
     QObject::connect(box, &QCheckBox::clicked, box, [&var](bool on) { var.set_bool(on); });
-    follow(box, var, [](QCheckBox* b, const SettingVar& v) { b->setChecked(checked_by(v)); });
+    follow(box, var, [](QCheckBox* b, const SettingVar& v) { b->setChecked(v.get_bool()); });
 }
 
 void bind_radio(QRadioButton* button, SettingVar& var, std::function<bool()> is_on,
@@ -191,7 +191,11 @@ void bind_spin(TextSpinBox* spin, SettingVar& var) {
                      [&var](const QString& t) { var.set(t); });
     QObject::connect(spin, &TextSpinBox::stepped, spin,
                      [spin, &var] { var.set(spin->text_value()); });
-    follow(spin, var, [](TextSpinBox* s, const SettingVar& v) { s->set_text_value(v.text()); });
+    follow(spin, var, [](TextSpinBox* s, const SettingVar& v) {
+        // The field keeps what is being typed while it means the value ("4." or "4" for 4.0).
+        if (!means_value(v, s->text_value()))
+            s->set_text_value(v.text());
+    });
 }
 
 void on_key_release(QWidget* widget, std::function<void()> fn) {

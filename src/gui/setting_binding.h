@@ -47,8 +47,7 @@ void bind_radio(QRadioButton* button, SettingVar& var, std::function<bool()> is_
 void bind_indexed_combo(QComboBox* combo, SettingVar& var, const QStringList& labels,
                         std::function<void(int)> write, std::function<int()> index);
 
-// The radio button writes `value` and is checked while the setting holds it; a text that is none
-// of the choices checks no button.
+// The radio button writes `value` and is checked while the setting holds it.
 template <typename Choice>
 void bind_radio(QRadioButton* button, ChoiceVar<Choice> choice, Choice value) {
     bind_radio(
@@ -57,7 +56,7 @@ void bind_radio(QRadioButton* button, ChoiceVar<Choice> choice, Choice value) {
 }
 
 // The combo box offers the choice's labels in their order, writes the one chosen and shows the
-// setting's (none for a text that is none of them).
+// setting's.
 template <typename Choice> void bind_combo(QComboBox* combo, ChoiceVar<Choice> choice) {
     std::vector<Choice> values;
     for (const ChoiceLabel<Choice>& entry : choice_labels(Choice{}))

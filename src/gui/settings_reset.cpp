@@ -15,7 +15,7 @@ bool reset_settings_to_defaults(const ResetParts& parts, Dialogs& dialogs) {
                             u"将所有设置恢复为默认值，已添加的文件保持不变。确定吗？"_s))
         return false;
     for (const SettingRow& row : setting_rows())
-        (parts.settings->*row.var).set(row.default_text());
+        (parts.settings->*row.var).set_value(row.default_value());
     // The output folder follows the inputs again.
     InputListModel& inputs = *parts.inputs;
     inputs.type_outdir(QString());

@@ -49,6 +49,11 @@ QString choice_tip(TimeKind kind) {
                                      : u"整个视频只显示开始时间，不走动。"_s;
 }
 
+// A number setting's range as its tooltip names it ("8–512").
+QString range_text(const SettingVar& var) {
+    return range_text(*setting_row(var));
+}
+
 // A spin box over the setting's range, labelled by `label`.
 TextSpinBox* make_unbound_spin(QLabel* label, const SettingVar& var, int width_chars) {
     auto* spin = new TextSpinBox(*number_range(*setting_row(var)));
@@ -295,8 +300,8 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     grid->addWidget(chk_font_cn_only, 1, 8, 1, 2, LEFT);
     QLabel* size_label = add_label(grid, u"字号："_s, 1, 3, RIGHT);
     grid->addWidget(tipped(size_label, make_spin(size_label, settings.var_time_size, 6, on_change),
-                           u"文字的高度（像素，8–512），按视频画面的实际像素计算：1080p 的视频"
-                           u"用 32 约为画面高度的 3%。"_s),
+                           u"文字的高度（像素，%1），按视频画面的实际像素计算：1080p 的视频"
+                           u"用 32 约为画面高度的 3%。"_s.arg(range_text(settings.var_time_size))),
                     1, 4, LEFT);
     QLabel* colour_label = add_label(grid, u"颜色："_s, 1, 5, RIGHT);
     grid->addWidget(tipped(colour_label, make_colour_entry(colour_label, settings.var_time_color),
@@ -317,17 +322,20 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     QLabel* width_label = add_label(grid, u"描边粗细："_s, 2, 3, RIGHT);
     grid->addWidget(tipped(width_label,
                            make_spin(width_label, settings.var_time_outline_w, 7, on_change),
-                           u"外轮廓的宽度（像素，0–20）；0 为不描边。"_s),
+                           u"外轮廓的宽度（像素，%1）；0 为不描边。"_s.arg(
+                               range_text(settings.var_time_outline_w))),
                     2, 4, LEFT);
     QLabel* scale_label = add_label(grid, u"放大："_s, 2, 5, RIGHT);
     grid->addWidget(tipped(scale_label,
                            make_spin(scale_label, settings.var_time_scale, 7, on_change),
-                           u"在字号之上整体放大或缩小的倍数（0.1–5.0）；1.0 为原大小。"_s),
+                           u"在字号之上整体放大或缩小的倍数（%1）；1.0 为原大小。"_s.arg(
+                               range_text(settings.var_time_scale))),
                     2, 6, LEFT);
     QLabel* opacity_label = add_label(grid, u"透明度："_s, 2, 7, RIGHT);
     grid->addWidget(tipped(opacity_label,
                            make_spin(opacity_label, settings.var_time_opacity, 7, on_change),
-                           u"时间戳有多不透明（0–1）：1.0 完全不透明，0.5 半透明，0 看不见。"_s),
+                           u"时间戳有多不透明（%1）：1.0 完全不透明，0.5 半透明，0 看不见。"_s.arg(
+                               range_text(settings.var_time_opacity))),
                     2, 8, LEFT);
 
     SettingVar& jagged = settings.var_jagged;
@@ -337,7 +345,8 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     QLabel* strength_label = add_label(grid, u"强度："_s, 3, 1, RIGHT);
     TextSpinBox* strength = tipped(
         strength_label, make_spin(strength_label, settings.var_jagged_strength, 7, on_change),
-        u"像素块的大小（1–8）；1 即不做像素化。\n仅在勾选“启用锯齿感”时有效。"_s);
+        u"像素块的大小（%1）；1 即不做像素化。\n仅在勾选“启用锯齿感”时有效。"_s.arg(
+            range_text(settings.var_jagged_strength)));
     grid->addWidget(strength, 3, 2, LEFT);
     SettingVar& spacing = settings.var_time_spacing_en;
     QCheckBox* spacing_on = make_check(u"启用时间戳字间距"_s, spacing, on_change,
@@ -346,7 +355,8 @@ StyleFrame::StyleFrame(Settings& settings, const QStringList& font_names, const 
     QLabel* spacing_label = add_label(grid, u"像素："_s, 3, 4, RIGHT);
     sb_spacing =
         tipped(spacing_label, make_spin(spacing_label, settings.var_time_spacing, 6, on_change),
-               u"字与字之间额外的间距（像素，0–100）。\n仅在勾选“启用时间戳字间距”时有效。"_s);
+               u"字与字之间额外的间距（像素，%1）。\n仅在勾选“启用时间戳字间距”时有效。"_s.arg(
+                   range_text(settings.var_time_spacing)));
     grid->addWidget(sb_spacing, 3, 5, LEFT);
     spacing_controls_ = {spacing_label, sb_spacing};
     grid->setColumnStretch(10, 1);
@@ -395,8 +405,8 @@ OutputModeFrame::OutputModeFrame(Settings& settings, const ChangeFn& on_change, 
                     1, 0, LEFT);
     QLabel* parallel_label = add_label(grid, u"同时处理视频数："_s, 0, 1, RIGHT);
     grid->addWidget(tipped(parallel_label, make_spin(parallel_label, settings.var_parallel, 4, {}),
-                           u"同时处理的视频个数（1–8）；CPU 核数较少时建议 1–2，"
-                           u"硬字幕尤其占用 CPU。"_s),
+                           u"同时处理的视频个数（%1）；CPU 核数较少时建议 1–2，"
+                           u"硬字幕尤其占用 CPU。"_s.arg(range_text(settings.var_parallel))),
                     0, 2, LEFT);
     chk_embed_font = make_check(u"MKV 内嵌时间字体"_s, settings.var_embed_font, {},
                                 u"把绘制时间的字体（只含用到的字符，通常几 KB）放进内封 MKV，"
@@ -407,9 +417,10 @@ OutputModeFrame::OutputModeFrame(Settings& settings, const ChangeFn& on_change, 
     QLabel* memory_label = add_label(grid, u"单个视频内存上限（百分比）："_s, 0, 3, RIGHT);
     grid->addWidget(
         tipped(memory_label, make_spin(memory_label, settings.var_memory_share_percent, 4, {}),
-               u"单个视频最多可占用本机内存的百分比（25–90）。开始每个视频前按画面大小估计它要用"
+               u"单个视频最多可占用本机内存的百分比（%1）。开始每个视频前按画面大小估计它要用"
                u"的内存：单个视频超过这个比例时不处理并说明原因；同时处理的视频合计不超过本机内存"
-               u"的四分之三（这个比例更高时按这个比例），放不下时少处理几个。"_s),
+               u"的四分之三（这个比例更高时按这个比例），放不下时少处理几个。"_s.arg(
+                   range_text(settings.var_memory_share_percent))),
         0, 4, LEFT);
     grid->setColumnStretch(5, 1);
     enable_while({chk_embed_font}, {&mode},

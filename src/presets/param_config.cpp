@@ -181,68 +181,70 @@ const json* value_of(const json& record, const Field& field) {
     return it == holder->end() ? nullptr : &*it;
 }
 
-// The record's value as the setting's text, or the setting's own value read as its kind when the
-// key is absent.
-QString field_text(const Field& field, const SettingVar& var, const json* value) {
-    switch (var.kind()) {
-    case SettingKind::Text:
-        return value ? text_value(*value) : var.text();
-    case SettingKind::Boolean:
-        return bool_text(value ? truthy(*value) : var.get_bool());
-    case SettingKind::Integer:
-        return int_text(value ? integer_value(field, *value) : var.get_int());
-    case SettingKind::Real:
-        return real_text(value ? real_value(field, *value) : var.get_real());
-    }
-    return var.text();
-}
-
-// The label that the choice setting's text stands for; the text itself for other settings.
-QString checked_choice(const SettingRow& row, const QString& text) {
-    if (row.choice == nullptr)
-        return text;
-    if (const std::optional<QString> label = row.choice->label_or_alias(text))
-        return *label;
-    fail_choice(text, row.choice->labels());
-}
-
-// Writes the field's text once it is within the setting's range or form (and for a session, one
-// of its choice's labels): a value the window would refuse never reaches a subtitle file through
-// a record.
-void write_field(const Field& field, SettingVar& var, const json* value, RecordScope scope) {
+// The record's value read as the setting's type and checked against its range or form, or the
+// setting's own value when the key is absent: a value the window would refuse never reaches a
+// subtitle file through a record.
+SettingValue field_value(const Field& field, const SettingVar& var, const json* value) {
+    if (!value)
+        return var.value();
     try {
-        QString text = field_text(field, var, value);
-        if (const SettingRow* row = setting_row(var)) {
-            if (const std::optional<QString> problem = value_problem(*row, text))
-                throw SettingReadError(problem->toStdString());
-            if (scope == RecordScope::Session)
-                text = checked_choice(*row, text);
+        switch (var.kind()) {
+        case SettingKind::Text: {
+            const QString text = text_value(*value);
+            if (const SettingRow* row = setting_row(var))
+                if (const std::optional<QString> problem = value_problem(*row, text))
+                    throw SettingReadError(problem->toStdString());
+            return text;
         }
-        var.set(text);
+        case SettingKind::Boolean:
+            return truthy(*value);
+        case SettingKind::Integer:
+        case SettingKind::Real: {
+            SettingValue number = var.kind() == SettingKind::Integer
+                                      ? SettingValue(integer_value(field, *value))
+                                      : SettingValue(real_value(field, *value));
+            if (const std::optional<QString> problem = value_problem(var.type(), number))
+                throw SettingReadError(problem->toStdString());
+            return number;
+        }
+        case SettingKind::Colour:
+        case SettingKind::Choice:
+            return read_value(var.type(), text_value(*value));
+        }
     } catch (const SettingReadError& e) {
         fail(field_path(field), QString::fromUtf8(e.what()));
     }
+    return var.value();
 }
 
 json setting_value(const SettingVar& var) {
     switch (var.kind()) {
-    case SettingKind::Text:
-        return var.text().toStdString();
     case SettingKind::Boolean:
         return var.get_bool();
     case SettingKind::Integer:
         return var.get_int();
     case SettingKind::Real:
         return var.get_real();
+    case SettingKind::Text:
+    case SettingKind::Colour:
+    case SettingKind::Choice:
+        break;
     }
     return var.text().toStdString();
 }
 
-// A preset stops at its first bad value; a session drops each bad value and reads on.
-void apply_fields(const json& record, Settings& settings, RecordScope scope,
-                  const std::function<void(const QString& problem)>& on_dropped) {
+struct Write {
+    SettingVar* var;
+    SettingValue value;
+};
+
+// Reads every value of the record before any is written. A preset stops at its first bad value;
+// a session drops each bad value and reads on.
+std::vector<Write> read_fields(const json& record, Settings& settings, RecordScope scope,
+                               const std::function<void(const QString& problem)>& on_dropped) {
     if (!record.is_object())
         throw PresetFormatError(QString::fromUtf16(PRESET_NOT_AN_OBJECT).toStdString());
+    std::vector<Write> writes;
     bool spacing_en_given = false;
     for (const Field& field : fields(scope)) {
         try {
@@ -252,26 +254,33 @@ void apply_fields(const json& record, Settings& settings, RecordScope scope,
                 (field.var == &Settings::var_pos_ref_w || field.var == &Settings::var_pos_ref_h)) {
                 // A record from before the reference size was stored: its custom place was set
                 // on a video of unknown size.
-                var.set_int(0);
+                writes.push_back({&var, 0LL});
                 continue;
             }
             if (field.var == &Settings::var_time_spacing_en) {
                 // Presence counts, whatever the value; older records lack the key (see below).
                 if (value) {
-                    var.set_bool(truthy(*value));
+                    writes.push_back({&var, truthy(*value)});
                     spacing_en_given = true;
                 }
                 continue;
             }
-            write_field(field, var, value, scope);
+            const SettingValue read = field_value(field, var, value);
+            writes.push_back({&var, read});
             if (field.var == &Settings::var_time_spacing && !spacing_en_given)
-                settings.var_time_spacing_en.set_bool(var.get_int() > 0);
+                writes.push_back({&settings.var_time_spacing_en, std::get<long long>(read) > 0});
         } catch (const PresetFormatError& e) {
             if (scope == RecordScope::Preset)
                 throw;
             on_dropped(QString::fromUtf8(e.what()));
         }
     }
+    return writes;
+}
+
+void write_all(const std::vector<Write>& writes) {
+    for (const Write& write : writes)
+        write.var->set_value(write.value);
 }
 
 } // namespace
@@ -282,34 +291,25 @@ json collect_param_config(const Settings& settings, const QString& saved_at, Rec
     record["saved_at"] = saved_at.toStdString();
     for (const Field& field : fields(scope)) {
         json& holder = field.section.empty() ? record : record[field.section];
-        const SettingVar& var = settings.*field.var;
-        try {
-            holder[field.key] = setting_value(var);
-        } catch (const SettingReadError& e) {
-            // A session keeps what the user typed; reading it back names the problem then.
-            if (scope == RecordScope::Session)
-                holder[field.key] = var.text().toStdString();
-            else
-                throw SettingReadError(
-                    (field_path(field) + u' ' + QString::fromUtf8(e.what())).toStdString());
-        }
+        holder[field.key] = setting_value(settings.*field.var);
     }
     return record;
 }
 
 void apply_param_config(const json& record, Settings& settings,
                         const std::function<void()>& on_applied) {
-    apply_fields(record, settings, RecordScope::Preset, {});
+    write_all(read_fields(record, settings, RecordScope::Preset, {}));
     if (on_applied)
         on_applied();
 }
 
 QStringList apply_session_record(const json& record, Settings& settings) {
     QStringList dropped;
-    apply_fields(record, settings, RecordScope::Session, [&dropped](const QString& problem) {
-        if (!dropped.contains(problem))
-            dropped << problem;
-    });
+    write_all(
+        read_fields(record, settings, RecordScope::Session, [&dropped](const QString& problem) {
+            if (!dropped.contains(problem))
+                dropped << problem;
+        }));
     return dropped;
 }
 

@@ -28,26 +28,26 @@ public:
 enum class RecordScope { Preset, Session };
 inline constexpr char SESSION_SECTION[] = "session";
 
-// The preset record of the stamp and output settings, in the order in which it is written.
-// Integer and real settings are read as their kind; one that holds no number throws
-// SettingReadError naming the record's key, except in a session record, which keeps its text.
+// The preset record of the stamp and output settings, in the order in which it is written:
+// booleans and numbers as JSON's, texts, colours and choices' labels as strings.
 nlohmann::ordered_json collect_param_config(const Settings& settings,
                                             const QString& saved_at = local_time_now_text(),
                                             RecordScope scope = RecordScope::Preset);
 
-// Writes a record's values into the settings, in the record's order. A setting whose key is absent
-// is read and written back, so its listeners still run. A record without "spacing_en" turns letter
-// spacing on exactly when the spacing is above 0; one without the reference size of the custom
-// place ("ref_w", "ref_h") leaves it unknown (0). Throws PresetFormatError at the first value that
-// cannot be converted; the settings written before it keep their new values. On success,
-// on_applied runs last (the window refreshes its controls and the preview there).
+// Reads every value of a record as its setting's type, then writes them into the settings in the
+// record's order. A setting whose key is absent is written back as it is, so its listeners still
+// run. A record without "spacing_en" turns letter spacing on exactly when the spacing is above 0;
+// one without the reference size of the custom place ("ref_w", "ref_h") leaves it unknown (0).
+// Throws PresetFormatError naming the first value that cannot be converted, lies outside its
+// range or form or is none of its choice's labels (or aliases); the settings then stay as they
+// were. On success, on_applied runs last (the window refreshes its controls and the preview
+// there).
 void apply_param_config(const nlohmann::ordered_json& record, Settings& settings,
                         const std::function<void()>& on_applied = {});
 
-// Writes a session record's values as apply_param_config does, but a value that cannot be
-// converted, lies outside its range or form, or is none of its choice's labels leaves its setting
-// as it is, and the others are still written. Gives the problems of the values left out, each
-// naming its key. Throws PresetFormatError only for a record that is no object.
+// Writes a session record's values as apply_param_config does, but a value that it would refuse
+// leaves its setting as it is, and the others are still written. Gives the problems of the values
+// left out, each naming its key. Throws PresetFormatError only for a record that is no object.
 QStringList apply_session_record(const nlohmann::ordered_json& record, Settings& settings);
 
 } // namespace korvel

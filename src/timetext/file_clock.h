@@ -72,8 +72,7 @@ std::optional<long long> parse_clock_offset(const QString& text);
 // user's text saying what is wrong.
 QString name_pattern_problem(const QString& pattern);
 // The rules the settings give. Throws SettingReadError for an unknown zone, an offset that is no
-// signed hours:minutes:seconds, a name pattern that is not usable or a creation_time reading that
-// is none of the labels.
+// signed hours:minutes:seconds or a name pattern that is not usable.
 ClockRules read_clock_rules(const JobSettings& settings);
 
 // A date and time found in a file name, and whether it is UTC (a Pixel's PXL_ names are).

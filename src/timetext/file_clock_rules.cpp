@@ -78,12 +78,7 @@ ClockRules read_clock_rules(const JobSettings& settings) {
     if (!problem.isEmpty())
         throw SettingReadError(problem.toStdString());
     rules.name_pattern = settings.var_name_pattern;
-    try {
-        rules.creation_time_as = parse_choice<CreationTimeAs>(settings.var_creation_time_as);
-    } catch (const SettingReadError& e) {
-        throw SettingReadError(
-            (u"creation_time 的读法："_s + QString::fromUtf8(e.what())).toStdString());
-    }
+    rules.creation_time_as = settings.var_creation_time_as;
     return rules;
 }
 

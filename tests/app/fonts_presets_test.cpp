@@ -158,6 +158,22 @@ TEST_F(Presets, AMissingOrDamagedPresetIsReportedWhenChosen) {
     EXPECT_FALSE(read_json(state_path()).contains("last_preset"));
 }
 
+// A preset read in full before anything is written: one bad value leaves the window as it was.
+TEST_F(Presets, APresetWithABadValueChangesNothingAndNamesIt) {
+    write_file(state_dir.filePath(u"presets/夏天.json"_s),
+               R"({"mode": "固定起点", "time_style": {"size": 40, "opacity": 7}})");
+    start();
+    type_size(u"20"_s);
+    QTest::keyClick(selector(), Qt::Key_Down);
+    EXPECT_EQ(dialogs.take_shown(),
+              QStringList({u"error|错误|加载方案失败：time_style.opacity 需要 0 到 1 之间的数字，"
+                           u"但得到 \"7.0\""_s}));
+    EXPECT_EQ(app->settings().var_mode.text(), u"链式顺延"_s);
+    EXPECT_EQ(app->settings().var_time_size.text(), u"20"_s);
+    EXPECT_EQ(shown_text(labelled(u"字号："_s)), u"20"_s);
+    EXPECT_FALSE(read_json(state_path()).contains("last_preset"));
+}
+
 // The panel alone: it offers what the store holds and says when a preset was applied.
 TEST(PresetPanel, OffersTheStoredNamesAndSaysWhenAPresetWasApplied) {
     QTemporaryDir state_dir;

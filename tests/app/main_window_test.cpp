@@ -148,7 +148,7 @@ TEST_F(MainWindow, SpinBoxesHoldNumbersWithinTheirRangeOnlyAndStepWithinIt) {
         {"字号：", "var_time_size", "600", "60", Qt::Key_Up, "512"},
         {"字号：", "var_time_size", "-5", "512", Qt::Key_Down, "8"},
         {"放大：", "var_time_scale", "4.95", "4.95", Qt::Key_Up, "5.0"},
-        {"放大：", "var_time_scale", "1e308", "1", Qt::Key_Down, "5.0"},
+        {"放大：", "var_time_scale", "1e308", "1.0", Qt::Key_Down, "5.0"},
         {"透明度：", "var_time_opacity", "1.0", "1.0", Qt::Key_Down, "0.95"},
         {"X：", "var_time_x", "123", "123", Qt::Key_Up, "124"},
         {"同时处理视频数：", "var_parallel", "9", "4", Qt::Key_Down, "8"}};

@@ -42,19 +42,19 @@ TEST(Choices, TheDefaultSettingsRead) {
     EXPECT_EQ(read_time_kind(defaults), TimeKind::Running);
     EXPECT_EQ(read_text_options(defaults).weekday_pos, WeekdayPos::Right);
     EXPECT_EQ(read_output_options(defaults).mode, OutputMode::BurnIn);
-    EXPECT_EQ(parse_choice<PositionPreset>(defaults.pos_time), PositionPreset::BottomRight);
+    EXPECT_EQ(read_stamp_place(defaults).preset, PositionPreset::BottomRight);
 }
 
-TEST(TextOptions, CustomDensityAndPlacementForgiveOtherTexts) {
+TEST(TextOptions, TakeTheTypedValues) {
     JobSettings settings;
     settings.var_fmt = u" %H "_s;
-    settings.var_weekday = u"off"_s;
-    settings.var_weekday_pos = u"左侧"_s;
+    settings.var_weekday = false;
+    settings.var_weekday_pos = WeekdayPos::Left;
     settings.var_custom_text = u"CAM"_s;
     settings.var_custom_sep = u"|"_s;
-    settings.var_custom_density = u"3.7"_s;
-    settings.var_custom_enable = u"yes"_s;
-    TextOptions text = read_text_options(settings);
+    settings.var_custom_density = 3;
+    settings.var_custom_enable = true;
+    const TextOptions text = read_text_options(settings);
     EXPECT_EQ(text.format, u" %H "_s); // the composer trims it
     EXPECT_FALSE(text.show_weekday);
     EXPECT_EQ(text.weekday_pos, WeekdayPos::Left);
@@ -62,64 +62,55 @@ TEST(TextOptions, CustomDensityAndPlacementForgiveOtherTexts) {
     EXPECT_EQ(text.custom_separator, u"|"_s);
     EXPECT_EQ(text.custom_density, 3);
     EXPECT_TRUE(text.custom_after);
-
-    settings.var_custom_density = u"many"_s;
-    settings.var_custom_enable = u"maybe"_s;
-    text = read_text_options(settings);
-    EXPECT_EQ(text.custom_density, 0);
-    EXPECT_FALSE(text.custom_after);
-
-    settings.var_weekday = u"maybe"_s;
-    EXPECT_THROW(read_text_options(settings), SettingReadError);
-    settings.var_weekday = u"1"_s;
-    settings.var_weekday_pos = u"上方"_s;
-    EXPECT_THROW(read_text_options(settings), SettingReadError);
 }
 
-TEST(StampStyle, SwitchedOffNumbersAreNotRead) {
+TEST(StampStyle, SwitchedOffNumbersAreNotChecked) {
     JobSettings settings;
-    settings.var_time_spacing = u"wide"_s;
-    settings.var_jagged_strength = u"strong"_s;
+    settings.var_time_spacing = 500;
+    settings.var_jagged_strength = 0;
     StampStyle style = read_stamp_style(settings);
     EXPECT_EQ(style.spacing_px, 0);
     EXPECT_FALSE(style.jagged);
     EXPECT_EQ(style.jagged_strength, 2);
 
-    settings.var_time_spacing_en = u"1"_s;
+    settings.var_time_spacing_en = true;
     EXPECT_THROW(read_stamp_style(settings), SettingReadError);
-    settings.var_time_spacing = u"7.9"_s;
-    settings.var_jagged = u"1"_s;
+    settings.var_time_spacing = 7;
+    settings.var_jagged = true;
     EXPECT_THROW(read_stamp_style(settings), SettingReadError);
-    settings.var_jagged_strength = u"4"_s;
+    settings.var_jagged_strength = 4;
     style = read_stamp_style(settings);
     EXPECT_EQ(style.spacing_px, 7);
     EXPECT_EQ(style.jagged_strength, 4);
 }
 
-TEST(StampStyle, EveryOtherNumberMustRead) {
-    for (auto member :
-         {&JobSettings::var_time_size, &JobSettings::var_time_outline_w,
-          &JobSettings::var_time_scale, &JobSettings::var_time_opacity, &JobSettings::var_time_x,
-          &JobSettings::var_time_y, &JobSettings::var_jagged}) {
+// A file's settings may come from anywhere a JobSettings is filled in: what reaches a subtitle
+// file is checked against the table's ranges once more.
+TEST(StampStyle, EveryOtherNumberMustBeWithinItsRange) {
+    for (auto member : {&JobSettings::var_time_size, &JobSettings::var_time_outline_w,
+                        &JobSettings::var_time_x, &JobSettings::var_time_y}) {
         JobSettings settings;
-        settings.*member = u"abc"_s;
+        settings.*member = -1;
+        EXPECT_THROW(read_stamp_style(settings), SettingReadError);
+    }
+    for (auto member : {&JobSettings::var_time_scale, &JobSettings::var_time_opacity}) {
+        JobSettings settings;
+        settings.*member = 99.0;
         EXPECT_THROW(read_stamp_style(settings), SettingReadError);
     }
 }
 
 TEST(OutputOptions, ReadTheModeAndTheFlags) {
     JobSettings settings;
-    settings.var_output_mode = u"内封 MKV（ASS）"_s;
-    settings.var_keep_ext = u"0"_s;
+    settings.var_output_mode = OutputMode::SoftSubtitle;
+    settings.var_keep_ext = false;
     const OutputOptions output = read_output_options(settings);
     EXPECT_EQ(output.mode, OutputMode::SoftSubtitle);
     EXPECT_FALSE(output.keep_ext);
     EXPECT_TRUE(output.keep_structure);
     EXPECT_TRUE(output.embed_font);
-    settings.var_embed_font = u"0"_s;
+    settings.var_embed_font = false;
     EXPECT_FALSE(read_output_options(settings).embed_font);
-    settings.var_keep_structure = u"kept"_s;
-    EXPECT_THROW(read_output_options(settings), SettingReadError);
 }
 
 } // namespace

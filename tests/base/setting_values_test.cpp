@@ -4,6 +4,8 @@
 
 #include "support/test_support.h"
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace korvel;
 
@@ -12,7 +14,8 @@ namespace {
 TEST(SettingValues, EveryNumberSettingHasARangeThatHoldsItsDefault) {
     const Settings defaults;
     for (const SettingRow& row : setting_rows()) {
-        const bool number = row.kind == SettingKind::Integer || row.kind == SettingKind::Real;
+        const bool number =
+            row.type.kind == SettingKind::Integer || row.type.kind == SettingKind::Real;
         EXPECT_EQ(number_range(row) != nullptr, number) << row.key;
         EXPECT_EQ(value_problem(row, (defaults.*row.var).text()), std::nullopt) << row.key;
     }
@@ -90,29 +93,29 @@ TEST(SettingValues, FontNamesHoldOnlyWhatAStyleFieldCanHold) {
 }
 
 TEST(SettingValues, TheStampStyleRefusesWhatTheWindowWouldRefuse) {
-    const std::pair<QString JobSettings::*, QString> bad[] = {
-        {&JobSettings::var_time_font, u"Evil,300,&H0000FF&"_s},
-        {&JobSettings::var_time_size, u"-5"_s},
-        {&JobSettings::var_time_color, u"red"_s},
-        {&JobSettings::var_time_outline, u"#GGGGGG"_s},
-        {&JobSettings::var_time_scale, u"1e308"_s},
-        {&JobSettings::var_time_opacity, u"-0.5"_s},
-        {&JobSettings::var_time_outline_w, u"99"_s},
-        {&JobSettings::var_time_x, u"-1"_s},
+    const std::pair<std::function<void(JobSettings&)>, std::string> bad[] = {
+        {[](JobSettings& s) { s.var_time_font = u"Evil,300,&H0000FF&"_s; }, "Evil,300"},
+        {[](JobSettings& s) { s.var_time_size = -5; }, "\"-5\""},
+        {[](JobSettings& s) { s.var_time_color = u"red"_s; }, "\"red\""},
+        {[](JobSettings& s) { s.var_time_outline = u"#GGGGGG"_s; }, "#GGGGGG"},
+        {[](JobSettings& s) { s.var_time_scale = 1e308; }, "1e+308"},
+        {[](JobSettings& s) { s.var_time_opacity = -0.5; }, "\"-0.5\""},
+        {[](JobSettings& s) { s.var_time_outline_w = 99; }, "\"99\""},
+        {[](JobSettings& s) { s.var_time_x = -1; }, "\"-1\""},
     };
-    for (const auto& [member, text] : bad) {
+    for (const auto& [write, shown] : bad) {
         JobSettings settings;
-        settings.*member = text;
+        write(settings);
         try {
             read_stamp_style(settings);
-            ADD_FAILURE() << "read " << text.toStdString();
+            ADD_FAILURE() << "read " << shown;
         } catch (const SettingReadError& e) {
-            EXPECT_THAT(e.what(), testing::HasSubstr(text.toStdString()));
+            EXPECT_THAT(e.what(), testing::HasSubstr(shown));
         }
     }
     JobSettings settings;
     settings.var_time_color = u"#00ff7f"_s;
-    settings.var_time_scale = u"5"_s;
+    settings.var_time_scale = 5;
     const StampStyle style = read_stamp_style(settings);
     EXPECT_EQ(style.color, u"#00ff7f"_s);
     EXPECT_EQ(style.scale, 5.0);

@@ -80,7 +80,7 @@ TEST(WrittenText, NumbersReadBackExactly) {
 }
 
 TEST(SettingVar, EveryWriteCallsEveryListenerAlsoWithoutChange) {
-    SettingVar var(u"var_custom_text"_s, SettingKind::Text, QString());
+    SettingVar var(u"var_custom_text"_s, text_type(), QString());
     int first = 0;
     int second = 0;
     var.add_listener([&] { ++first; });
@@ -92,13 +92,85 @@ TEST(SettingVar, EveryWriteCallsEveryListenerAlsoWithoutChange) {
     EXPECT_EQ(var.text(), u"CA"_s);
 }
 
-TEST(SettingVar, WritingNeverChecksAndAFailedReadKeepsTheText) {
-    SettingVar size(u"var_time_size"_s, SettingKind::Integer, int_text(32));
-    size.set(u"12.7"_s);
-    EXPECT_EQ(size.get_int(), 12);
-    size.set(u"big"_s);
-    EXPECT_THROW(size.get_int(), SettingReadError);
-    EXPECT_EQ(size.text(), u"big"_s);
+// The listener's state is small enough to live inside its std::function: were the listeners
+// moved as one is added, the running one would read it from freed memory (AddressSanitizer).
+TEST(SettingVar, AListenerMayAddListenersWhileItIsCalled) {
+    struct Counts {
+        SettingVar* var = nullptr;
+        int calls = 0;
+        int added_calls = 0;
+    };
+    SettingVar var(u"var_custom_text"_s, text_type(), QString());
+    Counts counts{&var};
+    var.add_listener([at = &counts] {
+        for (int i = 0; i < 40; ++i)
+            at->var->add_listener([at] { ++at->added_calls; });
+        ++at->calls;
+    });
+    var.set(u"A"_s);
+    // Those added during a write run from the next one.
+    EXPECT_EQ(counts.calls, 1);
+    EXPECT_EQ(counts.added_calls, 0);
+    var.set(u"B"_s);
+    EXPECT_EQ(counts.calls, 2);
+    EXPECT_EQ(counts.added_calls, 40);
+}
+
+struct RefusedCase {
+    const char* key;
+    QString text;
+    QString problem;
+};
+
+TEST(SettingVar, AWriteOutsideItsTypeIsRefusedAndChangesNothing) {
+    const RefusedCase cases[] = {
+        {"time_size", u"big"_s, u"需要 8 到 512 之间的整数，但得到 \"big\""_s},
+        {"time_size", u"513"_s, u"需要 8 到 512 之间的整数，但得到 \"513\""_s},
+        {"time_scale", u"0"_s, u"需要 0.1 到 5 之间的数字，但得到 \"0\""_s},
+        {"weekday", u"maybe"_s, u"需要布尔值，但得到 \"maybe\""_s},
+        {"time_color", u"red"_s, u"需要 #RRGGBB 形式的颜色（如 #FFFFFF），但得到 \"red\""_s},
+        {"weekday_pos", u"上方"_s, u"无效的选项 \"上方\"，可选：左侧、右侧"_s},
+    };
+    for (const RefusedCase& c : cases) {
+        Settings settings;
+        const SettingRow* row = setting_row_by_key(QString::fromLatin1(c.key));
+        ASSERT_NE(row, nullptr) << c.key;
+        SettingVar& var = settings.*row->var;
+        const SettingValue before = var.value();
+        int writes = 0;
+        var.add_listener([&] { ++writes; });
+        try {
+            var.set(c.text);
+            ADD_FAILURE() << c.key << " took " << c.text.toStdString();
+        } catch (const SettingReadError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.problem);
+        }
+        EXPECT_EQ(var.value(), before) << c.key;
+        EXPECT_EQ(writes, 0) << c.key;
+    }
+    Settings settings;
+    EXPECT_THROW(settings.var_time_size.set_int(7), SettingReadError);
+    EXPECT_THROW(settings.var_time_opacity.set_real(1.5), SettingReadError);
+    EXPECT_EQ(settings.var_time_size.get_int(), 32);
+    EXPECT_DOUBLE_EQ(settings.var_time_opacity.get_real(), 1.0);
+}
+
+TEST(SettingVar, TextsAreReadAsTheType) {
+    Settings settings;
+    settings.var_time_size.set(u" 12.7 "_s);
+    EXPECT_EQ(settings.var_time_size.get_int(), 12);
+    EXPECT_EQ(settings.var_time_size.text(), u"12"_s);
+    settings.var_weekday.set(u"off"_s);
+    EXPECT_FALSE(settings.var_weekday.get_bool());
+    settings.var_time_scale.set(u"2"_s);
+    EXPECT_EQ(settings.var_time_scale.text(), u"2.0"_s);
+    settings.var_output_mode.set(u"soft"_s);
+    EXPECT_EQ(settings.var_output_mode.text(), u"内封 MKV（ASS）"_s);
+    // A colour and a free text stay as typed.
+    settings.var_time_color.set(u" ff8000 "_s);
+    EXPECT_EQ(settings.var_time_color.text(), u" ff8000 "_s);
+    settings.var_time_font.set(u"A,B"_s);
+    EXPECT_EQ(settings.var_time_font.text(), u"A,B"_s);
 }
 
 TEST(Settings, AllSettingsInCreationOrder) {
@@ -193,7 +265,9 @@ TEST(Settings, SnapshotIsAPlainCopy) {
     const JobSettings job = s.snapshot();
     s.var_custom_text.set(u"changed"_s);
     EXPECT_EQ(job.var_custom_text, u"CAM-01"_s);
-    EXPECT_EQ(job.var_time_size, u"32"_s);
+    EXPECT_EQ(job.var_time_size, 32);
+    EXPECT_EQ(job.var_output_mode, OutputMode::BurnIn);
+    EXPECT_TRUE(job.var_weekday);
     EXPECT_EQ(job.var_start, s.var_start.text());
 }
 

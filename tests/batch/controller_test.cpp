@@ -35,10 +35,10 @@ protected:
     Flag stop;
 
     void SetUp() override {
-        source.settings.var_output_mode = choice_label(OutputMode::SoftSubtitle);
-        source.settings.var_mode = choice_label(ChainMode::FixedStart);
+        source.settings.var_output_mode = OutputMode::SoftSubtitle;
+        source.settings.var_mode = ChainMode::FixedStart;
         source.settings.var_fmt = u"%Y-%m-%d %H:%M:%S"_s;
-        source.settings.var_weekday = bool_text(false);
+        source.settings.var_weekday = false;
         QDir().mkpath(at(u"out"_s));
         QDir().mkpath(at(u"tmp"_s));
     }
@@ -117,17 +117,16 @@ QString first_event_text(const QString& mkv) {
 }
 
 TEST(WorkerCount, FollowsTheSettingWithinLimits) {
-    EXPECT_EQ(worker_count(u"4"_s, 2), 2);
-    EXPECT_EQ(worker_count(u"4"_s, 10), 4);
-    EXPECT_EQ(worker_count(u"0"_s, 5), 1);
-    EXPECT_EQ(worker_count(u"-3"_s, 5), 1);
-    EXPECT_EQ(worker_count(u"many"_s, 5), 1);
-    EXPECT_EQ(worker_count(u"12"_s, 20), 8);
-    EXPECT_EQ(worker_count(u"2.9"_s, 20), 2);
+    EXPECT_EQ(worker_count(4, 2), 2);
+    EXPECT_EQ(worker_count(4, 10), 4);
+    EXPECT_EQ(worker_count(0, 5), 1);
+    EXPECT_EQ(worker_count(-3, 5), 1);
+    EXPECT_EQ(worker_count(12, 20), 8);
+    EXPECT_EQ(worker_count(2, 0), 1);
 }
 
 TEST_F(Controller, CompleteRunAnnouncesCountsAndFinishes) {
-    source.settings.var_parallel = u"8"_s;
+    source.settings.var_parallel = 8;
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
     const auto messages = run(files);
     ASSERT_FALSE(messages.empty());
@@ -148,7 +147,7 @@ TEST_F(Controller, TellsEveryFilesLength) {
     const QStringList files{clip(u"a.mp4"_s, 1), clip(u"b.mp4"_s, 2), clip(u"c.mp4"_s, 3)};
     for (const ChainMode mode : {ChainMode::FixedStart, ChainMode::Chain}) {
         SCOPED_TRACE(choice_label(mode).toStdString());
-        source.settings.var_mode = choice_label(mode);
+        source.settings.var_mode = mode;
         const auto messages = run(files, [](RunInputs& in) {
             in.picked = {1, 2};
             in.durations_s = {1.0, 2.0}; // the third is unread
@@ -171,8 +170,8 @@ TEST_F(Controller, TellsEveryFilesLength) {
 }
 
 TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
-    source.settings.var_mode = choice_label(ChainMode::Chain);
-    source.settings.var_parallel = u"2"_s;
+    source.settings.var_mode = ChainMode::Chain;
+    source.settings.var_parallel = 2;
     const QStringList files{clip(u"a.mp4"_s, 2), clip(u"b.mp4"_s, 1), clip(u"c.mp4"_s, 1)};
     const auto messages = run(files);
     EXPECT_EQ(event_name(messages.front()), "RunAnnouncement");
@@ -185,7 +184,7 @@ TEST_F(Controller, ChainModeProbesAndChainsTheStarts) {
 // The first file of a chain starts before the last one is read: the reading of the last file
 // waits until the first is done, which would never come if the run read every file first.
 TEST_F(Controller, ChainStartsTheFirstFileBeforeTheLastIsProbed) {
-    source.settings.var_mode = choice_label(ChainMode::Chain);
+    source.settings.var_mode = ChainMode::Chain;
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
     std::promise<void> first_done;
     std::future<void> first_done_seen = first_done.get_future();
@@ -214,7 +213,7 @@ TEST_F(Controller, ChainStartsTheFirstFileBeforeTheLastIsProbed) {
 }
 
 TEST_F(Controller, ChainCountsAClockFromItsFirstPicture) {
-    source.settings.var_mode = choice_label(ChainMode::Chain);
+    source.settings.var_mode = ChainMode::Chain;
     // 4 s of sound, the picture from 1.72 s on: its clock runs 2.28 s.
     const QString late = at(u"src/late.mkv"_s);
     QDir().mkpath(at(u"src"_s));
@@ -230,8 +229,8 @@ TEST_F(Controller, ChainCountsAClockFromItsFirstPicture) {
 }
 
 TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
-    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
-    source.settings.var_parallel = u"2"_s;
+    source.settings.var_output_mode = OutputMode::BurnIn;
+    source.settings.var_parallel = 2;
     const QString slow = slow_clip(u"1 slow.mp4"_s, 30);
     test::write_file(at(u"src/2 broken.mp4"_s), QByteArray(2048, 'x'));
     const QStringList files{slow, at(u"src/2 broken.mp4"_s), clip(u"3.mp4"_s), clip(u"4.mp4"_s),
@@ -262,9 +261,9 @@ TEST_F(Controller, FailureStopsNewFilesWhileRunningOnesFinish) {
 // With 出错后继续 a broken file fails alone: every other file is written, and the run still ends
 // with failures.
 TEST_F(Controller, KeepingOnAfterAFailureProcessesTheOtherFiles) {
-    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
-    source.settings.var_parallel = u"1"_s;
-    source.settings.var_continue_on_error = bool_text(true);
+    source.settings.var_output_mode = OutputMode::BurnIn;
+    source.settings.var_parallel = 1;
+    source.settings.var_continue_on_error = true;
     test::write_file(at(u"src/2 broken.mp4"_s), QByteArray(2048, 'x'));
     const QStringList files{clip(u"1.mp4"_s), at(u"src/2 broken.mp4"_s), clip(u"3.mp4"_s)};
     const auto messages = run(files);
@@ -280,7 +279,7 @@ TEST_F(Controller, KeepingOnAfterAFailureProcessesTheOtherFiles) {
 // An output name taken when the file is done (by another run into the folder, say) stays as it
 // is, and the file fails with a word why; a run that may overwrite replaces it.
 TEST_F(Controller, AnOutputNameTakenMeanwhileIsNeverReplacedUnasked) {
-    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
+    source.settings.var_output_mode = OutputMode::BurnIn;
     const QStringList files{clip(u"a.mp4"_s)};
     test::write_file(at(u"out/a.mp4"_s), "the other run's output");
     const auto refused = run(files);
@@ -301,8 +300,8 @@ TEST_F(Controller, AnOutputNameTakenMeanwhileIsNeverReplacedUnasked) {
 // A name that is not UTF-8 (GBK, from a Windows archive) is processed, not dropped: its output
 // is named as the list shows it, with replacement characters.
 TEST_F(Controller, NamesThatAreNotUtf8AreProcessed) {
-    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
-    source.settings.var_keep_structure = bool_text(true);
+    source.settings.var_output_mode = OutputMode::BurnIn;
+    source.settings.var_keep_structure = true;
     const QString made = clip(u"plain.mp4"_s);
     const QByteArray gbk = QByteArray("\xc6\xac\xb6\xce"); // "片段" in GBK
     const QString raw_folder = at(u"src/"_s) + decode_file_name(gbk);
@@ -324,8 +323,8 @@ TEST_F(Controller, NamesThatAreNotUtf8AreProcessed) {
 }
 
 TEST_F(Controller, CancelEndsWithCanceledOnly) {
-    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
-    source.settings.var_parallel = u"1"_s;
+    source.settings.var_output_mode = OutputMode::BurnIn;
+    source.settings.var_parallel = 1;
     const QStringList files{slow_clip(u"long.mp4"_s, 60), clip(u"next.mp4"_s)};
     BatchController controller(services());
     controller.start(inputs(files));
@@ -349,14 +348,14 @@ TEST_F(Controller, CancelEndsWithCanceledOnly) {
 // A TXT list without a time for every file is no run: the files past its end are never
 // skipped in silence.
 TEST_F(Controller, TxtModeWithoutTimesIsRefused) {
-    source.settings.var_mode = choice_label(ChainMode::TxtList);
+    source.settings.var_mode = ChainMode::TxtList;
     const auto messages = run({at(u"src/never-read.mp4"_s)});
     ASSERT_EQ(kinds_except_file(messages), (std::vector<std::string>{"RunError"}));
     EXPECT_EQ(std::get<RunError>(messages[0]).text, u"TXT 只有 0 个时间，但有 1 个视频。"_s);
 }
 
 TEST_F(Controller, TxtModeProcessesOnlyThePickedFiles) {
-    source.settings.var_mode = choice_label(ChainMode::TxtList);
+    source.settings.var_mode = ChainMode::TxtList;
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
     const auto messages = run(files, [](RunInputs& in) {
         in.txt_instants = {dtparse(u"2023-01-02 03:04:05"_s), dtparse(u"2023-01-02 04:00:00"_s)};
@@ -368,7 +367,7 @@ TEST_F(Controller, TxtModeProcessesOnlyThePickedFiles) {
 }
 
 TEST_F(Controller, AStartPastTheCalendarFailsItsFile) {
-    source.settings.var_mode = choice_label(ChainMode::Chain);
+    source.settings.var_mode = ChainMode::Chain;
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s)};
     const auto messages = run(files, [](RunInputs& in) {
         in.base = dtparse(u"9999-12-31 23:58:00"_s); // the second start leaves the calendar
@@ -387,7 +386,7 @@ TEST_F(Controller, AStartPastTheCalendarFailsItsFile) {
 }
 
 TEST_F(Controller, RefusesANewRunWhileTheLastOneWorks) {
-    source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
+    source.settings.var_output_mode = OutputMode::BurnIn;
     BatchController controller(services());
     controller.start(inputs({slow_clip(u"long.mp4"_s, 60)}));
     EXPECT_TRUE(controller.busy());
@@ -403,7 +402,7 @@ TEST_F(Controller, RefusesANewRunWhileTheLastOneWorks) {
 // Two runs at once, as from two terminals: each keeps its own subtitle files, and neither leaves
 // a folder behind.
 TEST_F(Controller, TwoRunsAtOnceKeepTheirOwnClocks) {
-    source.settings.var_parallel = u"2"_s;
+    source.settings.var_parallel = 2;
     const QStringList files{clip(u"a.mp4"_s), clip(u"b.mp4"_s), clip(u"c.mp4"_s)};
     test::FixedSource other_source;
     other_source.settings = source.settings;
@@ -439,7 +438,7 @@ class SmallMachine : public Controller {
 protected:
     void SetUp() override {
         Controller::SetUp();
-        source.settings.var_output_mode = choice_label(OutputMode::BurnIn);
+        source.settings.var_output_mode = OutputMode::BurnIn;
     }
     BatchServices small_services() {
         BatchServices small = services();
@@ -470,7 +469,7 @@ TEST_F(SmallMachine, AFileTooLargeForItsShareIsRefusedByNameAndTheOthersRun) {
     EXPECT_TRUE(QFileInfo::exists(at(u"out/small.mp4"_s)));
 
     // A larger share takes it.
-    source.settings.var_memory_share_percent = u"50"_s;
+    source.settings.var_memory_share_percent = 50;
     QFile::remove(at(u"out/small.mp4"_s));
     EXPECT_EQ(kinds_except_file(run_small({large})).back(), "RunDone");
     EXPECT_TRUE(QFileInfo::exists(at(u"out/large.mp4"_s)));
@@ -480,8 +479,8 @@ TEST_F(SmallMachine, AFileTooLargeForItsShareIsRefusedByNameAndTheOthersRun) {
 // burn-ins (each about 121 MB, within its share of 40%). Each burn-in's ffmpeg notes how many run
 // beside it, and waits a little for a second one, so that two that may run together do.
 TEST_F(SmallMachine, NoMoreFilesRunAtOnceThanTheirMemoryAllows) {
-    source.settings.var_parallel = u"4"_s;
-    source.settings.var_memory_share_percent = u"40"_s;
+    source.settings.var_parallel = 4;
+    source.settings.var_memory_share_percent = 40;
     const QString running = at(u"running"_s);
     const QString log = at(u"counts.log"_s);
     QDir().mkpath(running);

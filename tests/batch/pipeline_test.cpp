@@ -87,11 +87,11 @@ protected:
 
     void SetUp() override {
         source.settings.var_start = u"2024-05-13 08:30:00"_s;
-        source.settings.var_weekday = bool_text(false);
+        source.settings.var_weekday = false;
         source.settings.var_fmt = u"%H:%M:%S"_s;
-        source.settings.var_time_size = u"40"_s;
+        source.settings.var_time_size = 40;
         // The stamp at its custom place (50, 50), where the checks of the pictures look.
-        source.settings.pos_time = choice_label(PositionPreset::Custom);
+        source.settings.pos_time = PositionPreset::Custom;
         QDir().mkpath(at(u"out"_s));
     }
 
@@ -125,7 +125,7 @@ protected:
                             context(all));
     }
 
-    void set_mode(OutputMode mode) { source.settings.var_output_mode = choice_label(mode); }
+    void set_mode(OutputMode mode) { source.settings.var_output_mode = mode; }
 
     // An ffmpeg that cannot write Matroska (every mux fails, a burn-in into MP4 works) and notes
     // each of its runs in `log`.
@@ -216,7 +216,7 @@ class BurnIn : public Pipeline, public testing::WithParamInterface<BurnCase> {};
 TEST_P(BurnIn, DrawsTheStampIntoThePicture) {
     const BurnCase& c = GetParam();
     set_mode(OutputMode::BurnIn);
-    source.settings.var_keep_ext = bool_text(c.keep_ext);
+    source.settings.var_keep_ext = c.keep_ext;
     const QString src = make(c.source);
     const FileResult result = process(src);
     ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
@@ -273,7 +273,7 @@ TEST_F(Pipeline, KeepStructureMirrorsTheSourceFolders) {
     EXPECT_EQ(process(b, 2, {a, b}).outcome, FileOutcome::Succeeded);
     EXPECT_TRUE(QFileInfo::exists(at(u"out/a/cam.mkv"_s)));
     EXPECT_TRUE(QFileInfo::exists(at(u"out/b/screen.mkv"_s)));
-    source.settings.var_keep_structure = bool_text(false);
+    source.settings.var_keep_structure = false;
     EXPECT_EQ(process(a, 1, {a, b}).outcome, FileOutcome::Succeeded);
     EXPECT_TRUE(QFileInfo::exists(at(u"out/cam.mkv"_s)));
 }
@@ -352,10 +352,10 @@ TEST_F(Pipeline, AnUnreadableFontIsNamedOnceWhenAnotherBurnsTheStamp) {
 }
 
 TEST_F(Pipeline, BadNumberFailsTheFileWithTheReason) {
-    source.settings.var_time_size = u"big"_s;
+    source.settings.var_time_size = 9000;
     const FileResult result = process(make(mp4_silent));
     EXPECT_EQ(result.outcome, FileOutcome::Failed);
-    EXPECT_THAT(result.error.toStdString(), testing::HasSubstr("big"));
+    EXPECT_THAT(result.error.toStdString(), testing::HasSubstr("9000"));
 }
 
 TEST_F(Pipeline, StopInTheMiddleOfAnEncodeLeavesNothingBehind) {
@@ -688,8 +688,8 @@ TEST_F(Pipeline, APhoneVideoOnItsSideIsStampedUpright) {
                                 u"rotate=90"_s, phone}),
               QString());
     // Low in the upright 240x320 picture: below the bottom of the picture as stored.
-    source.settings.var_time_x = u"20"_s;
-    source.settings.var_time_y = u"250"_s;
+    source.settings.var_time_x = 20;
+    source.settings.var_time_y = 250;
     const int rotation = probe_media(u"ffprobe"_s, phone).rotation_deg;
     ASSERT_NE(rotation, 0);
     for (const OutputMode mode : {OutputMode::BurnIn, OutputMode::SoftSubtitle}) {
@@ -996,7 +996,7 @@ protected:
     void SetUp() override {
         Pipeline::SetUp();
         set_mode(OutputMode::SoftSubtitle);
-        source.settings.var_weekday = bool_text(true);
+        source.settings.var_weekday = true;
     }
     void choose_font(const QString& display, const QString& file) {
         source.fonts = {{u"系统默认"_s, QString()}, {display, file}};
@@ -1008,7 +1008,7 @@ TEST_F(FontAttachmentRun, TheMkvCarriesTheFontCutToTheStamp) {
     choose_font(u"wqy-microhei"_s, QString::fromUtf8(test::WQY_MICROHEI));
     const QString first = make(mp4_silent, u"a"_s);
     const QString second = make(mp4_silent, u"b"_s);
-    source.settings.var_keep_structure = bool_text(true);
+    source.settings.var_keep_structure = true;
     for (const auto& [index, file] : {std::pair{1, first}, std::pair{2, second}}) {
         const FileResult result = process(file, index, {first, second});
         ASSERT_EQ(result.outcome, FileOutcome::Succeeded) << result.error.toStdString();
@@ -1073,8 +1073,8 @@ TEST_F(FontAttachmentRun, NoAttachmentWhenSwitchedOffOrRefused) {
             source.settings.var_time_font = u"系统默认"_s;
         else
             choose_font(u"chosen"_s, c.font);
-        source.settings.var_embed_font = bool_text(c.embed);
-        source.settings.var_overwrite = bool_text(true);
+        source.settings.var_embed_font = c.embed;
+        source.settings.var_overwrite = true;
         // Two files: a refusal is told once per run and font.
         const QString clip = make(mp4_silent);
         for (int index : {1, 2}) {

@@ -70,14 +70,17 @@ TEST_F(RunChecks, RefusesInOrder) {
     }
 }
 
-// The window stores any typed text; a stamp that no subtitle file can hold stops the run before
-// its first file, with the value named.
+// The window stores any typed font name; a stamp that no subtitle file can hold stops the run
+// before its first file, with the value named.
 TEST_F(RunChecks, RefusesAStampStyleTheSubtitleFileCannotHold) {
-    for (const auto& [member, text] :
-         {std::pair{&JobSettings::var_time_font, u"Evil,300,&H0000FF&"_s},
-          std::pair{&JobSettings::var_time_size, u"9000"_s}}) {
+    const std::pair<void (*)(JobSettings&), QString> cases[] = {
+        {[](JobSettings& s) { s.var_time_font = u"Evil,300,&H0000FF&"_s; },
+         u"Evil,300,&H0000FF&"_s},
+        {[](JobSettings& s) { s.var_time_size = 9000; }, u"9000"_s},
+    };
+    for (const auto& [spoil, text] : cases) {
         JobSettings wrong = settings;
-        wrong.*member = text;
+        spoil(wrong);
         std::swap(settings, wrong);
         EXPECT_THAT(refusal(videos).toStdString(),
                     testing::HasSubstr(u"\""_s.append(text).append(u'"').toStdString()));
@@ -102,7 +105,7 @@ TEST_F(RunChecks, ReadsTheStartAndTheGapOnlyInTheModesThatUseThem) {
           Case{ChainMode::TxtList, QString(), QString()},
           Case{ChainMode::FileTime, QString(), QString()}}) {
         SCOPED_TRACE(choice_label(c.mode).toStdString());
-        settings.var_mode = choice_label(c.mode);
+        settings.var_mode = c.mode;
         settings.var_start = u"tomorrow"_s;
         settings.var_gap = u"00:05:00"_s;
         EXPECT_EQ(refusal(videos), c.start_refusal);
@@ -113,7 +116,7 @@ TEST_F(RunChecks, ReadsTheStartAndTheGapOnlyInTheModesThatUseThem) {
 }
 
 TEST_F(RunChecks, TxtModeNeedsAReadableFile) {
-    settings.var_mode = choice_label(ChainMode::TxtList);
+    settings.var_mode = ChainMode::TxtList;
     for (const QString& txt : {QString(), u"  "_s, at(u"a"_s), at(u"missing.txt"_s)}) {
         settings.var_txt = txt;
         EXPECT_EQ(refusal(videos), u"已选择 TXT 模式，但未提供有效 TXT 文件。"_s);
@@ -137,14 +140,14 @@ TEST_F(RunChecks, OutputFolderThatCannotBeCreatedRefusesTheRun) {
 
 TEST_F(RunChecks, RefusesToOverwriteASource) {
     settings.var_outdir = at(u"a"_s); // the sources' own folder
-    settings.var_output_mode = choice_label(OutputMode::BurnIn);
+    settings.var_output_mode = OutputMode::BurnIn;
     EXPECT_THAT(refusal(videos).toStdString(), testing::HasSubstr("1.mp4"));
-    settings.var_keep_ext = bool_text(false); // 2.mkv -> 2.mp4, 1.mp4 -> 1.mp4: still the source
+    settings.var_keep_ext = false; // 2.mkv -> 2.mp4, 1.mp4 -> 1.mp4: still the source
     EXPECT_THAT(refusal(videos).toStdString(), testing::HasSubstr("覆盖源文件"));
     // Soft subtitles: 2.mkv would mux into itself; 1.mkv beside 1.mp4 overwrites nothing.
-    settings.var_output_mode = choice_label(OutputMode::SoftSubtitle);
+    settings.var_output_mode = OutputMode::SoftSubtitle;
     EXPECT_THAT(refusal({at(u"a/2.mkv"_s)}).toStdString(), testing::HasSubstr("2.mkv"));
-    settings.var_keep_ext = bool_text(true);
+    settings.var_keep_ext = true;
     EXPECT_EQ(refusal({at(u"a/1.mp4"_s)}), QString());
 }
 
@@ -158,21 +161,21 @@ TEST_F(RunChecks, OutputFolderThatCannotBeWrittenRefusesTheRun) {
 
 TEST_F(RunChecks, RefusesTwoFilesWritingOneOutput) {
     test::write_file(at(u"b/1.mp4"_s), "x");
-    settings.var_keep_structure = bool_text(false);
+    settings.var_keep_structure = false;
     const QString text = refusal({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)});
     EXPECT_THAT(text.toStdString(), testing::HasSubstr("a/1.mp4"));
     EXPECT_THAT(text.toStdString(), testing::HasSubstr("b/1.mp4"));
     EXPECT_THAT(refusal({at(u"a/1.mp4"_s), at(u"a/1.mp4"_s)}).toStdString(),
                 testing::HasSubstr("出现了两次"));
-    settings.var_keep_structure = bool_text(true); // mirrored folders keep them apart
+    settings.var_keep_structure = true; // mirrored folders keep them apart
     EXPECT_EQ(refusal({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)}), QString());
 }
 
 TEST_F(RunChecks, TxtModeChecksOnlyTheFilesThatGetATime) {
     test::write_file(at(u"one.txt"_s), "08:00\n");
-    settings.var_mode = choice_label(ChainMode::TxtList);
+    settings.var_mode = ChainMode::TxtList;
     settings.var_txt = at(u"one.txt"_s);
-    settings.var_keep_structure = bool_text(false);
+    settings.var_keep_structure = false;
     test::write_file(at(u"b/1.mp4"_s), "x");
     EXPECT_EQ(refusal({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)}), QString());
 }
@@ -189,7 +192,7 @@ TEST_F(RunChecks, ClockSettingsAreCheckedInEveryMode) {
         {&JobSettings::var_name_pattern, u"{H}{M}{S}"_s},
     };
     for (const ChainMode mode : {ChainMode::Chain, ChainMode::FixedStart, ChainMode::FileTime}) {
-        settings.var_mode = choice_label(mode);
+        settings.var_mode = mode;
         for (const auto& c : bad) {
             JobSettings wrong = settings;
             wrong.*c.var = c.value;
@@ -216,9 +219,9 @@ TEST_F(RunChecks, ClockSettingsAreCheckedInEveryMode) {
 TEST_F(RunChecks, TypedStartsNeedNoTxtTime) {
     test::write_file(at(u"one.txt"_s), "08:00\n");
     test::write_file(at(u"b/1.mp4"_s), "x");
-    settings.var_mode = choice_label(ChainMode::TxtList);
+    settings.var_mode = ChainMode::TxtList;
     settings.var_txt = at(u"one.txt"_s);
-    settings.var_keep_structure = bool_text(false);
+    settings.var_keep_structure = false;
     RunInputs inputs = check_run_inputs({at(u"a/1.mp4"_s), at(u"b/1.mp4"_s)}, settings);
     EXPECT_THROW(check_txt_count(inputs, settings), TxtListShort);
     EXPECT_NO_THROW(check_output_paths(inputs, settings)); // the second gets no time: no output

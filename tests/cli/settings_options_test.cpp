@@ -98,13 +98,18 @@ TEST(SettingsOptions, ChoiceSettingsTakeTheirLabelsOrShortNamesOnly) {
     }
 }
 
-TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
-    QTemporaryDir dir;
+// A preset store whose state folder lies in `dir`.
+PresetStore store_in(const QTemporaryDir& dir) {
     StateLocation location = system_state_location();
     location.getenv = [state = dir.filePath(u"state"_s)](const char* name) {
         return qstrcmp(name, STATE_DIR_VARIABLE) == 0 ? state : QString();
     };
-    const PresetStore store(location);
+    return PresetStore(location);
+}
+
+TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
+    QTemporaryDir dir;
+    const PresetStore store = store_in(dir);
     Settings stored;
     stored.var_fmt.set(u"%H"_s);
     stored.var_custom_text.set(u"店"_s);
@@ -125,6 +130,24 @@ TEST(SettingsOptions, AppliesPresetsFirstInTheirOrderThenTheSetOptions) {
         EXPECT_THROW(cli::take_settings_options(rest, settings, store), cli::UsageError)
             << bad.join(u' ').toStdString();
     }
+}
+
+TEST(SettingsOptions, APresetWithABadValueIsNamedAndChangesNothing) {
+    QTemporaryDir dir;
+    const PresetStore store = store_in(dir);
+    const QString file = dir.filePath(u"bad.json"_s);
+    test::write_file(file, R"({"time": {"fmt": "%M"}, "time_style": {"pos_mode": "中间"}})");
+    Settings settings;
+    QStringList args{u"--preset"_s, file};
+    try {
+        cli::take_settings_options(args, settings, store);
+        FAIL() << "a bad preset was taken";
+    } catch (const cli::UsageError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  u"加载方案失败：time_style.pos_mode 无效的选项 \"中间\"，可选：左上、右上、左下、"
+                  u"右下、居中、自定义"_s);
+    }
+    EXPECT_EQ(settings.var_fmt.text(), u"%Y-%m-%d %H:%M:%S"_s);
 }
 
 // Numbers outside their range and colours of another form are refused with the allowed values

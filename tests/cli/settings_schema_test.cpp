@@ -39,14 +39,14 @@ struct Sample {
 };
 
 Sample sample_of(const SettingRow& row) {
-    if (row.choice) {
-        const QStringList labels = row.choice->labels();
+    switch (row.type.kind) {
+    case SettingKind::Choice: {
+        const QStringList labels = row.type.choice->labels();
         const QString label = labels[labels.first() == row.default_text() ? 1 : 0];
         return {label, label};
     }
-    if (is_colour_setting(row))
+    case SettingKind::Colour:
         return {u"#12AB34"_s, u"#12AB34"_s};
-    switch (row.kind) {
     case SettingKind::Boolean:
         return read_bool(row.default_text()) ? Sample{u"0"_s, u"false"_s}
                                              : Sample{u"1"_s, u"true"_s};
@@ -85,7 +85,8 @@ TEST_P(SettingsTable, DefaultKindAndNamesMatchTheSettings) {
     EXPECT_EQ(var.name(), member_of(row));
     ASSERT_NE(setting_row(var), nullptr);
     EXPECT_STREQ(setting_row(var)->member, row.member);
-    EXPECT_EQ(var.kind(), row.kind);
+    EXPECT_EQ(var.kind(), row.type.kind);
+    EXPECT_EQ(var.type().choice, row.type.choice);
     // The public name is the member name without "var_", as the command line always took it.
     EXPECT_EQ(QString::fromLatin1(row.key), member_of(row).remove(QRegularExpression(u"^var_"_s)));
     EXPECT_EQ(cli::option_name(var), QString::fromLatin1(row.key));
@@ -93,10 +94,13 @@ TEST_P(SettingsTable, DefaultKindAndNamesMatchTheSettings) {
     EXPECT_STREQ(setting_row_by_key(QString::fromLatin1(row.key))->member, row.member);
     if (!row.starts_now) {
         EXPECT_EQ(var.text(), row.default_text());
-        EXPECT_EQ(JobSettings().*row.job, row.default_text());
+        EXPECT_EQ(var.value(), row.default_value());
+        Settings from_job;
+        from_job.assign(JobSettings());
+        EXPECT_EQ((from_job.*row.var).value(), row.default_value());
     }
-    if (row.choice) {
-        EXPECT_TRUE(row.choice->labels().contains(var.text()));
+    if (row.type.choice) {
+        EXPECT_TRUE(row.type.choice->labels().contains(var.text()));
     }
 }
 
@@ -108,7 +112,9 @@ TEST_P(SettingsTable, RoundTripsThroughTheCommandLine) {
     cli::take_settings_options(args, settings);
     EXPECT_TRUE(args.isEmpty());
     EXPECT_EQ((settings.*row.var).text(), sample.text);
-    EXPECT_EQ(settings.snapshot().*row.job, sample.text);
+    Settings from_job;
+    from_job.assign(settings.snapshot());
+    EXPECT_EQ((from_job.*row.var).text(), sample.text);
 }
 
 TEST_P(SettingsTable, RoundTripsThroughAPresetWhereThePresetStoresIt) {
@@ -155,7 +161,7 @@ TEST(SettingsTable, KeysAndPresetPlacesAreUnique) {
 
 TEST(SettingsTable, AChoiceThatIsNoneOfTheLabelsIsRefusedNamingThem) {
     for (const SettingRow& row : setting_rows()) {
-        if (!row.choice)
+        if (!row.type.choice)
             continue;
         Settings settings;
         QStringList args{u"--set"_s, QString::fromLatin1(row.key) + u"=无此项"_s};
@@ -164,7 +170,7 @@ TEST(SettingsTable, AChoiceThatIsNoneOfTheLabelsIsRefusedNamingThem) {
             ADD_FAILURE() << row.key;
         } catch (const cli::UsageError& e) {
             const QString message = QString::fromUtf8(e.what());
-            for (const QString& label : row.choice->labels())
+            for (const QString& label : row.type.choice->labels())
                 EXPECT_TRUE(message.contains(label)) << message.toStdString();
         }
         EXPECT_EQ((settings.*row.var).text(), row.default_text());
@@ -235,16 +241,16 @@ TEST(ChoiceVar, ReadsAndWritesTheChoiceAsItsLabel) {
     EXPECT_EQ(pos.get(), PositionPreset::Centre);
     EXPECT_EQ(writes, 1);
 
-    settings.pos_time.set(u"中间"_s);
-    EXPECT_EQ(pos.get(), std::nullopt);
-    EXPECT_EQ(pos.value_or(PositionPreset::Custom), PositionPreset::Custom);
+    // A label that is none of the choices is refused at the write.
     try {
-        (void)pos.value();
-        FAIL() << "an unknown label must not read";
+        settings.pos_time.set(u"中间"_s);
+        FAIL() << "an unknown label must not be taken";
     } catch (const SettingReadError& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
                   u"无效的选项 \"中间\"，可选：左上、右上、左下、右下、居中、自定义"_s);
     }
+    EXPECT_EQ(pos.value(), PositionPreset::Centre);
+    EXPECT_EQ(writes, 1);
 }
 
 TEST(ChoiceVar, RefusesASettingOfAnotherType) {

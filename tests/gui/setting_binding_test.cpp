@@ -48,9 +48,10 @@ TEST(ChoiceRadios, AClickWritesTheChoiceAndTheSettingChecksItsButton) {
     EXPECT_TRUE(burn->isChecked());
     EXPECT_FALSE(soft->isChecked());
 
-    settings.var_output_mode.set(u"MKV"_s); // none of the labels: no button
+    // None of the labels: refused, the button stays.
+    EXPECT_THROW(settings.var_output_mode.set(u"MKV"_s), SettingReadError);
     EXPECT_FALSE(soft->isChecked());
-    EXPECT_FALSE(burn->isChecked());
+    EXPECT_TRUE(burn->isChecked());
 }
 
 TEST(ChoiceCombo, OffersTheLabelsWritesTheChosenOneAndFollowsTheSetting) {
@@ -68,8 +69,8 @@ TEST(ChoiceCombo, OffersTheLabelsWritesTheChosenOneAndFollowsTheSetting) {
 
     pos.set(PositionPreset::TopLeft);
     EXPECT_EQ(combo->currentIndex(), 0);
-    settings.pos_time.set(u"中间"_s);
-    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_THROW(settings.pos_time.set(u"中间"_s), SettingReadError);
+    EXPECT_EQ(combo->currentIndex(), 0);
 }
 
 TEST(StampPanel, ChoiceControlsShowTheLabelsAndWriteTheChoices) {

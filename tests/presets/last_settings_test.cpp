@@ -144,12 +144,12 @@ TEST(SessionRecord, AChoiceGivenByItsAliasIsStoredAsItsLabel) {
     EXPECT_EQ(settings.var_mode.text(), choice_label(ChainMode::FixedStart));
 }
 
-TEST(SessionRecord, TextTypedIntoANumberIsKeptAndNamedWhenReadBack) {
+// Earlier versions kept a text typed into a number as it was.
+TEST(SessionRecord, ANumberStoredAsATextThatDoesNotReadIsNamedAndLeftOut) {
     Settings typed;
-    typed.var_time_size.set(u"4o"_s);
-    const json record = collect_param_config(typed, u"x"_s, RecordScope::Session);
-    EXPECT_EQ(record["time_style"]["size"], "4o");
-    EXPECT_THROW(collect_param_config(typed, u"x"_s), SettingReadError) << "presets refuse it";
+    EXPECT_THROW(typed.var_time_size.set(u"4o"_s), SettingReadError);
+    json record = collect_param_config(typed, u"x"_s, RecordScope::Session);
+    record["time_style"]["size"] = "4o";
     Settings settings;
     EXPECT_EQ(apply_session_record(record, settings),
               QStringList({u"time_style.size 需要整数，但得到 \"4o\""_s}));

@@ -113,23 +113,6 @@ TEST(CollectParamConfig, StampsTheLocalTimeAndReadsNumbersAsTheirKind) {
                     .hasMatch());
 }
 
-TEST(CollectParamConfig, FailsOnANumberSettingThatHoldsNoNumber) {
-    for (SettingVar Settings::*member :
-         {&Settings::var_time_size, &Settings::var_time_opacity, &Settings::var_custom_density}) {
-        Settings settings;
-        (settings.*member).set(u"abc"_s);
-        EXPECT_THROW(collect_param_config(settings), SettingReadError);
-    }
-    Settings settings;
-    settings.var_time_size.set(QString());
-    try {
-        collect_param_config(settings);
-        FAIL();
-    } catch (const SettingReadError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), u"time_style.size 需要整数，但得到 \"\""_s);
-    }
-}
-
 TEST(ApplyParamConfig, ARecordReadBackGivesTheSameSettings) {
     Settings source;
     source.var_custom_text.set(u"第一行\n\"引号\" 与 \\反斜杠\\\t"_s);
@@ -333,23 +316,59 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.label);
     });
 
-TEST(ApplyParamConfig, StopsAtTheFirstBadValueKeepingEarlierWrites) {
+struct BadRecordCase {
+    const char* label;
+    const char* record;
+    QString problem;
+    friend void PrintTo(const BadRecordCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class BadRecord : public testing::TestWithParam<BadRecordCase> {};
+
+// Every value is read and checked before the first is written: a preset that cannot be applied
+// in full leaves every setting as it was, its listeners unrun.
+TEST_P(BadRecord, ChangesNothingAndNamesTheValue) {
+    const BadRecordCase& c = GetParam();
     Settings settings;
-    EXPECT_EQ(apply_failure(parse(R"({"time_style": {"pos_mode": "左上", "x": null, "y": 7}})"),
-                            settings),
-              u"time_style.x 需要整数，但得到 null"_s);
-    EXPECT_EQ(settings.pos_time.text(), u"左上"_s);
-    EXPECT_EQ(settings.var_time_y.text(), u"50"_s);
+    settings.var_fmt.set(u"%H"_s);
+    const json before = collect_param_config(settings, u"x"_s, RecordScope::Session);
+    WriteLog log(settings);
+    EXPECT_EQ(apply_failure(parse(c.record), settings), c.problem);
+    EXPECT_EQ(log.total(), 0);
+    EXPECT_EQ(collect_param_config(settings, u"x"_s, RecordScope::Session), before);
 }
 
-TEST(ApplyParamConfig, ASectionThatIsNoObjectFailsAtItsFirstKey) {
+INSTANTIATE_TEST_SUITE_P(
+    All, BadRecord,
+    testing::Values(
+        BadRecordCase{
+            "number_after_good_values",
+            R"({"mode": "固定起点", "time_style": {"pos_mode": "左上", "x": null, "y": 7}})",
+            u"time_style.x 需要整数，但得到 null"_s},
+        BadRecordCase{"last_value_out_of_range",
+                      R"({"mode": "固定起点", "time": {"fmt": "%M"}, "custom": {"density": 11}})",
+                      u"custom.density 需要 0 到 10 之间的整数，但得到 \"11\""_s},
+        BadRecordCase{"choice_of_no_label", R"({"gap": "00:00:01", "mode": "随便"})",
+                      u"mode 无效的选项 \"随便\"，可选：链式顺延、固定起点、TXT 指定、文件时间"_s},
+        BadRecordCase{
+            "colour", R"({"time": {"fmt": "%M"}, "time_style": {"outline": "red"}})",
+            u"time_style.outline 需要 #RRGGBB 形式的颜色（如 #FFFFFF），但得到 \"red\""_s},
+        BadRecordCase{"font_name", R"({"mode": "固定起点", "time_style": {"font": "A,B"}})",
+                      u"time_style.font 字体名称不能含有逗号或换行等控制字符（字幕样式的各项以逗号"
+                      u"分隔），但得到 \"A,B\""_s},
+        BadRecordCase{"section_no_object",
+                      R"({"mode": "固定起点", "start": "2020-01-01 00:00:00", "gap": "00:00:01",
+                          "time": "动态时间"})",
+                      u"time 需要 JSON 对象，但得到 \"动态时间\""_s}),
+    [](const testing::TestParamInfo<BadRecordCase>& info) {
+        return std::string(info.param.label);
+    });
+
+TEST(ApplyParamConfig, AChoiceMayBeGivenByItsAlias) {
     Settings settings;
-    EXPECT_EQ(apply_failure(parse(R"({"mode": "固定起点", "start": "2020-01-01 00:00:00",
-                                       "gap": "00:00:01", "time": "动态时间"})"),
-                            settings),
-              u"time 需要 JSON 对象，但得到 \"动态时间\""_s);
-    EXPECT_EQ(settings.var_gap.text(), u"00:00:01"_s);
-    EXPECT_EQ(settings.var_time_kind.text(), u"动态时间"_s);
+    apply_param_config(parse(R"({"mode": "fixed", "output_mode": "SOFT"})"), settings);
+    EXPECT_EQ(settings.var_mode.text(), u"固定起点"_s);
+    EXPECT_EQ(settings.var_output_mode.text(), u"内封 MKV（ASS）"_s);
 }
 
 TEST(ApplyParamConfig, EmptySectionsKeepTheirSettings) {
@@ -374,15 +393,6 @@ TEST(ApplyParamConfig, ARecordThatIsNoObjectChangesNothing) {
             << text;
         EXPECT_EQ(log.total(), 0) << text;
     }
-}
-
-TEST(ApplyParamConfig, AnAbsentKeyWhoseSettingHoldsNoNumberFails) {
-    Settings settings;
-    settings.var_time_outline_w.set(u"wide"_s);
-    EXPECT_EQ(apply_failure(parse(R"({"time_style": {"pos_mode": "居中"}})"), settings),
-              u"time_style.outline_w 需要整数，但得到 \"wide\""_s);
-    EXPECT_EQ(settings.pos_time.text(), u"居中"_s);
-    EXPECT_EQ(settings.var_time_outline_w.text(), u"wide"_s);
 }
 
 TEST(ApplyParamConfig, AnIntegerOpacityIsCollectedAsAReal) {

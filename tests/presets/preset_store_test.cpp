@@ -136,22 +136,6 @@ TEST_F(PresetStoreTest, SavingAnExistingNameReplacesItWhole) {
               QStringList{u"夏天.json"_s});
 }
 
-TEST_F(PresetStoreTest, AFailedCollectionLeavesTheOldFileAlone) {
-    test::write_file(preset_file(u"夏天.json"_s), "{\"mode\": \"old\"}");
-    settings.var_time_size.set(u"big"_s);
-    for (const PresetOutcome& outcome :
-         {store.save_as(u"夏天"_s, settings), store.save_overwrite(u"夏天"_s, settings)}) {
-        EXPECT_EQ(outcome.message.box, PresetMessage::Box::Error);
-        EXPECT_EQ(outcome.message.title, u"错误"_s);
-        EXPECT_FALSE(outcome.selection.has_value());
-    }
-    EXPECT_EQ(store.save_as(u"夏天"_s, settings).message.text,
-              u"保存方案失败：time_style.size 需要整数，但得到 \"big\""_s);
-    EXPECT_EQ(store.save_overwrite(u"夏天"_s, settings).message.text,
-              u"覆盖保存失败：time_style.size 需要整数，但得到 \"big\""_s);
-    EXPECT_EQ(test::read_file(preset_file(u"夏天.json"_s)), QByteArray("{\"mode\": \"old\"}"));
-}
-
 TEST_F(PresetStoreTest, AFolderThatCannotBeWrittenGivesTheSaveFailure) {
     // A file where the presets folder belongs makes the folder impossible to create.
     test::write_file(dir.filePath(u"state/presets"_s), "");

@@ -48,7 +48,7 @@ JobSettings stamp_settings() {
     JobSettings s;
     s.var_start = u"2024-05-13 08:30:00"_s;
     s.var_fmt = u"%H:%M:%S"_s;
-    s.var_weekday = u"0"_s;
+    s.var_weekday = false;
     return s;
 }
 
@@ -169,7 +169,7 @@ TEST(PreviewCanvas, PaintsFailuresAndNothingForASmallCanvasOrNoFile) {
     OutputStampPainter painter(font_family_name);
     const Font font = korvel::test::known_font(13);
     JobSettings s = stamp_settings();
-    s.var_time_x = u"left"_s;
+    s.var_time_x = -1;
     const QImage frame = noisy_frame(32, 18);
     const auto first = [&] { return std::optional<QImage>(frame); };
     const PreviewOutcome failed =

@@ -93,15 +93,15 @@ TEST(FontResolutionWithFreeType, RealFileGivesItsFamily) {
 
 TEST(OutputStampStyle, TakesEveryStyleSetting) {
     JobSettings settings;
-    settings.var_time_size = u"48"_s;
+    settings.var_time_size = 48;
     settings.var_time_color = u" #abcdef "_s;
     settings.var_time_outline = u"#102030"_s;
-    settings.var_time_outline_w = u"3"_s;
-    settings.var_time_spacing = u"4"_s;
-    settings.var_time_scale = u"1.25"_s;
-    settings.var_time_opacity = u"0.5"_s;
-    settings.var_time_x = u"100"_s;
-    settings.var_time_y = u"200.9"_s;
+    settings.var_time_outline_w = 3;
+    settings.var_time_spacing = 4;
+    settings.var_time_scale = 1.25;
+    settings.var_time_opacity = 0.5;
+    settings.var_time_x = 100;
+    settings.var_time_y = 200;
     StampStyle style = output_stamp_style(read_stamp_style(settings), u"Noto Sans CJK SC"_s);
     EXPECT_EQ(style.font_choice, u"Noto Sans CJK SC"_s);
     EXPECT_EQ(style.size_px, 48);
@@ -114,15 +114,19 @@ TEST(OutputStampStyle, TakesEveryStyleSetting) {
     EXPECT_EQ(style.x_px, 100);
     EXPECT_EQ(style.y_px, 200);
 
-    settings.var_time_spacing_en = u"1"_s;
+    settings.var_time_spacing_en = true;
     EXPECT_EQ(output_stamp_style(read_stamp_style(settings), QString()).spacing_px, 4);
 }
 
-TEST(OutputStampStyle, NumbersThatAreNoNumbersFail) {
-    for (auto member : {&JobSettings::var_time_size, &JobSettings::var_time_scale,
-                        &JobSettings::var_time_x, &JobSettings::var_time_opacity}) {
+TEST(OutputStampStyle, NumbersOutsideTheirRangesFail) {
+    for (auto member : {&JobSettings::var_time_size, &JobSettings::var_time_x}) {
         JobSettings settings;
-        settings.*member = u"abc"_s;
+        settings.*member = -1;
+        EXPECT_THROW(output_stamp_style(read_stamp_style(settings), QString()), SettingReadError);
+    }
+    for (auto member : {&JobSettings::var_time_scale, &JobSettings::var_time_opacity}) {
+        JobSettings settings;
+        settings.*member = -1.0;
         EXPECT_THROW(output_stamp_style(read_stamp_style(settings), QString()), SettingReadError);
     }
 }

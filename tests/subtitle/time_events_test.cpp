@@ -95,7 +95,7 @@ TEST(TimeEventsClock, LeavingTheCalendarFails) {
 TEST(TimeEventsSettings, TextsComeFromTheStampSettings) {
     JobSettings settings;
     settings.var_custom_text = u"{CAM}"_s;
-    settings.var_custom_enable = u"1"_s;
+    settings.var_custom_enable = true;
     const TimeEventList list = build_time_events(start, 1.2, running, read_text_options(settings));
     ASSERT_EQ(list.events.size(), 2u);
     EXPECT_EQ(list.events[1].text, u"2024-05-13 星期一 08:30:01 {CAM}"_s);

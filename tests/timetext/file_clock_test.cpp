@@ -396,7 +396,7 @@ TEST(ReadClockRules, ReadsEverySetting) {
     settings.var_time_zone = u"America/New_York"_s;
     settings.var_clock_offset = u"-00:00:10"_s;
     settings.var_name_pattern = u"{d}.{m}.{Y}-{H}h{M}"_s;
-    settings.var_creation_time_as = choice_label(CreationTimeAs::LocalEnd);
+    settings.var_creation_time_as = CreationTimeAs::LocalEnd;
     const ClockRules rules = read_clock_rules(settings);
     EXPECT_EQ(rules.zone.id(), QByteArrayLiteral("America/New_York"));
     EXPECT_EQ(rules.offset_us, -10'000'000);
@@ -415,9 +415,6 @@ TEST(ReadClockRules, RefusalsNameTheSetting) {
          u"时钟校正格式应为 ±HH:MM:SS（如 +00:01:30），但得到 \"1:30\""_s},
         {[](JobSettings& s) { s.var_name_pattern = u"{Y}{m}{d}"_s; },
          u"文件名时间模式缺少 {H}、{M}（至少要有年、月、日、时、分）"_s},
-        {[](JobSettings& s) { s.var_creation_time_as = u"utc-start"_s; },
-         u"creation_time 的读法：无效的选项 \"utc-start\"，可选：UTC，录制开始、UTC，录制结束、"
-         "本地时间，录制开始、本地时间，录制结束"_s},
     };
     for (const auto& [spoil, message] : cases) {
         JobSettings settings;

@@ -91,7 +91,9 @@ TEST(FormatCalendar, BadFormatFailsInEitherHalf) {
 
 struct StampCase {
     const char* label;
-    QString custom_text, custom_sep, custom_density, custom_enable;
+    QString custom_text, custom_sep;
+    long long custom_density;
+    bool custom_enable;
     QString expected;
     friend void PrintTo(const StampCase& c, std::ostream* os) { *os << c.label; }
 };
@@ -113,30 +115,27 @@ const QString CALENDAR = u"2024-05-13 星期一 08:30:05"_s;
 
 INSTANTIATE_TEST_SUITE_P(
     All, BuildTimestampText,
-    testing::Values(
-        StampCase{"no_custom_text", u""_s, u" "_s, u"3"_s, u"1"_s, CALENDAR},
-        StampCase{"one_copy_before", u"CAM-01"_s, u" "_s, u"0"_s, u"0"_s, u"CAM-01 "_s + CALENDAR},
-        StampCase{"empty_separator_is_a_blank", u"CAM-01"_s, u""_s, u"3"_s, u"1"_s,
-                  CALENDAR + u" CAM-01 CAM-01 CAM-01"_s},
-        StampCase{"slash_separator_after", u"CAM-01"_s, u" / "_s, u"2"_s, u"1"_s,
-                  CALENDAR + u" / CAM-01 / CAM-01"_s},
-        StampCase{"density_above_ten", u"A"_s, u"-"_s, u"12"_s, u"0"_s,
-                  u"A-A-A-A-A-A-A-A-A-A-"_s + CALENDAR},
-        StampCase{"density_below_zero", u"A"_s, u"-"_s, u"-4"_s, u"0"_s, u"A-"_s + CALENDAR},
-        StampCase{"density_not_a_number", u"A"_s, u"-"_s, u"many"_s, u"1"_s, CALENDAR + u"-A"_s},
-        StampCase{"placement_not_a_boolean", u"A"_s, u"-"_s, u"1"_s, u"maybe"_s,
-                  u"A-"_s + CALENDAR},
-        StampCase{"blanks_are_kept", u"  "_s, u"   "_s, u"2"_s, u"true"_s,
-                  CALENDAR + u"   "_s + u"  "_s + u"   "_s + u"  "_s}));
+    testing::Values(StampCase{"no_custom_text", u""_s, u" "_s, 3, true, CALENDAR},
+                    StampCase{"one_copy_before", u"CAM-01"_s, u" "_s, 0, false,
+                              u"CAM-01 "_s + CALENDAR},
+                    StampCase{"empty_separator_is_a_blank", u"CAM-01"_s, u""_s, 3, true,
+                              CALENDAR + u" CAM-01 CAM-01 CAM-01"_s},
+                    StampCase{"slash_separator_after", u"CAM-01"_s, u" / "_s, 2, true,
+                              CALENDAR + u" / CAM-01 / CAM-01"_s},
+                    StampCase{"density_above_ten", u"A"_s, u"-"_s, 12, false,
+                              u"A-A-A-A-A-A-A-A-A-A-"_s + CALENDAR},
+                    StampCase{"density_below_zero", u"A"_s, u"-"_s, -4, false, u"A-"_s + CALENDAR},
+                    StampCase{"blanks_are_kept", u"  "_s, u"   "_s, 2, true,
+                              CALENDAR + u"   "_s + u"  "_s + u"   "_s + u"  "_s}));
 
 TEST(BuildTimestampText, TrimsTheFormatOnlyAndReadsTheWeekdaySettings) {
     JobSettings settings;
     settings.var_fmt = u"\u3000 %H:%M:%S.%f \t"_s;
-    settings.var_weekday = u"0"_s;
+    settings.var_weekday = false;
     EXPECT_EQ(build_timestamp_text(monday_morning(), read_text_options(settings)),
               u"08:30:05.250000"_s);
-    settings.var_weekday = u"1"_s;
-    settings.var_weekday_pos = u"左侧"_s;
+    settings.var_weekday = true;
+    settings.var_weekday_pos = WeekdayPos::Left;
     EXPECT_EQ(build_timestamp_text(monday_morning(), read_text_options(settings)),
               u"星期一 08:30:05.250000"_s);
     settings.var_fmt = u"%A %H"_s; // words of the locale take the slower path

@@ -323,7 +323,7 @@ bool WindowRun::outputs_accepted(const RunInputs& inputs, const JobSettings& set
                                  RunAnswers& answers) {
     try {
         check_output_paths(inputs, settings);
-        answers.overwrite = answers.overwrite || read_bool(settings.var_overwrite);
+        answers.overwrite = answers.overwrite || settings.var_overwrite;
         if (answers.overwrite)
             return true;
         const std::vector<ExistingOutput> existing = existing_outputs(inputs, settings);
