@@ -108,7 +108,7 @@ QString WorkFolder::path() const {
 }
 
 QString WorkFolder::create_file(const QString& name) {
-    const QString file_path = QDir::toNativeSeparators(path() + u'\\' + name);
+    QString file_path = QDir::toNativeSeparators(path() + u'\\' + name);
     QFile file(file_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         fail(u"无法创建临时文件 %1：%2"_s.arg(file_path, file.errorString()));

@@ -181,46 +181,11 @@ bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answe
     inputs.reread_changed();
     const JobSettings settings = parts_.settings->snapshot();
     std::vector<InputEntry> list = inputs.listed();
-    QStringList files;
-    for (const InputEntry& entry : list)
-        files << entry.path;
-
     // What needs no reading is checked and asked first, so that a wrong setting is told at once.
-    RunInputs checked;
-    try {
-        std::optional<RunInputs> made = checked_inputs(files, settings, answers);
-        if (!made)
-            return false;
-        checked = std::move(*made);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            checked.manual_starts.push_back(list[i].manual);
-            if (std::find(chosen.begin(), chosen.end(), list[i].id) != chosen.end())
-                checked.picked << static_cast<int>(i);
-        }
-        if (checked.picked.isEmpty())
-            return false;
-        if (!answers.txt_times)
-            check_txt_count(checked, settings);
-    } catch (const TxtListShort& e) {
-        if (e.times() == 0) {
-            dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
-            return false;
-        }
-        if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s,
-                                 u"TXT 只有 %1 个时间，但有 %2 个视频。\n\n只处理前 %1 个视频吗？"
-                                 u"选择“否”则不开始处理。"_s.arg(e.times())
-                                     .arg(e.videos())))
-            return false;
-        answers.txt_times = e.times();
-    } catch (const RunRefused& e) {
-        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+    std::optional<RunInputs> made = checked_inputs(list, chosen, settings, answers);
+    if (!made)
         return false;
-    }
-    if (answers.txt_times)
-        checked.picked.removeIf([&](int position) {
-            return position >= *answers.txt_times &&
-                   !checked.manual_starts[static_cast<std::size_t>(position)];
-        });
+    RunInputs checked = std::move(*made);
     if (!outputs_accepted(checked, settings, answers))
         return false;
     if (inputs.probes_pending() > 0) {
@@ -239,35 +204,12 @@ bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answe
         dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
         return false;
     }
-    // A file the table cannot plan is named now and runs on no guess.
-    QStringList reasons;
-    QList<int> runnable;
     QStringList left_out;
-    for (const int position : std::as_const(checked.picked)) {
-        const auto at = static_cast<std::size_t>(position);
-        const QString reason = unplannable_reason(plan.files[at], list[at]);
-        if (reason.isEmpty()) {
-            runnable << position;
-        } else {
-            reasons << reason;
-            left_out << list[at].path;
-        }
-    }
-    if (runnable.isEmpty()) {
-        dialogs_.error(parts_.window, u"错误"_s,
-                       u"没有可以处理的文件：\n\n%1"_s.arg(named_lines(reasons)));
+    const std::optional<QList<int>> runnable = runnable_positions(plan, list, checked, left_out);
+    if (!runnable)
         return false;
-    }
-    if (!reasons.isEmpty() &&
-        !dialogs_.ask_yes_no(parts_.window, u"确认"_s,
-                             u"%1 个文件无法处理：\n\n%2\n\n跳过这些文件，只处理其余 %3 个吗？"
-                             u"选择“否”则不开始处理。"_s.arg(reasons.size())
-                                 .arg(named_lines(reasons))
-                                 .arg(runnable.size())))
-        return false;
-
     RunInputs run = plan_inputs(plan);
-    run.picked = runnable;
+    run.picked = *runnable;
     run.accept_shared_outdir = checked.accept_shared_outdir;
     run.overwrite = answers.overwrite;
     for (const InputEntry& entry : list)
@@ -275,7 +217,7 @@ bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answe
     checked.overwrite = answers.overwrite;
     plan.overwrite = answers.overwrite;
     std::vector<EntryId> ids;
-    for (const int position : std::as_const(runnable))
+    for (const int position : *runnable)
         ids.push_back(list[static_cast<std::size_t>(position)].id);
     // The workers read the run's plan and list as they start: both are in place before.
     plan_source_.replace(snapshot_of(plan, settings, parts_.fonts->catalogue().all));
@@ -302,9 +244,91 @@ bool WindowRun::run_entries(const std::vector<EntryId>& chosen, RunAnswers answe
     return true;
 }
 
+// The list's run of the chosen entries, checked as far as it can be before the files are read,
+// with the questions asked; nullopt when it must not start (the user was told why, or said no).
+std::optional<RunInputs> WindowRun::checked_inputs(const std::vector<InputEntry>& list,
+                                                   const std::vector<EntryId>& chosen,
+                                                   const JobSettings& settings,
+                                                   RunAnswers& answers) {
+    QStringList files;
+    for (const InputEntry& entry : list)
+        files << entry.path;
+    RunInputs checked;
+    try {
+        std::optional<RunInputs> made = folder_checked(files, settings, answers);
+        if (!made)
+            return std::nullopt;
+        checked = std::move(*made);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            checked.manual_starts.push_back(list[i].manual);
+            if (std::find(chosen.begin(), chosen.end(), list[i].id) != chosen.end())
+                checked.picked << static_cast<int>(i);
+        }
+        if (checked.picked.isEmpty())
+            return std::nullopt;
+        if (!answers.txt_times)
+            check_txt_count(checked, settings);
+    } catch (const TxtListShort& e) {
+        if (e.times() == 0) {
+            dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+            return std::nullopt;
+        }
+        if (!dialogs_.ask_yes_no(parts_.window, u"确认"_s,
+                                 u"TXT 只有 %1 个时间，但有 %2 个视频。\n\n只处理前 %1 个视频吗？"
+                                 u"选择“否”则不开始处理。"_s.arg(e.times())
+                                     .arg(e.videos())))
+            return std::nullopt;
+        answers.txt_times = e.times();
+    } catch (const RunRefused& e) {
+        dialogs_.error(parts_.window, u"错误"_s, QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+    if (answers.txt_times)
+        checked.picked.removeIf([&](int position) {
+            return position >= *answers.txt_times &&
+                   !checked.manual_starts[static_cast<std::size_t>(position)];
+        });
+    return checked;
+}
+
+// The positions of the picked files that the plan can run. A file the table cannot plan is named
+// now and runs on no guess: left out (its path in `left_out`) when the user says so; nullopt when
+// the run must not start.
+std::optional<QList<int>> WindowRun::runnable_positions(const RunPlan& plan,
+                                                        const std::vector<InputEntry>& list,
+                                                        const RunInputs& checked,
+                                                        QStringList& left_out) {
+    QStringList reasons;
+    QList<int> runnable;
+    for (const int position : std::as_const(checked.picked)) {
+        const auto at = static_cast<std::size_t>(position);
+        const QString reason = unplannable_reason(plan.files[at], list[at]);
+        if (reason.isEmpty()) {
+            runnable << position;
+        } else {
+            reasons << reason;
+            left_out << list[at].path;
+        }
+    }
+    if (runnable.isEmpty()) {
+        dialogs_.error(parts_.window, u"错误"_s,
+                       u"没有可以处理的文件：\n\n%1"_s.arg(named_lines(reasons)));
+        return std::nullopt;
+    }
+    if (!reasons.isEmpty() &&
+        !dialogs_.ask_yes_no(parts_.window, u"确认"_s,
+                             u"%1 个文件无法处理：\n\n%2\n\n跳过这些文件，只处理其余 %3 个吗？"
+                             u"选择“否”则不开始处理。"_s.arg(reasons.size())
+                                 .arg(named_lines(reasons))
+                                 .arg(runnable.size())))
+        return std::nullopt;
+
+    return runnable;
+}
+
 // The run's inputs; an output folder that is a link or another user's is used only when the user
 // says so (nullopt when not). Throws RunRefused.
-std::optional<RunInputs> WindowRun::checked_inputs(const QStringList& files,
+std::optional<RunInputs> WindowRun::folder_checked(const QStringList& files,
                                                    const JobSettings& settings,
                                                    RunAnswers& answers) {
     try {

@@ -90,9 +90,15 @@ private:
     // The plan of the listed entries and the run of `chosen` among them; false when the run
     // does not start (the user was told why, or declined, or it waits for readings).
     bool run_entries(const std::vector<EntryId>& chosen, RunAnswers answers);
+    std::optional<RunInputs> checked_inputs(const std::vector<InputEntry>& list,
+                                            const std::vector<EntryId>& chosen,
+                                            const JobSettings& settings, RunAnswers& answers);
+    std::optional<QList<int>> runnable_positions(const RunPlan& plan,
+                                                 const std::vector<InputEntry>& list,
+                                                 const RunInputs& checked, QStringList& left_out);
     // The run's inputs, checked; nullopt when the user declined an output folder that is not
     // theirs. Throws RunRefused.
-    std::optional<RunInputs> checked_inputs(const QStringList& files, const JobSettings& settings,
+    std::optional<RunInputs> folder_checked(const QStringList& files, const JobSettings& settings,
                                             RunAnswers& answers);
     // Checks the outputs and asks about those that exist; false when the run must not start
     // (the user was told why, or said no).
