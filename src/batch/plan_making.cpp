@@ -24,24 +24,32 @@ QString resolved_zone(const JobSettings& settings) {
 
 } // namespace
 
-RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
-                      const std::vector<ReadFile>& read, nlohmann::ordered_json record) {
-    RunPlan plan;
-    plan.program_version = QStringLiteral(KORVEL_VERSION);
-    plan.settings = std::move(record);
-    plan.outdir = inputs.outdir;
-    plan.overwrite = inputs.overwrite;
-    plan.time_zone = resolved_zone(settings);
-
+PlannedStarts plan_run_starts(const RunInputs& inputs, const JobSettings& settings,
+                              const std::vector<ReadFile>& read) {
+    PlannedStarts planned;
+    planned.time_zone = resolved_zone(settings);
     StartPlanInputs starts = read_start_plan(settings);
     starts.manual = inputs.manual_starts;
-    if (const std::optional<QTimeZone> zone = footage_zone(plan.time_zone))
+    if (const std::optional<QTimeZone> zone = footage_zone(planned.time_zone))
         starts.rules.zone = *zone;
     std::vector<FileFacts> facts;
     facts.reserve(read.size());
     for (const ReadFile& file : read)
         facts.push_back(file.facts);
-    const std::vector<StartRow> rows = plan_starts(facts, starts);
+    planned.rows = plan_starts(facts, starts);
+    return planned;
+}
+
+RunPlan make_run_plan(const RunInputs& inputs, const JobSettings& settings,
+                      const std::vector<ReadFile>& read, nlohmann::ordered_json record) {
+    PlannedStarts starts = plan_run_starts(inputs, settings, read);
+    RunPlan plan;
+    plan.program_version = QStringLiteral(KORVEL_VERSION);
+    plan.settings = std::move(record);
+    plan.outdir = inputs.outdir;
+    plan.overwrite = inputs.overwrite;
+    plan.time_zone = std::move(starts.time_zone);
+    const std::vector<StartRow>& rows = starts.rows;
     const OutputOptions output = read_output_options(settings);
     const TextOptions text = read_text_options(settings);
     const SourceFolders folders = run_source_folders(inputs.files);

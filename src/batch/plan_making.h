@@ -11,6 +11,18 @@
 
 namespace korvel {
 
+// Every file's start as a plan gives it, and the footage zone it was read in (the settings' or
+// this system's).
+struct PlannedStarts {
+    std::vector<StartRow> rows; // by position in `inputs.files`
+    QString time_zone;
+};
+
+// The starts of make_run_plan alone: they need no file's size and time. Throws RunRefused or
+// SettingReadError for settings that cannot be read.
+PlannedStarts plan_run_starts(const RunInputs& inputs, const JobSettings& settings,
+                              const std::vector<ReadFile>& read);
+
 // The plan of a checked run: every file of `inputs` as `read` read it once (in the same order),
 // each start as the settings give it (or as typed for it: `inputs.manual_starts`), each output's
 // path. `record` is the settings' preset record.

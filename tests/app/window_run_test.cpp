@@ -789,13 +789,18 @@ TEST_F(WindowRunTest, ASettingChangedDuringARunReachesTheFilesNotYetStarted) {
     app->settings().var_parallel.set(u"1"_s);
     app->settings().var_mode.set(choice_label(ChainMode::FixedStart));
     const QString first = slow(u"1 slow.mp4"_s, 30);
-    ASSERT_TRUE(app->inputs().add({first, clip(u"2 next.mp4"_s)}));
+    // A file left out of the run, then deleted during it, changes nothing for the others.
+    const QString notes = work.filePath(u"src/3 notes.mp4"_s);
+    write_file(notes, "not a video\n");
+    ASSERT_TRUE(app->inputs().add({first, clip(u"2 next.mp4"_s), notes}));
     app->settings().var_outdir.set(out());
     app->settings().var_output_mode.set(choice_label(OutputMode::BurnIn));
     ASSERT_TRUE(wait_for([&] { return app->inputs().probes_pending() == 0; }));
     run_button()->click();
     ASSERT_TRUE(app->run().busy());
     ASSERT_TRUE(wait_for([&] { return under_way(first); }));
+    EXPECT_EQ(dialogs.take_shown().size(), 1U) << "the file left out is named";
+    ASSERT_TRUE(QFile::remove(notes));
     // Soft from here on, with another start.
     set_mode(OutputMode::SoftSubtitle);
     app->settings().var_weekday.set(bool_text(false));

@@ -377,18 +377,23 @@ LivePlan::Snapshot WindowRun::snapshot_now() const {
         if (!path.isEmpty())
             again.manual_starts[i] = parts_.inputs->manual_start(path);
     }
+    // The sources stay as the run planned them: a file changed since is refused as it starts.
+    RunPlan plan = run_plan_;
+    QString problem;
     try {
-        RunPlan plan =
-            make_run_plan(again, settings, readings(run_list_), nlohmann::ordered_json::object());
-        plan.overwrite = run_plan_.overwrite;
-        return snapshot_of(plan, std::move(settings), std::move(fonts));
+        PlannedStarts starts = plan_run_starts(again, settings, readings(run_list_));
+        plan.time_zone = std::move(starts.time_zone);
+        for (std::size_t i = 0; i < plan.files.size() && i < starts.rows.size(); ++i)
+            plan.files[i].start = starts.rows[i].start;
     } catch (const std::exception& e) {
-        // The files still to start are refused with the reason; the run's own settings stay.
-        LivePlan::Snapshot refused = snapshot_of(run_plan_, std::move(settings), std::move(fonts));
-        std::fill(refused.starts.begin(), refused.starts.end(), std::nullopt);
-        refused.problem = QString::fromUtf8(e.what());
-        return refused;
+        // The files still to start are refused with the reason.
+        for (PlannedFile& file : plan.files)
+            file.start.reset();
+        problem = QString::fromUtf8(e.what());
     }
+    LivePlan::Snapshot snapshot = snapshot_of(plan, std::move(settings), std::move(fonts));
+    snapshot.problem = std::move(problem);
+    return snapshot;
 }
 
 void WindowRun::replan_during_run() {
