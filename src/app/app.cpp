@@ -18,6 +18,7 @@
 #include "gui/stamp_frames.h"
 #include "gui/window_menus.h"
 #include "gui/window_place.h"
+#include "input/input_rules.h"
 #include "media/tool_setup.h"
 
 #include <QApplication>
@@ -162,10 +163,8 @@ void App::connect_commands() {
     InputListBlock* list = view_->inputs;
     list->follow(*table_);
     QObject::connect(list, &InputListBlock::add_files_requested, inputs, [this] {
-        inputs_->add_files(
-            dialogs_.pick_files(root_, u"添加视频文件"_s,
-                                {{u"Video"_s, {u"*.mp4"_s, u"*.mov"_s, u"*.mkv"_s, u"*.avi"_s}},
-                                 {u"All"_s, {u"*"_s}}}));
+        inputs_->add_files(dialogs_.pick_files(
+            root_, u"添加视频文件"_s, {{u"Video"_s, video_name_patterns()}, {u"All"_s, {u"*"_s}}}));
     });
     QObject::connect(list, &InputListBlock::add_folder_requested, inputs, [this] {
         inputs_->add_folder(dialogs_.pick_folder(root_, u"添加视频文件夹"_s));

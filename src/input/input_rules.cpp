@@ -16,6 +16,13 @@ using namespace Qt::StringLiterals;
 
 namespace korvel {
 
+QStringList video_name_patterns() {
+    QStringList patterns;
+    for (const QString& ext : VIDEO_EXTS)
+        patterns << u'*' + ext;
+    return patterns;
+}
+
 bool is_video_name(const QString& path) {
     const QString ext = path_extension(host_platform(), path).toLower();
     return VIDEO_EXTS.contains(ext);

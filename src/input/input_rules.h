@@ -8,9 +8,15 @@
 
 namespace korvel {
 
-// The extensions accepted as video inputs, lower case with the dot.
-inline const QStringList VIDEO_EXTS{QStringLiteral(".avi"), QStringLiteral(".mkv"),
-                                    QStringLiteral(".mov"), QStringLiteral(".mp4")};
+// The extensions accepted as video inputs, lower case with the dot: the four common containers
+// and the camcorders' (AVCHD's MPEG transport streams, DV). A burned output of a camcorder's file
+// is an MP4.
+inline const QStringList VIDEO_EXTS{
+    QStringLiteral(".avi"), QStringLiteral(".dv"),  QStringLiteral(".m2ts"), QStringLiteral(".mkv"),
+    QStringLiteral(".mov"), QStringLiteral(".mp4"), QStringLiteral(".mts")};
+
+// The chooser's pattern for each of them: "*.avi", ...
+QStringList video_name_patterns();
 
 bool is_video_name(const QString& path);
 

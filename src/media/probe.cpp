@@ -107,6 +107,37 @@ ProbeInfo parse_probe_answer(const QByteArray& json) {
         nlohmann::json::parse(json.constData(), json.constData() + json.size(), nullptr, false));
 }
 
+namespace {
+
+// Where the stream that plays longest ends, by the streams' own starts and lengths; nothing when
+// no stream tells both.
+std::optional<double> latest_stream_end(const nlohmann::json& answer) {
+    const auto streams = answer.find("streams");
+    if (streams == answer.end() || !streams->is_array())
+        return std::nullopt;
+    std::optional<double> latest;
+    for (const auto& stream : *streams) {
+        if (!stream.is_object())
+            continue;
+        const std::optional<double> start = json_seconds(stream, "start_time");
+        const std::optional<double> length = json_seconds(stream, "duration");
+        if (start && length)
+            latest = std::max(latest.value_or(*start + *length), *start + *length);
+    }
+    return latest;
+}
+
+// Whether the file's length counts from time 0 rather than from its start: so in the QuickTime
+// family and Matroska, where a clip cut from a longer recording keeps its timestamps; not in an
+// MPEG transport stream (AVCHD's .MTS), whose clock starts anywhere and whose length is its span.
+bool length_counts_from_zero(double length, double start, const nlohmann::json& answer) {
+    if (const std::optional<double> end = latest_stream_end(answer))
+        return std::abs(length - *end) <= std::abs(length - (*end - start));
+    return length > start;
+}
+
+} // namespace
+
 ProbeInfo read_probe_answer(const nlohmann::json& answer) {
     ProbeInfo info;
     if (!answer.is_object())
@@ -118,7 +149,8 @@ ProbeInfo read_probe_answer(const nlohmann::json& answer) {
         info.duration = format->contains("duration") ? json_seconds(*format, "duration") : 0.0;
         // A clip cut from a longer recording keeps its timestamps: it plays from its start on.
         const std::optional<double> start = json_seconds(*format, "start_time");
-        if (info.duration && start && *start > 0)
+        if (info.duration && start && *start > 0 &&
+            length_counts_from_zero(*info.duration, *start, answer))
             info.duration = std::max(0.0, *info.duration - *start);
         info.creation_time = tag_text(*format, "creation_time");
         info.apple_creation_date = tag_text(*format, "com.apple.quicktime.creationdate");

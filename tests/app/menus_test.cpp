@@ -122,7 +122,7 @@ TEST_P(MenuKeys, OpenWhatTheirButtonOpens) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKeys,
     testing::Values(KeyCase{"add files", Qt::CTRL | Qt::Key_O,
-                            "files|添加视频文件|Video (*.mp4 *.mov *.mkv *.avi);;All (*)"},
+                            "files|添加视频文件|Video (*.avi *.dv *.m2ts *.mkv *.mov *.mp4 *.mts);;All (*)"},
                     KeyCase{"add folder", Qt::CTRL | Qt::SHIFT | Qt::Key_O,
                             "folder|添加视频文件夹|"},
                     KeyCase{"start by Return", Qt::CTRL | Qt::Key_Return,

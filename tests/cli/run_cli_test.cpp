@@ -63,6 +63,41 @@ TEST_F(RunCommand, StampsFoldersIntoTheAutomaticOutputFolder) {
     EXPECT_TRUE(out.endsWith(u"全部处理完成！输出文件夹："_s + at(u"clips_TS"_s) + u'\n'));
 }
 
+// Camcorders' files are taken like the others: AVCHD's transport streams (H.264 with AC-3, their
+// clock not at 0, so that a length counted from 0 would leave nothing) and DV (PAL, PCM sound).
+// Burned in, each becomes an MP4; muxed, an MKV with the stamp's track.
+TEST_F(RunCommand, CamcordersFilesAreStampedInBothModes) {
+    QDir().mkpath(at(u"cam"_s));
+    ASSERT_EQ(korvel::test::run_ffmpeg(
+                  {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=320x240:rate=25"_s, u"-f"_s,
+                   u"lavfi"_s, u"-i"_s, u"sine=frequency=440:sample_rate=48000"_s, u"-t"_s, u"1"_s,
+                   u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"ac3"_s, u"-output_ts_offset"_s, u"1.4"_s,
+                   u"-f"_s, u"mpegts"_s, at(u"cam/00001.MTS"_s)}),
+              QString());
+    ASSERT_EQ(korvel::test::run_ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                        u"testsrc=size=720x576:rate=25"_s, u"-f"_s, u"lavfi"_s,
+                                        u"-i"_s, u"sine=frequency=440:sample_rate=48000"_s, u"-t"_s,
+                                        u"1"_s, u"-target"_s, u"pal-dv"_s, at(u"cam/tape.dv"_s)}),
+              QString());
+    for (const auto& [mode, outdir, outputs] :
+         {std::tuple{u"burn"_s, u"burned"_s, QStringList{u"00001.mp4"_s, u"tape.mp4"_s}},
+          std::tuple{u"soft"_s, u"soft"_s, QStringList{u"00001.mkv"_s, u"tape.mkv"_s}}}) {
+        SCOPED_TRACE(outdir.toStdString());
+        const auto result = run_cli(
+            {u"run"_s, u"--set"_s, u"output_mode="_s + mode, u"-o"_s, at(outdir), at(u"cam"_s)});
+        EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+        EXPECT_EQ(files_in(outdir), outputs);
+        for (const QString& output : outputs) {
+            const QStringList types =
+                korvel::test::probe_entries(at(outdir + u'/' + output), u"stream=codec_type"_s)
+                    .split(u'\n');
+            EXPECT_TRUE(types.contains(u"video"_s) && types.contains(u"audio"_s))
+                << output.toStdString();
+            EXPECT_EQ(types.contains(u"subtitle"_s), outdir == u"soft"_s) << output.toStdString();
+        }
+    }
+}
+
 TEST_F(RunCommand, NamesThatBeginWithADashAreReadAsFiles) {
     clip(u"-x.mp4"_s);
     const QString home = QDir::currentPath();
@@ -365,7 +400,7 @@ TEST_F(RunCommand, EveryInputIsProcessedOrNamed) {
          {u"是文件夹，不是视频文件："_s + at(u"in/folder.mp4"_s),
           u"不是普通文件（管道或设备）："_s + at(u"in/pipe.mp4"_s),
           u"符号链接循环："_s + at(u"in/loop.mp4"_s), u"文件不存在："_s + at(u"missing.mp4"_s),
-          u"不是支持的视频文件（.avi .mkv .mov .mp4）："_s + at(u"notes.txt"_s)})
+          u"不是支持的视频文件（.avi .dv .m2ts .mkv .mov .mp4 .mts）："_s + at(u"notes.txt"_s)})
         EXPECT_TRUE(err.contains(line)) << line.toStdString() << "\n" << err.toStdString();
     EXPECT_TRUE(err.contains(u"另有 5 个输入未处理"_s)) << err.toStdString();
     EXPECT_FALSE(QString::fromUtf8(result.out).contains(u"全部处理完成"_s));

@@ -162,6 +162,20 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"streams":[{"codec_type":"video","codec_name":"h264","width":64,"height":48}],)"
             R"("format":{"start_time":"3600.000000","duration":"3603.000000"}})",
             {3.0, 64, 48, u"h264"_s, 0, {}, 0.0, 0, {}, {}}},
+        AnswerCase{
+            "cut from a longer recording, its tracks telling their span",
+            R"({"streams":[{"codec_type":"video","codec_name":"h264","width":64,"height":48,)"
+            R"("start_time":"5.000000","duration":"2.000000"}],)"
+            R"("format":{"start_time":"5.000000","duration":"7.000000"}})",
+            {2.0, 64, 48, u"h264"_s, 0, {}, 0.0, 0, {}, {}}},
+        AnswerCase{
+            "camcorder's transport stream, whose length is its span",
+            R"({"streams":[{"codec_type":"video","codec_name":"h264","width":64,"height":48,)"
+            R"("start_time":"2.500000","duration":"1.000000"},)"
+            R"({"codec_type":"audio","codec_name":"ac3","start_time":"2.250000",)"
+            R"("duration":"1.000000"}],)"
+            R"("format":{"start_time":"2.250000","duration":"1.250000"}})",
+            {1.25, 64, 48, u"h264"_s, 0, {}, 0.25, 1, {}, {}}},
         AnswerCase{"sound primed before zero",
                    R"({"streams":[],"format":{"start_time":"-0.023220","duration":"2.000000"}})",
                    {2.0, std::nullopt, std::nullopt, QString(), 0, {}, 0.0, 0, {}, {}}},

@@ -40,7 +40,7 @@ for line in 'Name=Korvel Stamp' 'Name[zh_CN]=Korvel 视频时间戳' 'Exec=korve
   grep -qxF "$line" "$desktop" || fail "menu entry lacks '$line'"
 done
 grep -q '^Categories=.*;Video;' "$desktop" || fail "menu entry is not in the video category"
-for mime in video/mp4 video/quicktime video/x-matroska video/x-msvideo; do
+for mime in video/mp4 video/quicktime video/x-matroska video/x-msvideo video/mp2t video/x-dv; do
   grep -q "^MimeType=.*$mime;" "$desktop" || fail "menu entry does not open $mime"
 done
 exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
