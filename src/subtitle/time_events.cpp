@@ -3,10 +3,16 @@
 #include "subtitle/rounding.h"
 #include "timetext/stamp_text.h"
 
-#include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace korvel {
+
+namespace {
+
+constexpr long long MICROS_PER_SECOND = 1'000'000;
+constexpr long long ASS_TICK_US = 10'000; // the centisecond of subtitle times
+
+} // namespace
 
 long long duration_ms_of(double duration_s) {
     // A negative time would corrupt the subtitle file; no probe answer makes one meaningful.
@@ -16,19 +22,29 @@ long long duration_ms_of(double duration_s) {
 }
 
 TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
-                                const StampTextFn& stamp_text) {
+                                const StampTextFn& stamp_text, ClockStep step) {
     TimeEventList list;
     list.duration_ms = duration_ms_of(duration_s);
-    if (time_kind == TimeKind::Static) {
-        list.events.push_back({0, list.duration_ms, stamp_text(start)});
+    list.events.push_back({0, list.duration_ms, stamp_text(start)});
+    if (time_kind == TimeKind::Static)
         return list;
-    }
-    const long long last_second =
-        duration_s > 0 ? static_cast<long long>(std::trunc(duration_s)) : 0;
-    list.events.reserve(size_t(last_second) + 1);
-    for (long long second = 0; second <= last_second; ++second) {
-        list.events.push_back({second * 1000, std::min((second + 1) * 1000, list.duration_ms),
-                               stamp_text(start.plus_seconds(second))});
+    const long long step_us = step == ClockStep::Second ? MICROS_PER_SECOND : ASS_TICK_US;
+    // The clock reaches its next whole step this long after the first picture, and every step
+    // after it.
+    for (long long change_us = step_us - start.microsecond % step_us;; change_us += step_us) {
+        // An event shows from its start time, which the subtitle holds in centiseconds: a start
+        // before the change would show the next text ahead of the clock, so it goes on the first
+        // centisecond at or after the change, at most 10 ms late and never early.
+        const long long begin_us = (change_us + ASS_TICK_US - 1) / ASS_TICK_US * ASS_TICK_US;
+        const long long begin_ms = begin_us / 1000;
+        if (double(change_us) / double(MICROS_PER_SECOND) > duration_s ||
+            begin_ms > list.duration_ms)
+            break;
+        QString text = stamp_text(start.plus_microseconds(begin_us));
+        if (text == list.events.back().text)
+            continue; // a format without seconds, or a custom text alone
+        list.events.back().end = begin_ms;
+        list.events.push_back({begin_ms, list.duration_ms, std::move(text)});
     }
     return list;
 }
@@ -36,9 +52,10 @@ TimeEventList build_time_events(const Instant& start, double duration_s, TimeKin
 TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
                                 const TextOptions& text) {
     const StampComposer composer(text);
-    return build_time_events(start, duration_s, time_kind, [&composer](const Instant& instant) {
-        return composer.text(instant);
-    });
+    return build_time_events(
+        start, duration_s, time_kind,
+        [&composer](const Instant& instant) { return composer.text(instant); },
+        composer.shows_fraction() ? ClockStep::Centisecond : ClockStep::Second);
 }
 
 } // namespace korvel

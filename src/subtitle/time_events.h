@@ -20,11 +20,18 @@ long long duration_ms_of(double duration_s);
 
 using StampTextFn = std::function<QString(const Instant&)>;
 
-// The running clock gets one event per started second, the last one ending with the video; the
-// static kind one event over the whole video showing the start instant. Throws what
-// the text composer or the calendar arithmetic throws.
+// How often a stamp text can change: with each second of the clock, or, for a format that shows
+// a fraction of a second, with each centisecond (the finest time a subtitle event can start at).
+enum class ClockStep { Second, Centisecond };
+
+// The running clock shows at every instant of the video its own time, start plus the time since
+// the first picture, as the format cuts it: a new event begins at each step of the clock whose
+// text differs from the one before (once a minute for a format without seconds), the last one
+// ending with the video. A start with a fraction of a second changes the text within the video's
+// seconds, a whole-second start on them. The static kind gets one event over the whole video
+// showing the start instant. Throws what the text composer or the calendar arithmetic throws.
 TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
-                                const StampTextFn& stamp_text);
+                                const StampTextFn& stamp_text, ClockStep step = ClockStep::Second);
 
 // The same, with the stamp texts composed from the text options.
 TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,

@@ -24,6 +24,7 @@ public:
     CalendarFormat(bool show_weekday, WeekdayPos weekday_pos, const QString& fmt);
 
     bool is_bounded() const { return first_.is_bounded() && second_.is_bounded(); }
+    bool shows_fraction() const { return first_.shows_fraction() || second_.shows_fraction(); }
     qsizetype max_length() const;
     // As CompiledFormat::write and append_to.
     qsizetype write(char16_t* dst, const Instant& instant) const;
@@ -46,6 +47,8 @@ public:
     explicit StampComposer(const TextOptions& options);
 
     QString text(const Instant& instant) const;
+    // Whether the text changes within a second (the format shows a fraction of it).
+    bool shows_fraction() const { return calendar_.shows_fraction(); }
 
 private:
     CalendarFormat calendar_;

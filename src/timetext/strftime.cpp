@@ -211,6 +211,7 @@ CompiledFormat::CompiledFormat(const QString& format) {
             flush();
             pieces_.push_back({directive, QString()});
             max_length_ += OWN_WIDTHS[own];
+            fraction_ = fraction_ || directive == u'f';
         } else if (LOCALE_DIRECTIVES.find(directive) != LOCALE_DIRECTIVES.npos) {
             flush();
             pieces_.push_back({directive, QString()});

@@ -33,6 +33,8 @@ public:
     bool is_bounded() const { return bounded_; }
     qsizetype max_length() const { return max_length_; }
     qsizetype write(char16_t* dst, const Instant& instant) const;
+    // Whether the text shows a fraction of a second (%f), so that it changes within a second.
+    bool shows_fraction() const { return fraction_; }
 
 private:
     struct Piece {
@@ -42,6 +44,7 @@ private:
     std::vector<Piece> pieces_;
     qsizetype max_length_ = 0;
     bool bounded_ = true;
+    bool fraction_ = false;
 };
 
 // One-off formatting; throws FormatError.

@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "gui/file_table_view.h"
 #include "gui/preview/frame_cache.h"
+#include "render/ass_stamp.h"
 #include "support/raw_names.h"
 
 #include <QFileInfo>
@@ -354,6 +355,23 @@ TEST(FrameCacheTest, KeepsTheFilesUsedLastWithinItsBounds) {
     EXPECT_NE(cache.find(u"101"_s), nullptr);
     cache.put(entry(102, QSize(2 * side, side)));
     EXPECT_EQ(cache.files(), 1);
+}
+
+// A start within a second is drawn as it is: a format with fractions shows them on the first
+// frame as the output's first picture does.
+TEST_F(PreviewSelection, AStartWithinASecondIsPreviewedWithItsFraction) {
+    start_with_tools();
+    app->settings().var_mode.set(choice_label(ChainMode::FixedStart));
+    app->settings().var_start.set(u"2024-05-13 03:49:39.569"_s);
+    app->settings().var_fmt.set(u"%H:%M:%S.%f"_s);
+    add({clip(u"pixel.mp4"_s, BLUE)});
+    ASSERT_TRUE(wait_for_frame(BLUE));
+    const PreviewStamp stamp = app->preview().shown_stamp();
+    EXPECT_EQ(stamp.start_text, u"2024-05-13 03:49:39.569000"_s);
+    const QString script =
+        QString::fromUtf8(output_stamp_script(stamp, QSize(320, 240), {}, {}, Instant{}).bytes);
+    EXPECT_TRUE(script.contains(u",0:00:00.00,0:00:00.01,"_s)) << script.toStdString();
+    EXPECT_TRUE(script.contains(u"}03:49:39.569000"_s)) << script.toStdString();
 }
 
 } // namespace

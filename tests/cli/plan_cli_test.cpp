@@ -204,9 +204,10 @@ TEST_F(PlanCommand, ThreeShardsWriteWhatOneRunWrites) {
     EXPECT_THAT(output_facts(at(u"sharded/09 phone.mp4"_s)).toStdString(),
                 testing::HasSubstr("video\n180\n320\n"));
     EXPECT_EQ(output_facts(at(u"sharded/04 two tracks.mkv"_s)).count(u"\naudio\n"_s), 2);
-    // The hour-offset clip's stamp runs from its first picture, as the chain planned it.
+    // The hour-offset clip's stamp runs from its first picture, as the chain planned it: from
+    // 08:50:03.8, so its second changes 0.2 s in.
     EXPECT_THAT(output_facts(at(u"sharded/05 hour.mkv"_s)).toStdString(),
-                testing::HasSubstr("Dialogue: 0,0:00:00.00,0:00:01.00"));
+                testing::HasSubstr("Dialogue: 0,0:00:00.00,0:00:00.20"));
 
     EXPECT_EQ(files_in(u"sharded"_s).filter(u".korvel-plan-"_s).size(), 3);
     EXPECT_EQ(status_lines(plan, 0), QStringList());

@@ -28,6 +28,14 @@ namespace korvel {
 
 namespace {
 
+// The start as the preview reads it back: to the second, or to the microsecond when it has a
+// fraction, which a format with %f shows on the first frame.
+QString start_field_text(const Instant& start) {
+    if (start.microsecond == 0)
+        return instant_seconds_text(start);
+    return instant_seconds_text(start) + u'.' + u"%1"_s.arg(start.microsecond, 6, 10, QChar(u'0'));
+}
+
 const QString NO_FILE_TEXT = u"（无文件）"_s;
 const QString READING_TEXT = u"正在读取首帧…"_s;
 const QString MESSAGE_COLOUR = u"#AAAAAA"_s;
@@ -336,7 +344,7 @@ void PreviewSession::on_pos_spin_time() {
 PreviewStamp PreviewSession::shown_stamp() const {
     PreviewStamp stamp = read_preview_stamp(settings_.snapshot());
     if (const std::optional<Instant> start = services_.start_of(shown_file()))
-        stamp.start_text = instant_seconds_text(*start);
+        stamp.start_text = start_field_text(*start);
     return stamp;
 }
 
