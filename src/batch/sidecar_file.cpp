@@ -48,23 +48,6 @@ QByteArray sidecar_bytes(const QString& openable, bool srt) {
     return head;
 }
 
-QString kind_problem(FileKind kind) {
-    switch (kind) {
-    case FileKind::Regular:
-    case FileKind::Missing:
-        return {};
-    case FileKind::Folder:
-        return u"是文件夹"_s;
-    case FileKind::LinkLoop:
-        return u"是循环的链接"_s;
-    case FileKind::Special:
-        return u"不是普通文件"_s;
-    case FileKind::Denied:
-        return u"没有读取权限"_s;
-    }
-    return {};
-}
-
 } // namespace
 
 QStringList sidecar_candidates(const QString& video) {
@@ -94,7 +77,7 @@ SidecarFacts read_sidecar(const QString& video) {
         SidecarFacts facts;
         facts.shown = QFileInfo(display_path(candidate)).fileName();
         if (kind != FileKind::Regular) {
-            facts.problem = kind_problem(kind);
+            facts.problem = kind == FileKind::Folder ? u"是文件夹"_s : kind_skip_reason(kind);
             return facts;
         }
         try {

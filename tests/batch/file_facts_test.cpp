@@ -174,7 +174,7 @@ TEST_F(ReadFiles, FindsTheCamerasSidecarBesideTheClip) {
     const SidecarFacts fifo = read_sidecar(piped);
     EXPECT_EQ(fifo.shown, u"DJI_0001.SRT"_s);
     EXPECT_EQ(fifo.time, QString());
-    EXPECT_EQ(fifo.problem, u"不是普通文件"_s);
+    EXPECT_EQ(fifo.problem, u"不是普通文件（管道或设备）"_s);
 }
 
 // The sidecar of a clip whose name is not UTF-8 has such a name too: it is found and read by its
