@@ -53,7 +53,7 @@ QByteArray sidecar_bytes(const QString& openable, bool srt) {
 QStringList sidecar_candidates(const QString& video) {
     const auto [folder, base] = folder_and_base(video);
     QStringList names;
-    const auto add = [&](const QString& name) {
+    const auto add = [&names, &folder = folder](const QString& name) {
         if (const QString path = folder + name; !names.contains(path))
             names << path;
     };

@@ -1,5 +1,6 @@
 #include "timetext/sidecar_time.h"
 
+#include "base/echoed_text.h"
 #include "timetext/instant.h"
 #include "timetext/tag_time.h"
 
@@ -97,7 +98,7 @@ SidecarStart sony_xml_start(const QByteArray& bytes) {
             continue;
         const QString value = xml.attributes().value(u"value"_s).toString().trimmed();
         if (!read_tag_time(value))
-            return refused(u"CreationDate 不是日期时间：\"%1\""_s.arg(value.left(40)));
+            return refused(u"CreationDate 不是日期时间：\"%1\""_s.arg(echoed_text(value)));
         return {value, QString()};
     }
     if (xml.hasError())
