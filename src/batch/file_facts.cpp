@@ -1,6 +1,7 @@
 #include "batch/file_facts.h"
 
 #include "base/file_system.h"
+#include "batch/sidecar_file.h"
 #include "input/file_names.h"
 
 #include <QFileInfo>
@@ -27,6 +28,11 @@ FileFacts facts_at(const QString& listed, const QString& openable, const ProbeIn
     const QFileInfo stat(openable);
     if (stat.isFile())
         facts.modified = stat.lastModified().toUTC();
+    // The sidecar lies beside the file as listed, not beside a link made for an odd name.
+    SidecarFacts sidecar = read_sidecar(listed);
+    facts.sidecar = std::move(sidecar.shown);
+    facts.sidecar_time = std::move(sidecar.time);
+    facts.sidecar_problem = std::move(sidecar.problem);
     return facts;
 }
 

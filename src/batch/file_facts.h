@@ -12,7 +12,8 @@
 
 namespace korvel {
 
-// A file's facts from what was probed of it and its modification time (read here).
+// A file's facts from what was probed of it, its modification time and its camera's sidecar
+// file (both read here).
 FileFacts file_facts(const QString& path, const ProbeInfo& info);
 
 // What was read of one file: its probe (kept for the run, so that no file is probed twice) and
@@ -22,8 +23,8 @@ struct ReadFile {
     FileFacts facts;
 };
 
-// Reads every file once (probe and stat), up to `workers` at a time, in list order of the result.
-// `probe` is probe_media when empty.
+// Reads every file once (probe, stat and sidecar), up to `workers` at a time, in list order of the
+// result. `probe` is probe_media when empty.
 std::vector<ReadFile>
 read_files(const QString& ffprobe, const QStringList& files, int workers,
            const std::function<ProbeInfo(const QString&, const QString&)>& probe = {});

@@ -41,9 +41,9 @@ ReadFn video_reading(const QString& ffprobe, ProbeFn probe, std::shared_ptr<Prob
         std::shared_ptr<const ProbeInfo> info =
             memo ? memo->get(path, probe_now) : std::make_shared<const ProbeInfo>(probe_now());
         reading.readable = info->width.has_value() || !info->codec.isEmpty();
-        reading.facts = file_facts(openable, *info);
+        // The name's clock and the sidecar beside it are read by the name as listed.
+        reading.facts = file_facts(path, *info);
         reading.probed = std::move(info);
-        reading.facts.path = path; // the name's clock is read from the name as listed
         return reading;
     };
 }

@@ -20,6 +20,9 @@ enum class FileKind {
 // The path may hold bytes that are not UTF-8 (see file_names.h).
 FileKind file_kind(const QString& path);
 
+// Why a file of that kind is not read, as the user reads it; "" for a regular file or a folder.
+QString kind_skip_reason(FileKind kind);
+
 // The names in a folder, without "." and "..", their bytes kept; nothing when the folder cannot
 // be read.
 std::optional<QStringList> folder_names(const QString& folder);

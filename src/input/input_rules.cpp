@@ -92,28 +92,6 @@ bool natural_less(const QString& a, const QString& b) {
 
 namespace {
 
-// Why an input of that kind is not processed; "" for a file or folder.
-QString skip_reason(FileKind kind) {
-    switch (kind) {
-    case FileKind::Regular:
-    case FileKind::Folder:
-        return {};
-    case FileKind::Missing:
-        return u"文件不存在"_s;
-    case FileKind::LinkLoop:
-        return u"符号链接循环"_s;
-    case FileKind::Special:
-        return u"不是普通文件（管道或设备）"_s;
-    case FileKind::Denied:
-        return u"无权访问"_s;
-    }
-    return {};
-}
-
-} // namespace
-
-namespace {
-
 class InputCollector {
 public:
     void add(const QString& path) {
@@ -121,7 +99,7 @@ public:
         if (kind == FileKind::Folder)
             add_folder(path);
         else if (kind != FileKind::Regular)
-            skip(skip_reason(kind), path);
+            skip(kind_skip_reason(kind), path);
         else if (is_video_name(path))
             take(path);
         else
@@ -164,7 +142,7 @@ private:
             else if (kind == FileKind::Folder)
                 skip(u"是文件夹，不是视频文件"_s, entry);
             else
-                skip(skip_reason(kind), entry);
+                skip(kind_skip_reason(kind), entry);
         }
         if (!any_video)
             skip(u"文件夹中没有视频文件"_s, path);

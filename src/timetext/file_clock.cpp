@@ -2,6 +2,7 @@
 
 #include "timetext/file_clock_zone.h"
 #include "timetext/start_times.h"
+#include "timetext/tag_time.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -18,47 +19,6 @@ namespace {
 constexpr long long MICROS_PER_SECOND = 1'000'000;
 // How close creation_time must come to the name's time plus the length to be the recording's end.
 constexpr long long END_TOLERANCE_US = 2 * MICROS_PER_SECOND;
-
-// A date-time tag: "2024-05-13T00:30:00.000000Z" (FFmpeg's creation_time) or
-// "2024-05-13T08:30:00+0800" (QuickTime's creation date).
-struct TagTime {
-    enum class Zone { Utc, Offset, None };
-    Instant wall; // carries the offset when one is written
-    Zone zone = Zone::None;
-};
-
-std::optional<TagTime> read_tag_time(const QString& text) {
-    static const QRegularExpression form(
-        u"^\\s*([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2}):([0-9]{2})"
-        "(?:[.,]([0-9]{1,9}))?\\s*(Z|([+-])([0-9]{2}):?([0-9]{2}))?\\s*$"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    TagTime tag;
-    Instant& t = tag.wall;
-    t.year = match.captured(1).toInt();
-    t.month = match.captured(2).toInt();
-    t.day = match.captured(3).toInt();
-    t.hour = match.captured(4).toInt();
-    t.minute = match.captured(5).toInt();
-    t.second = match.captured(6).toInt();
-    t.microsecond = match.captured(7).left(6).leftJustified(6, u'0').toInt();
-    if (!match.captured(9).isEmpty()) {
-        const int hours = match.captured(10).toInt();
-        const int minutes = match.captured(11).toInt();
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        const int offset = hours * 3600 + minutes * 60;
-        t.utc_offset_seconds = match.captured(9) == u"-"_s ? -offset : offset;
-        tag.zone = TagTime::Zone::Offset;
-    } else if (!match.captured(8).isEmpty()) {
-        tag.zone = TagTime::Zone::Utc;
-    }
-    if (!is_valid(t))
-        return std::nullopt;
-    return tag;
-}
 
 // The file's length in microseconds, when it is known.
 std::optional<long long> length_us(const FileFacts& facts) {
@@ -128,11 +88,25 @@ struct Rung {
     QString note;
 };
 
-std::optional<Rung> apple_rung(const FileFacts& facts) {
-    const std::optional<TagTime> tag = read_tag_time(facts.apple_creation_date);
+std::optional<Rung> tag_rung(StartSource source, const QString& text, const QString& note = {}) {
+    const std::optional<TagTime> tag = read_tag_time(text);
     if (!tag)
         return std::nullopt;
-    return Rung{StartSource::AppleCreationDate, tag->wall, tag->zone == TagTime::Zone::Utc, 0, {}};
+    return Rung{source, tag->wall, tag->zone == TagTime::Zone::Utc, 0, note};
+}
+
+// The camera writes its sidecar per clip as it records, with the clip's own clock, while the
+// tags of a file can be lost or rewritten by a copy or an editor: it comes first.
+std::optional<Rung> sidecar_rung(const FileFacts& facts) {
+    return tag_rung(StartSource::Sidecar, facts.sidecar_time,
+                    u"取自伴随文件 %1"_s.arg(facts.sidecar));
+}
+
+// A sidecar that was found and gave no start, named so that the user knows why it was passed over.
+QString sidecar_passed_over(const FileFacts& facts) {
+    if (facts.sidecar.isEmpty() || facts.sidecar_problem.isEmpty())
+        return {};
+    return u"伴随文件 %1 未采用：%2"_s.arg(facts.sidecar, facts.sidecar_problem);
 }
 
 std::optional<Rung> name_rung(const std::optional<NameTime>& name) {
@@ -177,6 +151,39 @@ std::optional<Rung> modified_rung(const FileFacts& facts, const std::optional<lo
 
 } // namespace
 
+std::optional<TagTime> read_tag_time(const QString& text) {
+    static const QRegularExpression form(
+        u"^\\s*([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2}):([0-9]{2})"
+        "(?:[.,]([0-9]{1,9}))?\\s*(Z|([+-])([0-9]{2}):?([0-9]{2}))?\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    TagTime tag;
+    Instant& t = tag.wall;
+    t.year = match.captured(1).toInt();
+    t.month = match.captured(2).toInt();
+    t.day = match.captured(3).toInt();
+    t.hour = match.captured(4).toInt();
+    t.minute = match.captured(5).toInt();
+    t.second = match.captured(6).toInt();
+    t.microsecond = match.captured(7).left(6).leftJustified(6, u'0').toInt();
+    if (!match.captured(9).isEmpty()) {
+        const int hours = match.captured(10).toInt();
+        const int minutes = match.captured(11).toInt();
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        const int offset = hours * 3600 + minutes * 60;
+        t.utc_offset_seconds = match.captured(9) == u"-"_s ? -offset : offset;
+        tag.zone = TagTime::Zone::Offset;
+    } else if (!match.captured(8).isEmpty()) {
+        tag.zone = TagTime::Zone::Utc;
+    }
+    if (!is_valid(t))
+        return std::nullopt;
+    return tag;
+}
+
 FoundStart find_file_start(const FileFacts& facts, const ClockRules& rules,
                            const std::optional<Instant>& manual) {
     if (manual)
@@ -185,11 +192,13 @@ FoundStart find_file_start(const FileFacts& facts, const ClockRules& rules,
     const std::optional<NameTime> name = time_in_name(facts.path, rules.name_pattern);
     const std::optional<TagTime> created = read_tag_time(facts.creation_time);
     QStringList notes;
+    if (const QString passed_over = sidecar_passed_over(facts); !passed_over.isEmpty())
+        notes << passed_over;
     if (name && created && length && creation_time_at_end(*name, *created, *length, rules))
         notes << u"creation_time 约等于文件名时间加时长，标记的是录制结束"_s;
     for (const std::optional<Rung>& rung :
-         {apple_rung(facts), name_rung(name), creation_rung(created, rules, length),
-          modified_rung(facts, length)}) {
+         {sidecar_rung(facts), tag_rung(StartSource::AppleCreationDate, facts.apple_creation_date),
+          name_rung(name), creation_rung(created, rules, length), modified_rung(facts, length)}) {
         if (!rung)
             continue;
         const std::optional<Instant> start =

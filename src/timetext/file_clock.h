@@ -13,11 +13,12 @@
 
 namespace korvel {
 
-// Where a file's start instant came from. The first five are the rungs of the file-time mode's
+// Where a file's start instant came from. The first six are the rungs of the file-time mode's
 // ladder (a start typed for the file, then the file's own clocks); the others are the modes that
 // do not read the file.
 enum class StartSource {
     Manual,            // typed for this file
+    Sidecar,           // the camera's sidecar file beside it (DJI's SRT, Sony's clip XML)
     AppleCreationDate, // com.apple.quicktime.creationdate, local time with its offset
     FileName,          // a date and time in the file's name
     CreationTime,      // the creation_time tag
@@ -28,14 +29,15 @@ enum class StartSource {
     None, // no start can be given (a TXT list too short, a chain after an unknown length)
 };
 
-// The source as the table, the CLI and the notes show it: "手动", "QuickTime 创建日期", "文件名",
-// "creation_time", "修改时间", "链式顺延", "固定起点", "TXT", "无".
+// The source as the table, the CLI and the notes show it: "手动", "伴随文件", "QuickTime 创建日期",
+// "文件名", "creation_time", "修改时间", "链式顺延", "固定起点", "TXT", "无".
 QString start_source_text(StartSource source);
-// The source's short ASCII name for JSON: "manual", "quicktime", "name", "creation_time",
-// "mtime", "chain", "fixed", "txt", "none".
+// The source's short ASCII name for JSON: "manual", "sidecar", "quicktime", "name",
+// "creation_time", "mtime", "chain", "fixed", "txt", "none".
 QString start_source_key(StartSource source);
 
-// What is known of one file before its start is found: read once per file (a probe and a stat).
+// What is known of one file before its start is found: read once per file (a probe, a stat and
+// the camera's sidecar file, when there is one).
 struct FileFacts {
     QString path;                   // as listed; the name is read from its last part
     std::optional<double> duration; // seconds played; absent when unknown
@@ -43,6 +45,9 @@ struct FileFacts {
     QString creation_time;          // the creation_time tag as FFmpeg gives it; "" for none
     QString apple_creation_date;    // com.apple.quicktime.creationdate; "" for none
     std::optional<QDateTime> modified; // the file's modification time (a UTC QDateTime)
+    QString sidecar{};         // the camera's sidecar file beside it, by its name as shown; "" none
+    QString sidecar_time{};    // the start it gives, as a date-time tag; "" when it gave none
+    QString sidecar_problem{}; // why a sidecar found gave no start; "" when it gave one
     friend bool operator==(const FileFacts&, const FileFacts&) = default;
 };
 
@@ -85,13 +90,13 @@ struct NameTime {
 // camera, dashcam, phone and screen-recorder names. Nothing when no pattern matches a real date.
 std::optional<NameTime> time_in_name(const QString& path, const QString& user_pattern = {});
 
-// One file's start by the ladder: the manual start, the QuickTime creation date, the name, the
-// creation_time tag (as the rules read it), the modification time less the duration; the first
-// that gives a real instant wins. Each found (not manual) start is moved by the rules' offset.
-// UTC values become the zone's wall time at that instant (the zone's offset is kept on the
-// instant); values with an offset keep their own wall time and offset; zone-less local values are
-// taken as they are. `note` says what a user should know ("creation_time 约等于文件名时间加时长，
-// 标记的是录制结束", "只有修改时间，可能不准", ...); "" when nothing.
+// One file's start by the ladder: the manual start, the camera's sidecar file, the QuickTime
+// creation date, the name, the creation_time tag (as the rules read it), the modification time
+// less the duration; the first that gives a real instant wins. Each found (not manual) start is
+// moved by the rules' offset. UTC values become the zone's wall time at that instant (the zone's
+// offset is kept on the instant); values with an offset keep their own wall time and offset;
+// zone-less local values are taken as they are. `note` says what a user should know ("creation_time
+// 约等于文件名时间加时长， 标记的是录制结束", "只有修改时间，可能不准", ...); "" when nothing.
 struct FoundStart {
     std::optional<Instant> start; // absent only when even the modification time is unknown
     StartSource source = StartSource::None;

@@ -185,6 +185,45 @@ TEST_F(FileTable, RealClipsFillInTheirLengthsAndClocks) {
               u"不是可读的视频：notes.mp4"_s);
 }
 
+// A drone's clip whose creation_time is its local time and a Sony clip copied without its
+// creation date, each with its camera's sidecar beside it (the Sony one named as a card read in
+// lower case gives it): the table shows the sidecar's start and names it; a sidecar that does not
+// read is named in the note of the start the file gives instead.
+TEST_F(FileTable, ASidecarGivesTheStartOfItsClip) {
+    start_accepted(startup_with_tools());
+    app->settings().var_mode.set(choice_label(ChainMode::FileTime));
+    app->settings().var_time_zone.set(u"Asia/Shanghai"_s);
+    ASSERT_TRUE(QDir(data_dir.path()).mkpath(u"card"_s));
+    const QString drone = data(u"card/DJI_0001.MP4"_s);
+    ASSERT_EQ(
+        make_clip(drone, 2, true, false, {u"-metadata"_s, u"creation_time=2024-05-13T08:30:00Z"_s}),
+        u""_s);
+    write_file(data(u"card/DJI_0001.SRT"_s),
+               "1\r\n00:00:00,000 --> 00:00:00,100\r\n<font size=\"28\">FrameCnt: 1, "
+               "DiffTime: 100ms\r\n2024-05-13 08:30:00.500\r\n</font>\r\n\r\n");
+    const QString sony = data(u"card/c0002.mp4"_s);
+    ASSERT_EQ(make_clip(sony, 1, true, false), u""_s);
+    write_file(data(u"card/c0002m01.xml"_s),
+               "<NonRealTimeMeta><CreationDate value=\"2024-05-13T08:40:00+08:00\"/>"
+               "</NonRealTimeMeta>");
+    const QString broken = data(u"card/DJI_0003.MP4"_s);
+    ASSERT_EQ(make_clip(broken, 1, true, false,
+                        {u"-metadata"_s, u"creation_time=2024-05-13T01:00:00Z"_s}),
+              u""_s);
+    write_file(data(u"card/DJI_0003.SRT"_s), "1\n00:00:00,000 --> 00:00:00,100\nF/2.8\n");
+    ASSERT_TRUE(app->inputs().add({drone, sony, broken}));
+    settle();
+    EXPECT_EQ(column(FileColumn::Source),
+              QStringList({u"伴随文件"_s, u"伴随文件"_s, u"creation_time"_s}));
+    EXPECT_EQ(column(FileColumn::Start),
+              QStringList({u"2024-05-13 08:30:00.500"_s, u"2024-05-13 08:40:00 +08:00"_s,
+                           u"2024-05-13 09:00:00 +08:00"_s}));
+    EXPECT_EQ(at(0, FileColumn::Source).data(Qt::ToolTipRole).toString(),
+              u"取自伴随文件 DJI_0001.SRT"_s);
+    EXPECT_EQ(at(2, FileColumn::Source).data(Qt::ToolTipRole).toString(),
+              u"伴随文件 DJI_0003.SRT 未采用：第一条字幕里没有日期时间"_s);
+}
+
 // A clock that would run past 9999-12-31 is that row's problem: the others keep their clocks and
 // nothing is said under the table.
 TEST_F(FileTable, AClockPastTheCalendarMarksOnlyItsRow) {

@@ -1,7 +1,9 @@
 #include "batch/file_facts.h"
+#include "batch/sidecar_file.h"
 
 #include "input/file_names.h"
 
+#include "support/raw_names.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -122,6 +124,71 @@ TEST_F(ReadFiles, FactsOfOneFile) {
     EXPECT_EQ(facts.apple_creation_date, info.apple_creation_date);
     EXPECT_EQ(facts.modified, COPIED);
     EXPECT_FALSE(file_facts(at(u"gone.mp4"_s), info).modified.has_value());
+}
+
+// A clip's sidecar is found beside it by its name in the letter cases a card gives, read when it
+// is a regular file and named with the reason when it is not (a FIFO never holds the reading).
+TEST_F(ReadFiles, FindsTheCamerasSidecarBesideTheClip) {
+    const QByteArray srt = "1\r\n00:00:00,000 --> 00:00:00,033\r\n2024-05-13 08:30:00.123\r\n";
+    const QByteArray xml = "<NonRealTimeMeta><CreationDate value=\"2024-05-13T08:30:00+08:00\"/>"
+                           "</NonRealTimeMeta>";
+    struct Case {
+        QString video;
+        QString sidecar; // "" for none
+        QByteArray bytes;
+        SidecarFacts expected;
+    };
+    const SidecarFacts from_srt{u"DJI_0001.SRT"_s, u"2024-05-13 08:30:00.123000"_s, {}};
+    const std::vector<Case> cases = {
+        {u"a/DJI_0001.MP4"_s, u"a/DJI_0001.SRT"_s, srt, from_srt},
+        {u"b/DJI_0001.MP4"_s, u"b/DJI_0001.srt"_s, srt, {u"DJI_0001.srt"_s, from_srt.time, {}}},
+        {u"c/dji_0001.mp4"_s, u"c/DJI_0001.SRT"_s, srt, from_srt},
+        {u"d/C0001.MP4"_s,
+         u"d/C0001M01.XML"_s,
+         xml,
+         {u"C0001M01.XML"_s, u"2024-05-13T08:30:00+08:00"_s, {}}},
+        {u"e/c0001.mp4"_s,
+         u"e/c0001m01.xml"_s,
+         xml,
+         {u"c0001m01.xml"_s, u"2024-05-13T08:30:00+08:00"_s, {}}},
+        {u"f/C0001.MP4"_s,
+         u"f/C0001M01.XML"_s,
+         "<NonRealTimeMeta>",
+         {u"C0001M01.XML"_s, {}, u"XML 格式不正确（第 1 行）"_s}},
+        {u"g/DJI_0001.MP4"_s, u"g/DJI_0002.SRT"_s, srt, {}},
+        {u"h/DJI_0001.MP4"_s, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.video.toStdString());
+        const QString video = clip(c.video, "1");
+        if (!c.sidecar.isEmpty())
+            test::write_file(at(c.sidecar), c.bytes);
+        const SidecarFacts got = read_sidecar(video);
+        EXPECT_EQ(got.shown, c.expected.shown);
+        EXPECT_EQ(got.time, c.expected.time);
+        EXPECT_EQ(got.problem, c.expected.problem);
+    }
+
+    const QString piped = clip(u"p/DJI_0001.MP4"_s, "1");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(u"p/DJI_0001.SRT"_s)).constData(), 0600), 0);
+    const SidecarFacts fifo = read_sidecar(piped);
+    EXPECT_EQ(fifo.shown, u"DJI_0001.SRT"_s);
+    EXPECT_EQ(fifo.time, QString());
+    EXPECT_EQ(fifo.problem, u"不是普通文件（管道或设备）"_s);
+}
+
+// The sidecar of a clip whose name is not UTF-8 has such a name too: it is found and read by its
+// bytes, and shown as its name shows; what it gives becomes the clip's facts.
+TEST_F(ReadFiles, ASidecarWithANameThatIsNotUtf8IsReadByItsBytes) {
+    test::RawNamedFiles raw;
+    const QString video =
+        raw.rename(clip(u"tmp.mp4"_s, "3"), root.path(), QByteArray("\xc7\xb0\xc3\xc5.MP4"));
+    test::write_file(at(u"tmp.srt"_s), "1\n00:00:00,000 --> 00:00:01,000\n2024.05.13 08:30:00\n");
+    raw.rename(at(u"tmp.srt"_s), root.path(), QByteArray("\xc7\xb0\xc3\xc5.SRT"));
+    const FileFacts facts = file_facts(video, ProbeInfo{});
+    EXPECT_EQ(facts.sidecar, u"前门.SRT"_s);
+    EXPECT_EQ(facts.sidecar_time, u"2024-05-13 08:30:00.000000"_s);
+    EXPECT_EQ(facts.sidecar_problem, QString());
 }
 
 } // namespace

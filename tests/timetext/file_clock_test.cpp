@@ -213,6 +213,53 @@ INSTANTIATE_TEST_SUITE_P(
                              StartSource::AppleCreationDate,
                              {}}));
 
+// A clip with every clock at once, each a different time: a drone's SRT in local time, a
+// QuickTime date, a time in its name, a local creation_time and the modification time.
+FileFacts clocked_clip() {
+    FileFacts facts;
+    facts.path = u"DJI_20240513_101010_0001.MP4"_s;
+    facts.duration = 60;
+    facts.creation_time = u"2024-05-13T16:30:00.000000Z"_s;
+    facts.apple_creation_date = u"2024-05-13T09:00:00+0800"_s;
+    facts.modified = utc_time("2024-05-20T12:00:00");
+    facts.sidecar = u"DJI_20240513_101010_0001.SRT"_s;
+    facts.sidecar_time = u"2024-05-13 08:30:00.123000"_s;
+    return facts;
+}
+
+// The sidecar comes after a typed start and before every tag of the file; its local time is
+// taken in the footage zone as it is, its offset is kept, and the correction moves it. One that
+// gave no start is named in the note of the rung that wins.
+TEST(FindFileStart, TheCamerasSidecarComesBeforeTheFilesTags) {
+    ClockRules rules = rules_in("Asia/Shanghai", CreationTimeAs::LocalStart);
+    FileFacts facts = clocked_clip();
+    FoundStart found = find_file_start(facts, rules);
+    EXPECT_EQ(instant_text(*found.start), u"2024-05-13 08:30:00.123000"_s);
+    EXPECT_EQ(found.source, StartSource::Sidecar);
+    EXPECT_EQ(found.note, u"取自伴随文件 DJI_20240513_101010_0001.SRT"_s);
+
+    const Instant typed{2024, 1, 1, 0, 0, 0, 0, std::nullopt};
+    EXPECT_EQ(find_file_start(facts, rules, typed).source, StartSource::Manual);
+
+    rules.offset_us = -1'000'000;
+    facts.sidecar = u"C0001M01.XML"_s;
+    facts.sidecar_time = u"2024-05-13T08:30:00+07:00"_s;
+    found = find_file_start(facts, rules);
+    EXPECT_EQ(instant_text(*found.start), u"2024-05-13 08:29:59.000000+07:00"_s);
+    EXPECT_EQ(found.source, StartSource::Sidecar);
+
+    facts.sidecar_time.clear();
+    facts.sidecar_problem = u"没有 CreationDate"_s;
+    found = find_file_start(facts, rules);
+    EXPECT_EQ(found.source, StartSource::AppleCreationDate);
+    EXPECT_EQ(found.note, u"伴随文件 C0001M01.XML 未采用：没有 CreationDate"_s);
+
+    facts = clocked_clip();
+    facts.sidecar.clear();
+    facts.sidecar_time.clear();
+    EXPECT_EQ(find_file_start(facts, rules).source, StartSource::AppleCreationDate);
+}
+
 TEST(FindFileStart, CorrectsEveryFoundStartButNoTypedOne) {
     ClockRules rules = rules_in("Europe/Berlin");
     rules.offset_us = 90'000'000;
@@ -431,6 +478,7 @@ TEST(ReadClockRules, RefusalsNameTheSetting) {
 TEST(StartSource, HasATextAndAKeyForEachSource) {
     const std::vector<std::tuple<StartSource, QString, QString>> names = {
         {StartSource::Manual, u"手动"_s, u"manual"_s},
+        {StartSource::Sidecar, u"伴随文件"_s, u"sidecar"_s},
         {StartSource::AppleCreationDate, u"QuickTime 创建日期"_s, u"quicktime"_s},
         {StartSource::FileName, u"文件名"_s, u"name"_s},
         {StartSource::CreationTime, u"creation_time"_s, u"creation_time"_s},
