@@ -74,11 +74,13 @@ TEST_F(InputList, AddFilesTakesVideosOnlySetsTheOutputFolderInsideTheirFolder) {
     EXPECT_EQ(shown_text(labelled(u"输出路径："_s)), outdir());
     EXPECT_FALSE(QFileInfo::exists(outdir())) << "the folder is made when a run starts";
     // The text file given is named, not dropped in silence.
-    EXPECT_EQ(dialogs.take_shown(),
-              QStringList({u"files|添加视频文件|Video (*.avi *.dv *.m2ts *.mkv *.mov *.mp4 *.mts);;All (*)"_s,
-                           u"warning|警告|以下 1 个输入未添加：\n"
-                           u"不是支持的视频文件（.avi .dv .m2ts .mkv .mov .mp4 .mts）："_s +
-                               notes}));
+    EXPECT_EQ(
+        dialogs.take_shown(),
+        QStringList(
+            {u"files|添加视频文件|Video (*.avi *.dv *.m2ts *.mkv *.mov *.mp4 *.mts);;All (*)"_s,
+             u"warning|警告|以下 1 个输入未添加：\n"
+             u"不是支持的视频文件（.avi .dv .m2ts .mkv .mov .mp4 .mts）："_s +
+                 notes}));
     click(u"添加文件"_s); // cancelled
     EXPECT_EQ(rows(), 2);
 }
@@ -287,9 +289,11 @@ TEST_F(InputList, InputsLeftOutAreNamedAndRawNamesAreKept) {
     const QString missing = data(u"clips/missing.mp4"_s);
     dialogs.files_answers = {{a, missing}};
     click(u"添加文件"_s);
-    EXPECT_EQ(dialogs.take_shown(),
-              (QStringList{u"files|添加视频文件|Video (*.avi *.dv *.m2ts *.mkv *.mov *.mp4 *.mts);;All (*)"_s,
-                           u"warning|警告|以下 1 个输入未添加：\n文件不存在："_s + missing}));
+    EXPECT_EQ(
+        dialogs.take_shown(),
+        (QStringList{
+            u"files|添加视频文件|Video (*.avi *.dv *.m2ts *.mkv *.mov *.mp4 *.mts);;All (*)"_s,
+            u"warning|警告|以下 1 个输入未添加：\n文件不存在："_s + missing}));
     dialogs.folder_answers = {data(u"clips"_s)};
     click(u"添加文件夹"_s);
     ASSERT_EQ(app->inputs().entries().size(), 2);

@@ -121,14 +121,14 @@ TEST_P(MenuKeys, OpenWhatTheirButtonOpens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKeys,
-    testing::Values(KeyCase{"add files", Qt::CTRL | Qt::Key_O,
-                            "files|添加视频文件|Video (*.avi *.dv *.m2ts *.mkv *.mov *.mp4 *.mts);;All (*)"},
-                    KeyCase{"add folder", Qt::CTRL | Qt::SHIFT | Qt::Key_O,
-                            "folder|添加视频文件夹|"},
-                    KeyCase{"start by Return", Qt::CTRL | Qt::Key_Return,
-                            "error|错误|请先添加要处理的视频文件。"},
-                    KeyCase{"start by the keypad's Enter", Qt::CTRL | Qt::Key_Enter,
-                            "error|错误|请先添加要处理的视频文件。"}));
+    testing::Values(
+        KeyCase{"add files", Qt::CTRL | Qt::Key_O,
+                "files|添加视频文件|Video (*.avi *.dv *.m2ts *.mkv *.mov *.mp4 *.mts);;All (*)"},
+        KeyCase{"add folder", Qt::CTRL | Qt::SHIFT | Qt::Key_O, "folder|添加视频文件夹|"},
+        KeyCase{"start by Return", Qt::CTRL | Qt::Key_Return,
+                "error|错误|请先添加要处理的视频文件。"},
+        KeyCase{"start by the keypad's Enter", Qt::CTRL | Qt::Key_Enter,
+                "error|错误|请先添加要处理的视频文件。"}));
 
 TEST_F(Menus, TheChosenFilesAndFolderJoinTheList) {
     start_active();

@@ -165,7 +165,8 @@ TEST_F(InputRules, EveryInputIsTakenOrNamed) {
                            u"符号链接循环："_s + at(u"d/loop.mov"_s),
                            u"不是普通文件（管道或设备）："_s + at(u"d/pipe.mkv"_s),
                            u"文件不存在："_s + at(u"missing.mp4"_s),
-                           u"不是支持的视频文件（.avi .dv .m2ts .mkv .mov .mp4 .mts）："_s + at(u"notes.txt"_s),
+                           u"不是支持的视频文件（.avi .dv .m2ts .mkv .mov .mp4 .mts）："_s +
+                               at(u"notes.txt"_s),
                            u"文件夹中没有视频文件："_s + at(u"empty"_s)}));
     ::unlink(raw.constData());
 }
