@@ -3,17 +3,44 @@
 #include "base/file_system.h"
 #include "batch/sidecar_file.h"
 #include "input/file_names.h"
+#include "media/gpmf.h"
+#include "timetext/instant.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
 namespace korvel {
 
 namespace {
+
+// The start a GoPro's first fixed GPS time gives, as a UTC date-time tag: the reading less the
+// time from the first picture to its packet. GoPro writes MP4 files; other kinds are not opened a
+// second time. "" when there is none.
+QString gps_start(const QString& openable, const ProbeInfo& info) {
+    const QString suffix = QFileInfo(openable).suffix().toLower();
+    if (suffix != QStringLiteral("mp4") && suffix != QStringLiteral("mov"))
+        return {};
+    const std::optional<GpsReading> reading = read_gopro_gps(openable);
+    if (!reading)
+        return {};
+    const GpsTime& utc = reading->utc;
+    Instant at{utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second, utc.microsecond, 0};
+    if (!is_valid(at))
+        return {};
+    try {
+        at = at.plus_microseconds(
+            -std::llround((reading->packet_s - info.first_picture_s) * 1'000'000.0));
+    } catch (const InstantRangeError&) {
+        return {};
+    }
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", at.year, at.month, at.day,
+                             at.hour, at.minute, at.second, at.microsecond);
+}
 
 // The facts from the probe, with the modification time read at `openable`, the path by which the
 // file can be opened (a link for a name that is not UTF-8).
@@ -26,8 +53,10 @@ FileFacts facts_at(const QString& listed, const QString& openable, const ProbeIn
     facts.apple_creation_date = info.apple_creation_date;
     // A link made for an odd name stands for its target: its time is the target's.
     const QFileInfo stat(openable);
-    if (stat.isFile())
+    if (stat.isFile()) {
         facts.modified = stat.lastModified().toUTC();
+        facts.gps_time = gps_start(openable, info);
+    }
     // The sidecar lies beside the file as listed, not beside a link made for an odd name.
     SidecarFacts sidecar = read_sidecar(listed);
     facts.sidecar = std::move(sidecar.shown);

@@ -38,9 +38,9 @@ QString choice_tip(ChainMode mode) {
     case ChainMode::TxtList:
         return u"按列表顺序，第 n 个视频从 TXT 文件里的第 n 个时间开始计时。"_s;
     case ChainMode::FileTime:
-        return u"每个视频从自己的拍摄时间开始计时：依次查找相机写在旁边的伴随文件（大疆的 SRT、"
-               u"索尼的 XML）、QuickTime 创建时间、文件名里的时间、creation_time 标签和文件的"
-               u"修改时间。"_s;
+        return u"每个视频从自己的拍摄时间开始计时：依次查找 GoPro 的 GPS 时间、相机写在旁边的"
+               u"伴随文件（大疆的 SRT、索尼的 XML）、QuickTime 创建时间、文件名里的时间、"
+               u"creation_time 标签和文件的修改时间。"_s;
     }
     return {};
 }

@@ -102,6 +102,13 @@ std::optional<Rung> sidecar_rung(const FileFacts& facts) {
                     u"取自伴随文件 %1"_s.arg(facts.sidecar));
 }
 
+// The satellites' clock does not drift and no copy or editor rewrites the telemetry, while
+// GoPro's cameras disagree on what creation_time holds: it outranks every other clock of the file.
+std::optional<Rung> gps_rung(const FileFacts& facts) {
+    return tag_rung(StartSource::Gps, facts.gps_time,
+                    u"取自 GoPro 的 GPS 时间（UTC），已换算到所选时区"_s);
+}
+
 // A sidecar that was found and gave no start, named so that the user knows why it was passed over.
 QString sidecar_passed_over(const FileFacts& facts) {
     if (facts.sidecar.isEmpty() || facts.sidecar_problem.isEmpty())
@@ -197,8 +204,9 @@ FoundStart find_file_start(const FileFacts& facts, const ClockRules& rules,
     if (name && created && length && creation_time_at_end(*name, *created, *length, rules))
         notes << u"creation_time 约等于文件名时间加时长，标记的是录制结束"_s;
     for (const std::optional<Rung>& rung :
-         {sidecar_rung(facts), tag_rung(StartSource::AppleCreationDate, facts.apple_creation_date),
-          name_rung(name), creation_rung(created, rules, length), modified_rung(facts, length)}) {
+         {gps_rung(facts), sidecar_rung(facts),
+          tag_rung(StartSource::AppleCreationDate, facts.apple_creation_date), name_rung(name),
+          creation_rung(created, rules, length), modified_rung(facts, length)}) {
         if (!rung)
             continue;
         const std::optional<Instant> start =

@@ -13,11 +13,12 @@
 
 namespace korvel {
 
-// Where a file's start instant came from. The first six are the rungs of the file-time mode's
+// Where a file's start instant came from. The first seven are the rungs of the file-time mode's
 // ladder (a start typed for the file, then the file's own clocks); the others are the modes that
 // do not read the file.
 enum class StartSource {
     Manual,            // typed for this file
+    Gps,               // a GoPro's GPS time (UTC) in its telemetry track
     Sidecar,           // the camera's sidecar file beside it (DJI's SRT, Sony's clip XML)
     AppleCreationDate, // com.apple.quicktime.creationdate, local time with its offset
     FileName,          // a date and time in the file's name
@@ -29,10 +30,10 @@ enum class StartSource {
     None, // no start can be given (a TXT list too short, a chain after an unknown length)
 };
 
-// The source as the table, the CLI and the notes show it: "手动", "伴随文件", "QuickTime 创建日期",
-// "文件名", "creation_time", "修改时间", "链式顺延", "固定起点", "TXT", "无".
+// The source as the table, the CLI and the notes show it: "手动", "GPS 时间", "伴随文件",
+// "QuickTime 创建日期", "文件名", "creation_time", "修改时间", "链式顺延", "固定起点", "TXT", "无".
 QString start_source_text(StartSource source);
-// The source's short ASCII name for JSON: "manual", "sidecar", "quicktime", "name",
+// The source's short ASCII name for JSON: "manual", "gps", "sidecar", "quicktime", "name",
 // "creation_time", "mtime", "chain", "fixed", "txt", "none".
 QString start_source_key(StartSource source);
 
@@ -48,6 +49,9 @@ struct FileFacts {
     QString sidecar{};         // the camera's sidecar file beside it, by its name as shown; "" none
     QString sidecar_time{};    // the start it gives, as a date-time tag; "" when it gave none
     QString sidecar_problem{}; // why a sidecar found gave no start; "" when it gave one
+    // The start a GoPro's GPS time gives (its first fixed reading less the time since the first
+    // picture), as a UTC date-time tag; "" when the file has no fixed GPS time.
+    QString gps_time{};
     friend bool operator==(const FileFacts&, const FileFacts&) = default;
 };
 
@@ -90,13 +94,14 @@ struct NameTime {
 // camera, dashcam, phone and screen-recorder names. Nothing when no pattern matches a real date.
 std::optional<NameTime> time_in_name(const QString& path, const QString& user_pattern = {});
 
-// One file's start by the ladder: the manual start, the camera's sidecar file, the QuickTime
-// creation date, the name, the creation_time tag (as the rules read it), the modification time
-// less the duration; the first that gives a real instant wins. Each found (not manual) start is
-// moved by the rules' offset. UTC values become the zone's wall time at that instant (the zone's
-// offset is kept on the instant); values with an offset keep their own wall time and offset;
-// zone-less local values are taken as they are. `note` says what a user should know ("creation_time
-// 约等于文件名时间加时长， 标记的是录制结束", "只有修改时间，可能不准", ...); "" when nothing.
+// One file's start by the ladder: the manual start, a GoPro's GPS time, the camera's sidecar file,
+// the QuickTime creation date, the name, the creation_time tag (as the rules read it), the
+// modification time less the duration; the first that gives a real instant wins. Each found (not
+// manual) start is moved by the rules' offset. UTC values become the zone's wall time at that
+// instant (the zone's offset is kept on the instant); values with an offset keep their own wall
+// time and offset; zone-less local values are taken as they are. `note` says what a user should
+// know ("creation_time 约等于文件名时间加时长， 标记的是录制结束", "只有修改时间，可能不准", ...);
+// "" when nothing.
 struct FoundStart {
     std::optional<Instant> start; // absent only when even the modification time is unknown
     StartSource source = StartSource::None;

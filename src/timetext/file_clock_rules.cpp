@@ -19,6 +19,7 @@ struct SourceNames {
 };
 constexpr SourceNames SOURCE_NAMES[] = {
     {StartSource::Manual, u"手动", u"manual"},
+    {StartSource::Gps, u"GPS 时间", u"gps"},
     {StartSource::Sidecar, u"伴随文件", u"sidecar"},
     {StartSource::AppleCreationDate, u"QuickTime 创建日期", u"quicktime"},
     {StartSource::FileName, u"文件名", u"name"},

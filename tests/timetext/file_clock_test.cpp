@@ -260,6 +260,28 @@ TEST(FindFileStart, TheCamerasSidecarComesBeforeTheFilesTags) {
     EXPECT_EQ(find_file_start(facts, rules).source, StartSource::AppleCreationDate);
 }
 
+// A GoPro's GPS time comes after a typed start and before the sidecar and every tag: it is UTC,
+// shown in the footage zone with the zone's offset, and the correction moves it.
+TEST(FindFileStart, AGoProsGpsTimeComesBeforeEveryOtherClock) {
+    ClockRules rules = rules_in("Asia/Shanghai", CreationTimeAs::LocalStart);
+    FileFacts facts = clocked_clip();
+    facts.gps_time = u"2024-05-13T00:29:58.250000Z"_s;
+    FoundStart found = find_file_start(facts, rules);
+    EXPECT_EQ(instant_text(*found.start), u"2024-05-13 08:29:58.250000+08:00"_s);
+    EXPECT_EQ(found.source, StartSource::Gps);
+    EXPECT_EQ(found.note, u"取自 GoPro 的 GPS 时间（UTC），已换算到所选时区"_s);
+
+    const Instant typed{2024, 1, 1, 0, 0, 0, 0, std::nullopt};
+    EXPECT_EQ(find_file_start(facts, rules, typed).source, StartSource::Manual);
+
+    rules.offset_us = 2'000'000;
+    EXPECT_EQ(instant_text(*find_file_start(facts, rules).start),
+              u"2024-05-13 08:30:00.250000+08:00"_s);
+
+    facts.gps_time.clear();
+    EXPECT_EQ(find_file_start(facts, rules).source, StartSource::Sidecar);
+}
+
 TEST(FindFileStart, CorrectsEveryFoundStartButNoTypedOne) {
     ClockRules rules = rules_in("Europe/Berlin");
     rules.offset_us = 90'000'000;
@@ -478,6 +500,7 @@ TEST(ReadClockRules, RefusalsNameTheSetting) {
 TEST(StartSource, HasATextAndAKeyForEachSource) {
     const std::vector<std::tuple<StartSource, QString, QString>> names = {
         {StartSource::Manual, u"手动"_s, u"manual"_s},
+        {StartSource::Gps, u"GPS 时间"_s, u"gps"_s},
         {StartSource::Sidecar, u"伴随文件"_s, u"sidecar"_s},
         {StartSource::AppleCreationDate, u"QuickTime 创建日期"_s, u"quicktime"_s},
         {StartSource::FileName, u"文件名"_s, u"name"_s},
