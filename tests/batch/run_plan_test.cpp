@@ -124,7 +124,7 @@ TEST(RunPlan, MalformedPlansAreRefusedNamingWhatIsWrong) {
         {"bytes", [](json& p) { p["files"][1]["source_bytes"] = "zz"; }, "需要十六进制字节"},
         {"start", [](json& p) { p["files"][0]["start"] = "2024-02-30 00:00:00.000000"; },
          "files[0].start 不是有效的时间"},
-        {"source of start", [](json& p) { p["files"][0]["start_source"] = "gps"; },
+        {"source of start", [](json& p) { p["files"][0]["start_source"] = "compass"; },
          "不是已知的来源"},
         {"width", [](json& p) { p["files"][0]["width"] = "wide"; }, "files[0].width 需要整数"},
         {"duration", [](json& p) { p["files"][0]["duration"] = "1s"; }, "duration 需要数字"},
