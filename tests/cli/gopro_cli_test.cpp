@@ -53,13 +53,7 @@ TEST_F(GoProClips, TimesTakeTheStartFromTheGpsTime) {
         run_cli(QStringList{u"times"_s, u"--json"_s, u"--set"_s, u"mode=file"_s, u"--set"_s,
                             u"time_zone=Asia/Shanghai"_s, at(u"card"_s)});
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
-    std::map<QString, nlohmann::json> rows;
-    for (const QByteArray& line : result.out.split('\n'))
-        if (!line.isEmpty()) {
-            const nlohmann::json row = nlohmann::json::parse(line.toStdString());
-            rows[QFileInfo(QString::fromStdString(row["file"].get<std::string>())).fileName()] =
-                row;
-        }
+    const std::map<QString, nlohmann::json> rows = korvel::test::times_rows_by_name(result.out);
     ASSERT_EQ(rows.size(), 3U) << result.out.toStdString();
     const std::string note = "取自 GoPro 的 GPS 时间（UTC），已换算到所选时区";
     const std::map<QString, std::tuple<std::string, std::string, std::string>> expected{

@@ -67,13 +67,7 @@ TEST_F(SidecarClips, TimesAndPlanTakeTheStartFromTheSidecar) {
     const auto result =
         run_cli(QStringList{u"times"_s, u"--json"_s} + settings + QStringList{at(u"card"_s)});
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
-    std::map<QString, nlohmann::json> rows;
-    for (const QByteArray& line : result.out.split('\n'))
-        if (!line.isEmpty()) {
-            const nlohmann::json row = nlohmann::json::parse(line.toStdString());
-            rows[QFileInfo(QString::fromStdString(row["file"].get<std::string>())).fileName()] =
-                row;
-        }
+    const std::map<QString, nlohmann::json> rows = korvel::test::times_rows_by_name(result.out);
     ASSERT_EQ(rows.size(), 2U) << result.out.toStdString();
     const std::map<QString, std::pair<std::string, std::string>> expected{
         {u"DJI_0001.MP4"_s, {"2024-05-13 08:30:00.123000", "取自伴随文件 DJI_0001.SRT"}},

@@ -58,6 +58,17 @@ RunResult run_program(const QString& program, const QStringList& args,
     return result;
 }
 
+std::map<QString, nlohmann::json> times_rows_by_name(const QByteArray& out) {
+    std::map<QString, nlohmann::json> rows;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty()) {
+            const nlohmann::json row = nlohmann::json::parse(line.toStdString());
+            rows[QFileInfo(QString::fromStdString(row["file"].get<std::string>())).fileName()] =
+                row;
+        }
+    return rows;
+}
+
 RunResult run_cli(const QStringList& args, const QStringList& extra_env) {
     return run_program(QStringLiteral(KORVEL_CLI_PATH), args, extra_env);
 }

@@ -7,9 +7,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <ostream>
 
@@ -35,6 +37,8 @@ struct RunResult {
 RunResult run_program(const QString& program, const QStringList& args,
                       const QStringList& extra_env = {});
 RunResult run_cli(const QStringList& args, const QStringList& extra_env = {});
+// The rows of `times --json` (one JSON object a line) by the file name in their "file".
+std::map<QString, nlohmann::json> times_rows_by_name(const QByteArray& out);
 
 // A folder that this process may not write into: a read-only folder below `root`, or for root,
 // who writes anywhere, a folder of the kernel's /sys. "" when there is none.
