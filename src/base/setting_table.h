@@ -32,6 +32,7 @@ struct StartTimeNow {};
     X(var_gap, "gap", text_type(), u"00:05:00", 3, "gap", false)                                   \
     X(var_time_zone, "time_zone", text_type(), u"", 31, "file_time.zone", false)                   \
     X(var_clock_offset, "clock_offset", text_type(), u"+00:00:00", 32, "file_time.offset", false)  \
+    X(var_clock_rate, "clock_rate", text_type(), u"auto", 36, "file_time.clock_rate", false)       \
     X(var_name_pattern, "name_pattern", text_type(), u"", 33, "file_time.name_pattern", false)     \
     X(var_creation_time_as, "creation_time_as", choice_type(), CreationTimeAs::UtcStart, 34,       \
       "file_time.creation_time_as", false)                                                         \

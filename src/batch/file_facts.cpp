@@ -49,6 +49,8 @@ FileFacts facts_at(const QString& listed, const QString& openable, const ProbeIn
     facts.path = listed;
     facts.duration = info.duration;
     facts.first_picture_s = info.first_picture_s;
+    facts.capture_fps = info.capture_fps;
+    facts.frame_rate = info.frame_rate;
     facts.creation_time = info.creation_time;
     facts.apple_creation_date = info.apple_creation_date;
     // A link made for an odd name stands for its target: its time is the target's.

@@ -340,6 +340,8 @@ FileResult FileJob::run() {
     subtitle.start = start_;
     subtitle.duration_s = info.duration.value_or(0.0);
     subtitle.first_picture_s = info.first_picture_s;
+    subtitle.clock_rate =
+        file_clock_rate(read_clock_rules(settings), info.capture_fps, info.frame_rate);
     subtitle.width = info.width.value_or(0) > 0 ? *info.width : 1920;
     subtitle.height = info.height.value_or(0) > 0 ? *info.height : 1080;
 

@@ -40,11 +40,12 @@ std::shared_ptr<const ProbeInfo> probe_chained(const QString& ffprobe, const Pro
     return info;
 }
 
-// A clock runs from the first picture: the next file starts where it ends.
-std::optional<double> clock_length(const ProbeInfo& info) {
+// A clock runs from the first picture at the file's rate: the next file starts where it ends.
+std::optional<double> clock_length(const ProbeInfo& info, const ClockRules& rules) {
     if (!info.duration)
         return std::nullopt;
-    return std::max(0.0, *info.duration - info.first_picture_s);
+    return file_clock_rate(rules, info.capture_fps, info.frame_rate) *
+           std::max(0.0, *info.duration - info.first_picture_s);
 }
 
 // The length a task's probe told, for the run's progress.
@@ -201,7 +202,7 @@ void TaskSource::fill_chain(TaskQueue& tasks, const QString& ffprobe, const Prob
                 chain.advance(previous_clock_s);
             auto info = probe_chained(ffprobe, probe, video, position < last && !restarts_next,
                                       reading(position));
-            previous_clock_s = clock_length(*info);
+            previous_clock_s = clock_length(*info, rules_);
             if (is_task) {
                 post_length(messages, task + 1, *info);
                 tasks.push({++task, video, chain.current(), std::move(info), position});

@@ -81,19 +81,32 @@ void print_json(QTextStream& out, const std::vector<ReadFile>& read,
                                  : nlohmann::ordered_json(nullptr);
         object["source"] = start_source_key(rows[i].source).toStdString();
         object["note"] = text_or_null(rows[i].note);
+        object["rate"] = rows[i].rate;
         out << json_line(object) << u'\n';
     }
 }
 
 void print_table(QTextStream& out, const std::vector<ReadFile>& read,
                  const std::vector<StartRow>& rows) {
-    TextTable table({u"文件"_s, u"时长"_s, u"起始"_s, u"来源"_s, u"结束"_s, u"间隔"_s, u"备注"_s});
+    // The rate has its column only when a file's clock runs faster or slower than the video.
+    const bool rated =
+        std::any_of(rows.begin(), rows.end(), [](const StartRow& row) { return row.rate != 1.0; });
+    QStringList titles{u"文件"_s, u"时长"_s, u"起始"_s, u"来源"_s, u"结束"_s, u"间隔"_s, u"备注"_s};
+    if (rated)
+        titles.insert(5, u"速率"_s);
+    TextTable table(titles);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const StartRow& row = rows[i];
-        table.add_row({display_path(read[i].facts.path), shown_duration(read[i].facts.duration),
-                       row.start ? shown_instant(*row.start) : u"—"_s,
-                       start_source_text(row.source), row.end ? shown_instant(*row.end) : QString(),
-                       shown_gap(row.gap_us), row.note});
+        QStringList cells{display_path(read[i].facts.path),
+                          shown_duration(read[i].facts.duration),
+                          row.start ? shown_instant(*row.start) : u"—"_s,
+                          start_source_text(row.source),
+                          row.end ? shown_instant(*row.end) : QString(),
+                          shown_gap(row.gap_us),
+                          row.note};
+        if (rated)
+            cells.insert(5, row.rate != 1.0 ? clock_rate_text(row.rate) : QString());
+        table.add_row(cells);
     }
     out << table.text();
 }

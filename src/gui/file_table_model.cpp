@@ -166,6 +166,8 @@ QString FileTableModel::cell_text(int row, FileColumn column) const {
         if (planned && planned->outside_calendar)
             return u"超出范围"_s;
         return planned && planned->end ? table_instant_text(*planned->end) : QString();
+    case FileColumn::Rate:
+        return planned && planned->rate != 1.0 ? clock_rate_text(planned->rate) : QString();
     case FileColumn::Gap:
         return planned && planned->gap_us ? table_gap_text(*planned->gap_us) : QString();
     case FileColumn::State:
@@ -237,7 +239,7 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Vertical)
         return section + 1;
     static const QStringList titles{u"文件"_s, u"时长"_s, u"开始"_s, u"来源"_s,
-                                    u"结束"_s, u"间隔"_s, u"状态"_s};
+                                    u"结束"_s, u"速率"_s, u"间隔"_s, u"状态"_s};
     return titles.value(section);
 }
 

@@ -19,14 +19,14 @@ namespace korvel {
 class InputListModel;
 
 // The file table's columns, left to right.
-enum class FileColumn { File, Duration, Start, Source, End, Gap, State };
-constexpr int FILE_COLUMN_COUNT = 7;
+enum class FileColumn { File, Duration, Start, Source, End, Rate, Gap, State };
+constexpr int FILE_COLUMN_COUNT = 8;
 
 // The input list as a table: every file with its length, its start and where the start comes
-// from, its end, the gap to the file before it and its state in the last run. The starts are
-// planned with the settings as they are, and planned again when a setting that sets them changes,
-// a file's reading answers, a start is typed or the rows move. A start cell takes a typed start:
-// it becomes the file's own, in every mode.
+// from, its end, its clock rate when not 1, the gap to the file before it and its state in the last
+// run. The starts are planned with the settings as they are, and planned again when a setting that
+// sets them changes, a file's reading answers, a start is typed or the rows move. A start cell
+// takes a typed start: it becomes the file's own, in every mode.
 class FileTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -66,11 +66,14 @@ TablePlanInputs table_plan_inputs(const JobSettings& settings) {
     try {
         inputs.rules = read_clock_rules(settings);
     } catch (const SettingReadError& e) {
-        // Only the file-time mode reads the files' clocks; the others keep the default rules.
-        if (inputs.mode == ChainMode::FileTime) {
+        // Only the file-time mode reads the files' clocks; the others keep the default rules,
+        // but every mode's clock runs at the rate.
+        const std::optional<std::optional<double>> rate = parse_clock_rate(settings.var_clock_rate);
+        if (inputs.mode == ChainMode::FileTime || !rate) {
             read.problem = QString::fromUtf8(e.what());
             return read;
         }
+        inputs.rules.clock_rate = *rate;
     }
     read.inputs = std::move(inputs);
     return read;

@@ -81,6 +81,21 @@ QString tag_text(const nlohmann::json& object, std::string_view name) {
     return {};
 }
 
+// A rate ffprobe writes as "30000/1001" (or a plain number); 0 for "0/0" or another text.
+double rate_of(const nlohmann::json& object, const char* name) {
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string())
+        return 0;
+    const QString text = QString::fromStdString(found->get<std::string>());
+    const qsizetype slash = text.indexOf(u'/');
+    bool number = false;
+    bool over_number = true;
+    const double value = text.left(slash).toDouble(&number);
+    const double over = slash < 0 ? 1.0 : text.mid(slash + 1).toDouble(&over_number);
+    const double rate = number && over_number && over > 0 ? value / over : 0;
+    return std::isfinite(rate) && rate > 0 ? rate : 0;
+}
+
 // The first video stream's codec, picture delay, rotation and upright size.
 void read_video_stream(const nlohmann::json& stream, std::optional<double> file_start,
                        ProbeInfo& info) {
@@ -90,6 +105,9 @@ void read_video_stream(const nlohmann::json& stream, std::optional<double> file_
     if (const auto picture = json_seconds(stream, "start_time"); picture && file_start)
         info.first_picture_s = std::max(0.0, *picture - *file_start);
     info.rotation_deg = rotation_of(stream);
+    info.frame_rate = rate_of(stream, "avg_frame_rate");
+    if (info.frame_rate <= 0)
+        info.frame_rate = rate_of(stream, "r_frame_rate");
     const auto width = stream.find("width");
     const auto height = stream.find("height");
     if (width != stream.end() && height != stream.end() && width->is_number_integer() &&
@@ -154,6 +172,9 @@ ProbeInfo read_probe_answer(const nlohmann::json& answer) {
             info.duration = std::max(0.0, *info.duration - *start);
         info.creation_time = tag_text(*format, "creation_time");
         info.apple_creation_date = tag_text(*format, "com.apple.quicktime.creationdate");
+        const nlohmann::json capture = {
+            {"fps", tag_text(*format, "com.android.capture.fps").toStdString()}};
+        info.capture_fps = rate_of(capture, "fps");
     } else {
         info.duration = 0.0;
     }
@@ -338,8 +359,9 @@ ProbeInfo probe_json(const QString& ffprobe, const QString& video) {
         answer = run_check_output(
             {ffprobe, u"-v"_s, u"error"_s, u"-show_entries"_s,
              u"format=format_name,duration,start_time:format_tags=creation_time,"
-             "com.apple.quicktime.creationdate:stream=codec_type,codec_name,width,height,pix_fmt,"
-             "start_time,duration:stream_tags=rotate,creation_time:stream_side_data=rotation"_s,
+             "com.apple.quicktime.creationdate,com.android.capture.fps:stream=codec_type,"
+             "codec_name,width,height,pix_fmt,avg_frame_rate,r_frame_rate,start_time,duration:"
+             "stream_tags=rotate,creation_time:stream_side_data=rotation"_s,
              u"-of"_s, u"json"_s, path_argument(video)});
     } catch (const std::exception&) {
         return {};

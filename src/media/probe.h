@@ -24,6 +24,10 @@ struct ProbeInfo {
     QString apple_creation_date;
     // The first video stream's pixel format as FFmpeg names it ("yuv420p10le"); "" when unknown.
     QString pixel_format = {};
+    // Android's com.android.capture.fps (the pictures a second a timelapse or slow-motion clip
+    // was recorded at) and the first video stream's frame rate; 0 when untold.
+    double capture_fps = 0;
+    double frame_rate = 0;
     friend bool operator==(const ProbeInfo&, const ProbeInfo&) = default;
 };
 

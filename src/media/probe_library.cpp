@@ -23,6 +23,7 @@ extern "C" {
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace korvel {
@@ -46,6 +47,11 @@ std::string seconds_text(int64_t ts, AVRational time_base) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(ts) * av_q2d(time_base));
     return text;
+}
+
+// A rate as ffprobe writes it: "30000/1001".
+std::string rate_text(AVRational rate) {
+    return std::to_string(rate.num) + "/" + std::to_string(rate.den);
 }
 
 // The display matrix of a stream, if it has one.
@@ -92,6 +98,8 @@ nlohmann::json stream_answer(const AVStream* stream) {
         answer["height"] = codec->height;
         if (const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(codec->format)))
             answer["pix_fmt"] = format;
+        answer["avg_frame_rate"] = rate_text(stream->avg_frame_rate);
+        answer["r_frame_rate"] = rate_text(stream->r_frame_rate);
     }
     if (stream->start_time != AV_NOPTS_VALUE)
         answer["start_time"] = seconds_text(stream->start_time, stream->time_base);
@@ -115,7 +123,8 @@ nlohmann::json file_answer(const AVFormatContext* context) {
     if (context->duration != AV_NOPTS_VALUE)
         format["duration"] = seconds_text(context->duration, AV_TIME_BASE_Q);
     format["tags"] =
-        tags_answer(context->metadata, {"creation_time", "com.apple.quicktime.creationdate"});
+        tags_answer(context->metadata, {"creation_time", "com.apple.quicktime.creationdate",
+                                        "com.android.capture.fps"});
     nlohmann::json streams = nlohmann::json::array();
     for (unsigned i = 0; i < context->nb_streams; ++i)
         streams.push_back(stream_answer(context->streams[i]));

@@ -3,6 +3,8 @@
 #include "subtitle/rounding.h"
 #include "timetext/stamp_text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace korvel {
@@ -22,25 +24,35 @@ long long duration_ms_of(double duration_s) {
 }
 
 TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
-                                const StampTextFn& stamp_text, ClockStep step) {
+                                const StampTextFn& stamp_text, ClockStep step, double rate) {
     TimeEventList list;
     list.duration_ms = duration_ms_of(duration_s);
     list.events.push_back({0, list.duration_ms, stamp_text(start)});
     if (time_kind == TimeKind::Static)
         return list;
+    if (!(rate > 0) || !std::isfinite(rate))
+        rate = 1.0;
     const long long step_us = step == ClockStep::Second ? MICROS_PER_SECOND : ASS_TICK_US;
-    // The clock reaches its next whole step this long after the first picture, and every step
-    // after it.
-    for (long long change_us = step_us - start.microsecond % step_us;; change_us += step_us) {
+    const long long phase_us = start.microsecond % step_us;
+    // The clock reaches its next whole step this long after the start (in clock time), and every
+    // step after it; the video shows that instant `rate` times sooner.
+    for (long long change_clock_us = step_us - phase_us;;) {
+        const double change_us = double(change_clock_us) / rate;
         // An event shows from its start time, which the subtitle holds in centiseconds: a start
         // before the change would show the next text ahead of the clock, so it goes on the first
         // centisecond at or after the change, at most 10 ms late and never early.
-        const long long begin_us = (change_us + ASS_TICK_US - 1) / ASS_TICK_US * ASS_TICK_US;
+        const long long begin_us =
+            (static_cast<long long>(std::ceil(change_us)) + ASS_TICK_US - 1) / ASS_TICK_US *
+            ASS_TICK_US;
         const long long begin_ms = begin_us / 1000;
-        if (double(change_us) / double(MICROS_PER_SECOND) > duration_s ||
-            begin_ms > list.duration_ms)
+        if (change_us / double(MICROS_PER_SECOND) > duration_s || begin_ms > list.duration_ms)
             break;
-        QString text = stamp_text(start.plus_microseconds(begin_us));
+        // The clock at that centisecond, never before the change it shows.
+        const long long clock_us =
+            std::max(change_clock_us, static_cast<long long>(std::floor(double(begin_us) * rate)));
+        // Steps that fall within the same centisecond show only the last of them.
+        change_clock_us = (clock_us + phase_us) / step_us * step_us + step_us - phase_us;
+        QString text = stamp_text(start.plus_microseconds(clock_us));
         if (text == list.events.back().text)
             continue; // a format without seconds, or a custom text alone
         list.events.back().end = begin_ms;
@@ -50,12 +62,12 @@ TimeEventList build_time_events(const Instant& start, double duration_s, TimeKin
 }
 
 TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
-                                const TextOptions& text) {
+                                const TextOptions& text, double rate) {
     const StampComposer composer(text);
     return build_time_events(
         start, duration_s, time_kind,
         [&composer](const Instant& instant) { return composer.text(instant); },
-        composer.shows_fraction() ? ClockStep::Centisecond : ClockStep::Second);
+        composer.shows_fraction() ? ClockStep::Centisecond : ClockStep::Second, rate);
 }
 
 } // namespace korvel

@@ -29,12 +29,15 @@ enum class ClockStep { Second, Centisecond };
 // text differs from the one before (once a minute for a format without seconds), the last one
 // ending with the video. A start with a fraction of a second changes the text within the video's
 // seconds, a whole-second start on them. The static kind gets one event over the whole video
-// showing the start instant. Throws what the text composer or the calendar arithmetic throws.
+// showing the start instant. The clock runs `rate` seconds a second of video (a timelapse more,
+// slow motion less): with rate r a step k of the clock shows from the video's instant
+// (k - fraction)/r on. Throws what the text composer or the calendar arithmetic throws.
 TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
-                                const StampTextFn& stamp_text, ClockStep step = ClockStep::Second);
+                                const StampTextFn& stamp_text, ClockStep step = ClockStep::Second,
+                                double rate = 1.0);
 
 // The same, with the stamp texts composed from the text options.
 TimeEventList build_time_events(const Instant& start, double duration_s, TimeKind time_kind,
-                                const TextOptions& text);
+                                const TextOptions& text, double rate = 1.0);
 
 } // namespace korvel

@@ -23,7 +23,7 @@ SubtitleParts subtitle_parts(const VideoSubtitleRequest& request, const FontChoi
     const double lead_s =
         std::clamp(request.first_picture_s, 0.0, std::max(request.duration_s, 0.0));
     TimeEventList events = build_time_events(request.start, request.duration_s - lead_s,
-                                             request.time_kind, request.text);
+                                             request.time_kind, request.text, request.clock_rate);
     const long long lead_ms = duration_ms_of(lead_s);
     for (TimeEvent& event : events.events) {
         event.start += lead_ms;

@@ -15,6 +15,7 @@ struct VideoSubtitleRequest {
     Instant start;
     double duration_s = 0;
     double first_picture_s = 0; // the clock starts with the first picture, this late
+    double clock_rate = 1;      // real seconds per second of video
     int width = 1920;           // the video's picture, for the script's resolution
     int height = 1080;
     TimeKind time_kind = TimeKind::Running;

@@ -52,6 +52,8 @@ struct FileFacts {
     // The start a GoPro's GPS time gives (its first fixed reading less the time since the first
     // picture), as a UTC date-time tag; "" when the file has no fixed GPS time.
     QString gps_time{};
+    double capture_fps{}; // the pictures a second it was recorded at; 0 when untold
+    double frame_rate{};  // the pictures a second it plays at; 0 when unknown
     friend bool operator==(const FileFacts&, const FileFacts&) = default;
 };
 
@@ -62,6 +64,8 @@ struct ClockRules {
     long long offset_us = 0; // the clock correction added to every start found in a file
     QString name_pattern;    // the user's pattern ("{Y}{m}{d}_{H}{M}{S}"), tried first; "" none
     CreationTimeAs creation_time_as = CreationTimeAs::UtcStart;
+    // Real seconds per second of video for every file; absent: each file's own (auto).
+    std::optional<double> clock_rate = std::nullopt;
 };
 
 // A settings text that is not what it should be; what() is the user's text naming the setting.
@@ -80,8 +84,17 @@ std::optional<long long> parse_clock_offset(const QString& text);
 // least year, month, day, hour and minute; "" too for an empty pattern (none). Otherwise the
 // user's text saying what is wrong.
 QString name_pattern_problem(const QString& pattern);
+// A clock rate "auto" (nothing: each file tells its own), a positive number "30" or "0.25", or
+// a fraction "1/4"; nothing inside for "auto", no value at all for any other text.
+std::optional<std::optional<double>> parse_clock_rate(const QString& text);
+// A file's clock rate: the rules' own, else the capture rate a phone records (Android's
+// com.android.capture.fps) against the video's frame rate, else 1.
+double file_clock_rate(const ClockRules& rules, double capture_fps, double frame_rate);
+// A clock rate as the table and the `times` command show it: "×30", "×0.25".
+QString clock_rate_text(double rate);
 // The rules the settings give. Throws SettingReadError for an unknown zone, an offset that is no
-// signed hours:minutes:seconds or a name pattern that is not usable.
+// signed hours:minutes:seconds, a clock rate that is no positive number or a name pattern
+// that is not usable.
 ClockRules read_clock_rules(const JobSettings& settings);
 
 // A date and time found in a file name, and whether it is UTC (a Pixel's PXL_ names are).
@@ -135,6 +148,7 @@ struct StartRow {
     // The clock would run past the years 1 to 9999, so no stamp can be made: a run fails the
     // file. The note says so; the end is absent.
     bool outside_calendar = false;
+    double rate = 1; // real seconds per second of video
     friend bool operator==(const StartRow&, const StartRow&) = default;
 };
 // A file whose clock leaves the years 1 to 9999 is marked in its own row; in the chain mode the

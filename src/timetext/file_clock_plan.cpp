@@ -16,12 +16,12 @@ QString file_name(const QString& path) {
     return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
-// How long the file's clock runs: from its first picture to its end. Nothing when the length is
-// unknown (a file without a positive, finite duration cannot be chained after).
-std::optional<long long> clock_length_us(const FileFacts& facts) {
+// How long the file's clock runs: from its first picture to its end, at its rate. Nothing when
+// the length is unknown (a file without a positive, finite duration cannot be chained after).
+std::optional<long long> clock_length_us(const FileFacts& facts, double rate) {
     if (!facts.duration || !std::isfinite(*facts.duration) || *facts.duration <= 0)
         return std::nullopt;
-    return duration_microseconds(std::max(0.0, *facts.duration - facts.first_picture_s));
+    return duration_microseconds(rate * std::max(0.0, *facts.duration - facts.first_picture_s));
 }
 
 // The start of a file in a mode that does not read the file.
@@ -52,7 +52,7 @@ StartRow listed_start(const StartPlanInputs& inputs, std::size_t position,
 // the calendar (or a length no calendar holds) marks the row instead.
 void place_end(StartRow& row, const FileFacts& facts) {
     try {
-        const std::optional<long long> length = clock_length_us(facts);
+        const std::optional<long long> length = clock_length_us(facts, row.rate);
         if (length)
             row.end = row.start->plus_microseconds(*length);
     } catch (const InstantRangeError&) {
@@ -113,6 +113,7 @@ std::vector<StartRow> plan_starts(const std::vector<FileFacts>& files,
         } else {
             row = listed_start(inputs, i, chained, chain_break);
         }
+        row.rate = file_clock_rate(inputs.rules, facts.capture_fps, facts.frame_rate);
         if (row.start)
             place_end(row, facts);
         if (!rows.empty())

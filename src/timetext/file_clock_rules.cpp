@@ -6,11 +6,18 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace korvel {
 
 namespace {
+
+// The clock rates a stamp can run at: a day of clock per second of video at most, a millisecond
+// at least.
+constexpr double MIN_CLOCK_RATE = 0.001;
+constexpr double MAX_CLOCK_RATE = 86400.0;
 
 struct SourceNames {
     StartSource source;
@@ -64,6 +71,37 @@ std::optional<long long> parse_clock_offset(const QString& text) {
     return (match.captured(1) == u"-"_s ? -total : total) * MICROS_PER_SECOND;
 }
 
+std::optional<std::optional<double>> parse_clock_rate(const QString& text) {
+    const QString trimmed = trim_white_space(text);
+    if (trimmed.compare(u"auto"_s, Qt::CaseInsensitive) == 0)
+        return std::optional<double>();
+    static const QRegularExpression form(
+        u"^([0-9]{1,9}(?:\\.[0-9]{1,9})?)(?:/([0-9]{1,9}(?:\\.[0-9]{1,9})?))?$"_s);
+    const QRegularExpressionMatch match = form.match(trimmed);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const double over = match.captured(2).isEmpty() ? 1.0 : match.captured(2).toDouble();
+    const double rate = match.captured(1).toDouble() / over;
+    // Beyond these a second of video is more than a day or less than a millisecond of clock.
+    if (!(over > 0) || !(rate >= MIN_CLOCK_RATE) || !(rate <= MAX_CLOCK_RATE))
+        return std::nullopt;
+    return std::optional<double>(rate);
+}
+
+double file_clock_rate(const ClockRules& rules, double capture_fps, double frame_rate) {
+    if (rules.clock_rate)
+        return *rules.clock_rate;
+    if (!(capture_fps > 0) || !(frame_rate > 0) || !std::isfinite(capture_fps) ||
+        !std::isfinite(frame_rate))
+        return 1.0;
+    const double rate = frame_rate / capture_fps;
+    return rate >= MIN_CLOCK_RATE && rate <= MAX_CLOCK_RATE ? rate : 1.0;
+}
+
+QString clock_rate_text(double rate) {
+    return u"×"_s + QString::number(rate, 'g', 6);
+}
+
 ClockRules read_clock_rules(const JobSettings& settings) {
     ClockRules rules;
     const std::optional<QTimeZone> zone = footage_zone(settings.var_time_zone);
@@ -76,6 +114,12 @@ ClockRules read_clock_rules(const JobSettings& settings) {
                                    .arg(echoed_text(settings.var_clock_offset))
                                    .toStdString());
     rules.offset_us = *offset;
+    const std::optional<std::optional<double>> rate = parse_clock_rate(settings.var_clock_rate);
+    if (!rate)
+        throw SettingReadError(u"时钟速率应为 auto、正数或分数（如 30、0.25、1/4），但得到 \"%1\""_s
+                                   .arg(echoed_text(settings.var_clock_rate))
+                                   .toStdString());
+    rules.clock_rate = *rate;
     const QString problem = name_pattern_problem(settings.var_name_pattern);
     if (!problem.isEmpty())
         throw SettingReadError(problem.toStdString());

@@ -314,7 +314,8 @@ TEST_F(FileTimeControls, PresetsStoreWhatIsTypedAndLoadIntoTheControls) {
     EXPECT_EQ(saved["file_time"], json({{"zone", "Asia/Tokyo"},
                                         {"offset", "+00:01:30"},
                                         {"name_pattern", "{Y}-{m}-{d} {H}-{M}-{S}"},
-                                        {"creation_time_as", "UTC，录制结束"}}));
+                                        {"creation_time_as", "UTC，录制结束"},
+                                        {"clock_rate", "auto"}}));
 
     choose_preset(u"gopro_berlin"_s);
     EXPECT_EQ(shown_text(labelled(ZONE)), u"Europe/Berlin"_s);

@@ -185,6 +185,7 @@ TEST(Settings, AllSettingsInCreationOrder) {
                                   u"var_gap"_s,
                                   u"var_time_zone"_s,
                                   u"var_clock_offset"_s,
+                                  u"var_clock_rate"_s,
                                   u"var_name_pattern"_s,
                                   u"var_creation_time_as"_s,
                                   u"var_time_kind"_s,

@@ -69,7 +69,8 @@ protected:
             if (line.isEmpty())
                 continue;
             const nlohmann::json row = nlohmann::json::parse(line.toStdString());
-            EXPECT_EQ(row.size(), 6U) << line.toStdString();
+            EXPECT_TRUE(row.contains("rate") && row["rate"].is_number()) << line.toStdString();
+            EXPECT_EQ(row.size(), 7U) << line.toStdString();
             rows[QFileInfo(QString::fromStdString(row["file"].get<std::string>())).fileName()] =
                 row;
         }
@@ -210,6 +211,41 @@ TEST_F(TimesCommand, AChainGoesOnWhereACutClipEnds) {
     EXPECT_EQ(rows.at(u"a.mp4"_s)["end"], rows.at(u"b.mp4"_s)["start"]);
     const QString second_start = QString::fromStdString(rows.at(u"b.mp4"_s)["start"]);
     EXPECT_TRUE(second_start.startsWith(u"2024-05-13 08:00:0"_s)) << second_start.toStdString();
+}
+
+// An Android timelapse (one picture a second played at 30) and slow motion (120 played at 30):
+// their clocks run ×30 and ×0.25, and a chain goes on from where each clock ends.
+TEST_F(TimesCommand, TimelapseAndSlowMotionRunAtTheirCaptureRate) {
+    const QStringList tagged{u"-r"_s, u"30"_s, u"-movflags"_s, u"use_metadata_tags"_s,
+                             u"-metadata"_s};
+    clip(u"a_timelapse.mp4"_s, tagged + QStringList{u"com.android.capture.fps=1"_s});
+    clip(u"b_slow.mp4"_s, tagged + QStringList{u"com.android.capture.fps=120"_s});
+    clip(u"c_plain.mp4"_s);
+    ASSERT_EQ(korvel::test::probe_entries(at(u"a_timelapse.mp4"_s),
+                                          u"format_tags=com.android.capture.fps"_s),
+              u"1"_s);
+    const QStringList chain{u"--set"_s,        u"mode=chain"_s, u"--set"_s,
+                            u"gap=00:00:00"_s, u"--set"_s,      u"start=2024-05-13 08:00:00"_s};
+    const QStringList files{at(u"a_timelapse.mp4"_s), at(u"b_slow.mp4"_s), at(u"c_plain.mp4"_s)};
+    auto rows = json_rows(chain + files);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows.at(u"a_timelapse.mp4"_s)["rate"], 30.0);
+    EXPECT_EQ(rows.at(u"a_timelapse.mp4"_s)["end"], "2024-05-13 08:01:00.000000");
+    EXPECT_EQ(rows.at(u"b_slow.mp4"_s)["rate"], 0.25);
+    EXPECT_EQ(rows.at(u"b_slow.mp4"_s)["end"], "2024-05-13 08:01:00.500000");
+    EXPECT_EQ(rows.at(u"c_plain.mp4"_s)["rate"], 1.0);
+    EXPECT_EQ(rows.at(u"c_plain.mp4"_s)["end"], "2024-05-13 08:01:02.500000");
+    // A rate typed for every file, and the table's column.
+    rows = json_rows(chain + QStringList{u"--set"_s, u"clock_rate=1/4"_s} + files);
+    EXPECT_EQ(rows.at(u"a_timelapse.mp4"_s)["end"], "2024-05-13 08:00:00.500000");
+    const auto table = run_cli(QStringList{u"times"_s} + chain + files);
+    EXPECT_EQ(table.exit_code, 0);
+    EXPECT_THAT(table.out.toStdString(), testing::HasSubstr("速率"));
+    EXPECT_THAT(table.out.toStdString(), testing::HasSubstr("×30"));
+    EXPECT_THAT(table.out.toStdString(), testing::HasSubstr("×0.25"));
+    const auto refused = run_cli(QStringList{u"times"_s, u"--set"_s, u"clock_rate=fast"_s} + files);
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_THAT(refused.err.toStdString(), testing::HasSubstr("时钟速率"));
 }
 
 TEST_F(TimesCommand, UnknownZoneIsRefused) {

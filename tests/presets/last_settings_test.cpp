@@ -21,6 +21,7 @@ void change_every_setting(Settings& s) {
     s.var_gap.set(u"00:10:00"_s);
     s.var_time_zone.set(u"Asia/Shanghai"_s);
     s.var_clock_offset.set(u"-00:01:30"_s);
+    s.var_clock_rate.set(u"1/4"_s);
     s.var_name_pattern.set(u"VID_%Y%m%d_%H%M%S"_s);
     s.var_creation_time_as.set(choice_label(CreationTimeAs::LocalEnd));
     s.var_time_kind.set(choice_label(TimeKind::Static));

@@ -92,7 +92,8 @@ TEST(CollectParamConfig, DefaultSettingsGiveTheFullRecordInOrder) {
     "zone": "",
     "offset": "+00:00:00",
     "name_pattern": "",
-    "creation_time_as": "UTC，录制开始"
+    "creation_time_as": "UTC，录制开始",
+    "clock_rate": "auto"
   },
   "embed_font": true
 })";
@@ -163,7 +164,7 @@ TEST(ApplyParamConfig, AnEmptyObjectWritesEverySettingBackAndRunsTheRefresh) {
     int applied = 0;
     apply_param_config(json::object(), settings, [&] { ++applied; });
     EXPECT_EQ(applied, 1);
-    EXPECT_EQ(log.total(), 35);
+    EXPECT_EQ(log.total(), 36);
     for (const auto& [name, count] : log.writes)
         EXPECT_EQ(count, 1) << name.toStdString();
     EXPECT_EQ(settings.var_time_size.text(), u"12"_s);

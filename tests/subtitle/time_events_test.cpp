@@ -104,3 +104,40 @@ TEST(TimeEventsSettings, TextsComeFromTheStampSettings) {
 }
 
 } // namespace
+
+namespace {
+
+// The clock at rate r: a 2 s timelapse at ×30 spans a minute of clock, changing every 1/30 s of
+// video (on the next centisecond); slow motion at ×0.25 changes every 4 s of video.
+TEST(TimeEventsRate, ATimelapseRunsItsClockFaster) {
+    const TimeEventList list =
+        build_time_events(start, 2.0, TimeKind::Running, clock_of, ClockStep::Second, 30.0);
+    ASSERT_EQ(list.events.size(), 61U);
+    EXPECT_EQ(list.events.front(), (TimeEvent{0, 40, u"30:00"_s}));
+    EXPECT_EQ(list.events[1], (TimeEvent{40, 70, u"30:01"_s}));
+    EXPECT_EQ(list.events[30], (TimeEvent{1000, 1040, u"30:30"_s}));
+    EXPECT_EQ(list.events.back(), (TimeEvent{2000, 2000, u"31:00"_s}));
+}
+
+TEST(TimeEventsRate, SlowMotionRunsItsClockSlower) {
+    const Instant half{2024, 5, 13, 8, 30, 0, 500'000, std::nullopt};
+    const TimeEventList list =
+        build_time_events(half, 10.0, TimeKind::Running, clock_of, ClockStep::Second, 0.25);
+    // The text changes at (k - 0.5) / 0.25 s: 2 s, 6 s, 10 s.
+    EXPECT_EQ(list.events, (std::vector<TimeEvent>{{0, 2000, u"30:00"_s},
+                                                   {2000, 6000, u"30:01"_s},
+                                                   {6000, 10000, u"30:02"_s},
+                                                   {10000, 10000, u"30:03"_s}}));
+}
+
+TEST(TimeEventsRate, AFastClockShowsOneTextACentisecond) {
+    // ×1000: ten clock seconds a centisecond; each event still shows for one.
+    const TimeEventList list =
+        build_time_events(start, 0.1, TimeKind::Running, clock_of, ClockStep::Second, 1000.0);
+    ASSERT_EQ(list.events.size(), 11U);
+    for (std::size_t i = 0; i + 1 < list.events.size(); ++i)
+        EXPECT_EQ(list.events[i].end - list.events[i].start, 10) << i;
+    EXPECT_EQ(list.events.back().text, u"31:40"_s);
+}
+
+} // namespace

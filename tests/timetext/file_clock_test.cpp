@@ -482,6 +482,8 @@ TEST(ReadClockRules, RefusalsNameTheSetting) {
          u"时区不认识：\"Beijing\"；可改用 Asia/Shanghai"_s},
         {[](JobSettings& s) { s.var_clock_offset = u"1:30"_s; },
          u"时钟校正格式应为 ±HH:MM:SS（如 +00:01:30），但得到 \"1:30\""_s},
+        {[](JobSettings& s) { s.var_clock_rate = u"fast"_s; },
+         u"时钟速率应为 auto、正数或分数（如 30、0.25、1/4），但得到 \"fast\""_s},
         {[](JobSettings& s) { s.var_name_pattern = u"{Y}{m}{d}"_s; },
          u"文件名时间模式缺少 {H}、{M}（至少要有年、月、日、时、分）"_s},
     };
@@ -495,6 +497,43 @@ TEST(ReadClockRules, RefusalsNameTheSetting) {
             EXPECT_EQ(QString::fromUtf8(e.what()), message);
         }
     }
+}
+
+// A clock rate: "auto" takes each file's own, a number or a fraction every file's.
+TEST(ClockRate, ReadsAutoNumbersAndFractions) {
+    using Rate = std::optional<std::optional<double>>;
+    const std::vector<std::pair<QString, Rate>> cases = {{u"auto"_s, std::optional<double>()},
+                                                         {u" AUTO "_s, std::optional<double>()},
+                                                         {u"30"_s, 30.0},
+                                                         {u"0.25"_s, 0.25},
+                                                         {u"1/4"_s, 0.25},
+                                                         {u"120/30"_s, 4.0},
+                                                         {u""_s, std::nullopt},
+                                                         {u"0"_s, std::nullopt},
+                                                         {u"-2"_s, std::nullopt},
+                                                         {u"1/0"_s, std::nullopt},
+                                                         {u"x30"_s, std::nullopt},
+                                                         {u"1e3"_s, std::nullopt},
+                                                         {u"100000"_s, std::nullopt}};
+    for (const auto& [text, rate] : cases)
+        EXPECT_EQ(parse_clock_rate(text), rate) << text.toStdString();
+    JobSettings settings;
+    EXPECT_EQ(read_clock_rules(settings).clock_rate, std::nullopt);
+    settings.var_clock_rate = u"1/4"_s;
+    EXPECT_EQ(read_clock_rules(settings).clock_rate, 0.25);
+}
+
+TEST(ClockRate, AutoTakesTheCaptureRateAgainstTheFrameRate) {
+    const ClockRules automatic;
+    EXPECT_EQ(file_clock_rate(automatic, 1, 30), 30.0);   // timelapse
+    EXPECT_EQ(file_clock_rate(automatic, 120, 30), 0.25); // slow motion
+    EXPECT_EQ(file_clock_rate(automatic, 0, 30), 1.0);    // no tag
+    EXPECT_EQ(file_clock_rate(automatic, 30, 0), 1.0);    // no frame rate
+    ClockRules fixed;
+    fixed.clock_rate = 2.0;
+    EXPECT_EQ(file_clock_rate(fixed, 1, 30), 2.0);
+    EXPECT_EQ(clock_rate_text(30), u"×30"_s);
+    EXPECT_EQ(clock_rate_text(0.25), u"×0.25"_s);
 }
 
 TEST(StartSource, HasATextAndAKeyForEachSource) {
