@@ -65,7 +65,7 @@ InputListModel::~InputListModel() {
 QStringList InputListModel::unreadable_entries() const {
     QStringList found;
     for (const QString& entry : entries_)
-        if (unreadable_.contains(entry))
+        if (unreadable(entry))
             found << entry;
     return found;
 }
@@ -73,7 +73,8 @@ QStringList InputListModel::unreadable_entries() const {
 FileFacts InputListModel::facts(const QString& entry) const {
     FileFacts known;
     known.path = entry;
-    return facts_.value(entry, known);
+    const auto found = readings_.constFind(entry);
+    return found != readings_.constEnd() ? found->facts : known;
 }
 
 std::vector<FileFacts> InputListModel::all_facts() const {
@@ -189,22 +190,14 @@ void InputListModel::take_probe(const QString& entry, EntryId id, unsigned long 
 }
 
 void InputListModel::keep_reading(const QString& entry, const FileReading& reading) {
-    facts_.insert(entry, reading.facts);
+    const bool was_unreadable = unreadable(entry);
     readings_.insert(entry, reading);
-    const bool was_unreadable = unreadable_.contains(entry);
-    if (reading.readable) {
-        unreadable_.remove(entry);
-    } else {
-        unreadable_.insert(entry);
-        if (!was_unreadable)
-            emit marked_unreadable(entry);
-    }
+    if (!reading.readable && !was_unreadable)
+        emit marked_unreadable(entry);
     emit facts_read(entry);
 }
 
 void InputListModel::forget(const QString& entry) {
-    unreadable_.remove(entry);
-    facts_.remove(entry);
     readings_.remove(entry);
     manual_.remove(entry);
     paths_.remove(ids_.take(entry));
@@ -235,8 +228,6 @@ void InputListModel::add_dropped(const QStringList& paths) {
 
 void InputListModel::clear() {
     entries_.clear();
-    unreadable_.clear();
-    facts_.clear();
     readings_.clear();
     manual_.clear();
     ids_.clear();

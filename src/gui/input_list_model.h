@@ -85,7 +85,10 @@ public:
     // Whether adding inputs still sets the output folder.
     bool outdir_auto() const { return outdir_auto_; }
     // Whether the probe found the listed file no readable video (false until it has answered).
-    bool unreadable(const QString& entry) const { return unreadable_.contains(entry); }
+    bool unreadable(const QString& entry) const {
+        const auto found = readings_.constFind(entry);
+        return found != readings_.constEnd() && !found->readable;
+    }
     // The listed files found unreadable, in the list's order.
     QStringList unreadable_entries() const;
     // How many probes have not answered yet.
@@ -94,7 +97,7 @@ public:
     FileFacts facts(const QString& entry) const;
     std::vector<FileFacts> all_facts() const;
     // Whether the file's reading has answered.
-    bool read(const QString& entry) const { return facts_.contains(entry); }
+    bool read(const QString& entry) const { return readings_.contains(entry); }
 
     std::optional<Instant> manual_start(const QString& entry) const;
     // The start typed for each file, by position (none: the file keeps its computed start).
@@ -160,9 +163,7 @@ private:
     QStringList entries_;
     bool outdir_auto_ = true;
     ReadFn read_;
-    QSet<QString> unreadable_;
-    QHash<QString, FileFacts> facts_;
-    QHash<QString, FileReading> readings_;
+    QHash<QString, FileReading> readings_; // by entry, once read
     QHash<QString, EntryId> ids_;
     QHash<EntryId, QString> paths_;
     EntryId last_id_ = 0;

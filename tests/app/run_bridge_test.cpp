@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@ namespace {
 class RunBridge : public testing::Test {
 protected:
     QObject context; // on the interface thread, like the main window
-    InterfaceThread interface_thread{&context};
     Flag stop;
 };
 

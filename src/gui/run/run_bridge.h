@@ -1,7 +1,6 @@
 #pragma once
 
 #include "batch/pipeline.h"
-#include "gui/interface_thread.h"
 
 #include <QObject>
 #include <QPointer>

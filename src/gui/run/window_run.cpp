@@ -106,7 +106,7 @@ QString unplannable_reason(const PlannedFile& planned, const InputEntry& entry) 
 WindowRun::WindowRun(const WindowRunParts& parts, Dialogs& dialogs, WindowRunServices services)
     : parts_(parts), dialogs_(dialogs), services_(std::move(services)),
       messages_(this, [this](const ProgressMessage& message) { take(message); }),
-      interface_thread_(this), plan_source_(LivePlan::Snapshot{}),
+      plan_source_(LivePlan::Snapshot{}),
       controller_(batch_services(services_, plan_source_, messages_, stop_)) {
     lbl_time_left_ = parts_.progress->lbl_time_left;
     connect(parts_.run->btn_run, &QPushButton::clicked, this, [this] { on_run(); });

@@ -3,7 +3,6 @@
 #include "batch/controller.h"
 #include "batch/live_plan.h"
 #include "gui/input_list_model.h"
-#include "gui/interface_thread.h"
 #include "gui/open_folder.h"
 #include "gui/run/run_bridge.h"
 #include "gui/run/run_display.h"
@@ -123,7 +122,6 @@ private:
     WindowRunServices services_;
     InterfaceMessages messages_;
     Flag stop_;
-    InterfaceThread interface_thread_;
     LivePlan plan_source_;
     BatchController controller_;
     RunDisplay display_;
